@@ -1,0 +1,8 @@
+// Windowed program entry.
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,1 @@
+// Keeps the clip library non-empty.
