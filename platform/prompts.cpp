@@ -1,0 +1,42 @@
+#include "platform/prompts.h"
+
+#include <QFileDialog>
+
+namespace velmora {
+
+const char* const kAppCaption = "Velmora 3GP Video Converter";
+
+namespace {
+DesktopPrompts g_desktop;
+Prompts* g_current = &g_desktop;
+}  // namespace
+
+Prompts& prompts() { return *g_current; }
+
+void setPrompts(Prompts* replacement) { g_current = replacement ? replacement : &g_desktop; }
+
+QMessageBox::StandardButton DesktopPrompts::message(QWidget* parent, const QString& text,
+    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+QStringList DesktopPrompts::openFiles(QWidget* parent, const QString& title, const QString& folder,
+    const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(parent, title, folder, filter);
+}
+
+QString DesktopPrompts::browseFolder(QWidget* parent, const QString& title, const QString& start)
+{
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+void DesktopPrompts::showDecoderDialog(QWidget* parent)
+{
+    message(parent, QStringLiteral("The file cannot be decoded by this program."),
+        QMessageBox::Warning, QMessageBox::Ok);
+}
+
+}  // namespace velmora
