@@ -1,0 +1,536 @@
+// Writes synthetic clips: for each stream an encoder fed with generated frames, muxed in
+// presentation order. Every FFmpeg object is owned by a unique_ptr with the library's free
+// function, so every failure path releases what was made.
+#include "tests/support/clips/test_clip.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+
+namespace velmora::test {
+namespace {
+
+struct CodecContextFree { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
+struct FrameFree { void operator()(AVFrame* f) const { av_frame_free(&f); } };
+struct PacketFree { void operator()(AVPacket* p) const { av_packet_free(&p); } };
+struct SwsFree { void operator()(SwsContext* s) const { sws_freeContext(s); } };
+struct OutputFree {
+    void operator()(AVFormatContext* f) const
+    {
+        if (f->pb && !(f->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&f->pb);
+        avformat_free_context(f);
+    }
+};
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+
+struct StreamWriter {
+    AVStream* stream = nullptr;
+    CodecContextPtr enc;
+    FramePtr frame;           // in the encoder's format
+    FramePtr pattern;         // 4:2:0 source picture when the encoder wants another format
+    SwsPtr sws;
+    int64_t nextPts = 0;      // in the encoder's time base
+    int64_t endPts = 0;       // first pts past the clip
+    int variant = 0;          // stream number, so that twin streams differ
+    bool flushed = false;
+};
+
+// Keeps the encoders' chatter out of test logs while a clip is written.
+class QuietLibraries {
+public:
+    QuietLibraries() : saved_(av_log_get_level()) { av_log_set_level(AV_LOG_ERROR); }
+    ~QuietLibraries() { av_log_set_level(saved_); }
+    QuietLibraries(const QuietLibraries&) = delete;
+    QuietLibraries& operator=(const QuietLibraries&) = delete;
+private:
+    int saved_;
+};
+
+std::string errorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buf, sizeof buf);
+    return buf;
+}
+
+int fail(std::string* error, const std::string& text, int code)
+{
+    if (error)
+        *error = text + (code < 0 ? ": " + errorText(code) : std::string());
+    return code < 0 ? code : AVERROR(EINVAL);
+}
+
+// A diagonal gradient that scrolls one step per frame, a bright box moving across the picture
+// and chroma that drifts with time.
+void paintPattern(AVFrame* f, int64_t index, int variant)
+{
+    const int w = f->width, h = f->height;
+    const int shift = static_cast<int>(index * 3 + variant * 40);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < w; ++x)
+            row[x] = static_cast<uint8_t>(32 + ((x + 2 * y + shift) & 0x7f));
+    }
+    const int box = std::max(2, std::min(w, h) / 4);
+    const int bx = static_cast<int>((index * 5) % std::max(1, w - box));
+    const int by = static_cast<int>((index * 3) % std::max(1, h - box));
+    for (int y = by; y < by + box && y < h; ++y)
+        for (int x = bx; x < bx + box && x < w; ++x)
+            f->data[0][static_cast<ptrdiff_t>(y) * f->linesize[0] + x] = 235;
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    for (int y = 0; y < ch; ++y) {
+        uint8_t* u = f->data[1] + static_cast<ptrdiff_t>(y) * f->linesize[1];
+        uint8_t* v = f->data[2] + static_cast<ptrdiff_t>(y) * f->linesize[2];
+        for (int x = 0; x < cw; ++x) {
+            u[x] = static_cast<uint8_t>(64 + ((x + shift) & 0x7f));
+            v[x] = static_cast<uint8_t>(64 + ((y + 2 * shift) & 0x7f));
+        }
+    }
+}
+
+// One tone per channel (220 Hz, 330 Hz, ...), half full scale, in any of the common sample formats.
+void paintTone(AVFrame* f, int64_t firstSample, int sampleRate, int variant)
+{
+    const int channels = f->ch_layout.nb_channels;
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    for (int c = 0; c < channels; ++c) {
+        const double freq = 220.0 * (1 + c + variant) / 1.0 + 0.5 * c;
+        for (int i = 0; i < f->nb_samples; ++i) {
+            const double t = static_cast<double>(firstSample + i) / sampleRate;
+            const double s = 0.5 * std::sin(2 * M_PI * freq * t);
+            const int plane = planar ? c : 0;
+            const int idx = planar ? i : i * channels + c;
+            switch (av_get_packed_sample_fmt(fmt)) {
+            case AV_SAMPLE_FMT_S16:
+                reinterpret_cast<int16_t*>(f->data[plane])[idx] = static_cast<int16_t>(s * 32767);
+                break;
+            case AV_SAMPLE_FMT_S32:
+                reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0);
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s);
+                break;
+            case AV_SAMPLE_FMT_DBL:
+                reinterpret_cast<double*>(f->data[plane])[idx] = s;
+                break;
+            case AV_SAMPLE_FMT_U8:
+                f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}
+
+bool sampleFormatSupported(AVSampleFormat fmt)
+{
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_U8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int defaultAudioBitrate(const AVCodec* codec, int channels)
+{
+    switch (codec->id) {
+    case AV_CODEC_ID_MP2: return 64000 * std::min(channels, 2);
+    case AV_CODEC_ID_AC3: return channels > 2 ? 384000 : 128000;
+    case AV_CODEC_ID_AMR_NB: return 12200;
+    default: return 48000 * std::min(channels, 2);
+    }
+}
+
+int addVideo(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWriter& w, std::string* error)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.videoCodec.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+        return fail(error, "no video encoder " + spec.videoCodec, AVERROR_ENCODER_NOT_FOUND);
+    w.stream = avformat_new_stream(oc, nullptr);
+    w.enc.reset(avcodec_alloc_context3(codec));
+    if (!w.stream || !w.enc)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    AVCodecContext* c = w.enc.get();
+    c->width = spec.width;
+    c->height = spec.height;
+    c->time_base = AVRational{spec.fpsDen, spec.fpsNum};
+    c->framerate = AVRational{spec.fpsNum, spec.fpsDen};
+    c->gop_size = 12;
+    c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == AV_PIX_FMT_YUV420P)
+            c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->bit_rate = spec.videoBitrate > 0 ? spec.videoBitrate : 0;
+    // Odd frame rates and sizes are part of what the tests want; let the encoders take them.
+    c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (codec->id == AV_CODEC_ID_H264) {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        c->bit_rate = 0;
+    }
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(c, codec, nullptr);
+    if (rc < 0)
+        return fail(error, "cannot open video encoder " + spec.videoCodec, rc);
+    rc = avcodec_parameters_from_context(w.stream->codecpar, c);
+    if (rc < 0)
+        return fail(error, "video parameters", rc);
+    w.stream->time_base = c->time_base;
+    w.stream->avg_frame_rate = c->framerate;
+    w.stream->r_frame_rate = c->framerate;
+
+    w.frame.reset(av_frame_alloc());
+    if (!w.frame)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    w.frame->format = c->pix_fmt;
+    w.frame->width = c->width;
+    w.frame->height = c->height;
+    if ((rc = av_frame_get_buffer(w.frame.get(), 0)) < 0)
+        return fail(error, "video frame", rc);
+    if (c->pix_fmt != AV_PIX_FMT_YUV420P) {
+        w.pattern.reset(av_frame_alloc());
+        if (!w.pattern)
+            return fail(error, "out of memory", AVERROR(ENOMEM));
+        w.pattern->format = AV_PIX_FMT_YUV420P;
+        w.pattern->width = c->width;
+        w.pattern->height = c->height;
+        if ((rc = av_frame_get_buffer(w.pattern.get(), 0)) < 0)
+            return fail(error, "pattern frame", rc);
+        w.sws.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_YUV420P, c->width, c->height,
+                                   c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!w.sws)
+            return fail(error, "no picture conversion to the encoder's format", AVERROR(EINVAL));
+    }
+    w.endPts = llround(spec.durationSec * spec.fpsNum / spec.fpsDen);
+    w.variant = variant;
+    return 0;
+}
+
+int addAudio(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWriter& w, std::string* error)
+{
+    const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.c_str());
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
+        return fail(error, "no audio encoder " + spec.audioCodec, AVERROR_ENCODER_NOT_FOUND);
+    w.stream = avformat_new_stream(oc, nullptr);
+    w.enc.reset(avcodec_alloc_context3(codec));
+    if (!w.stream || !w.enc)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    AVCodecContext* c = w.enc.get();
+    c->sample_fmt = AV_SAMPLE_FMT_NONE;
+    for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (sampleFormatSupported(*f)) {
+            c->sample_fmt = *f;
+            break;
+        }
+    if (c->sample_fmt == AV_SAMPLE_FMT_NONE)
+        c->sample_fmt = AV_SAMPLE_FMT_S16;
+    c->sample_rate = spec.sampleRate;
+    av_channel_layout_default(&c->ch_layout, spec.channels);
+    c->bit_rate = spec.audioBitrate > 0 ? spec.audioBitrate : defaultAudioBitrate(codec, spec.channels);
+    c->time_base = AVRational{1, spec.sampleRate};
+    c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int rc = avcodec_open2(c, codec, nullptr);
+    if (rc < 0)
+        return fail(error, "cannot open audio encoder " + spec.audioCodec, rc);
+    rc = avcodec_parameters_from_context(w.stream->codecpar, c);
+    if (rc < 0)
+        return fail(error, "audio parameters", rc);
+    w.stream->time_base = c->time_base;
+
+    w.frame.reset(av_frame_alloc());
+    if (!w.frame)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    w.frame->format = c->sample_fmt;
+    w.frame->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&w.frame->ch_layout, &c->ch_layout);
+    const bool variable = (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || c->frame_size <= 0;
+    w.frame->nb_samples = variable ? 1024 : c->frame_size;
+    if ((rc = av_frame_get_buffer(w.frame.get(), 0)) < 0)
+        return fail(error, "audio frame", rc);
+    w.endPts = llround(spec.durationSec * spec.sampleRate);
+    w.variant = variant;
+    return 0;
+}
+
+int drainPackets(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, std::string* error)
+{
+    for (;;) {
+        int rc = avcodec_receive_packet(w.enc.get(), pkt);
+        if (rc == AVERROR(EAGAIN))
+            return 0;
+        if (rc == AVERROR_EOF) {
+            w.flushed = true;
+            return 0;
+        }
+        if (rc < 0)
+            return fail(error, "encoding", rc);
+        av_packet_rescale_ts(pkt, w.enc->time_base, w.stream->time_base);
+        pkt->stream_index = w.stream->index;
+        rc = av_interleaved_write_frame(oc, pkt);
+        if (rc < 0)
+            return fail(error, "writing a packet", rc);
+    }
+}
+
+// Sends the next frame of the stream (or the end of the stream) to its encoder.
+int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate, std::string* error)
+{
+    AVCodecContext* c = w.enc.get();
+    int rc;
+    if (w.nextPts >= w.endPts) {
+        rc = avcodec_send_frame(c, nullptr);
+        if (rc < 0 && rc != AVERROR_EOF)
+            return fail(error, "flushing", rc);
+        rc = drainPackets(oc, w, pkt, error);
+        w.flushed = true;
+        return rc;
+    }
+    AVFrame* f = w.frame.get();
+    if ((rc = av_frame_make_writable(f)) < 0)
+        return fail(error, "frame", rc);
+    if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+        if (w.sws) {
+            if ((rc = av_frame_make_writable(w.pattern.get())) < 0)
+                return fail(error, "frame", rc);
+            paintPattern(w.pattern.get(), w.nextPts, w.variant);
+            sws_scale(w.sws.get(), w.pattern->data, w.pattern->linesize, 0, c->height, f->data, f->linesize);
+        } else {
+            paintPattern(f, w.nextPts, w.variant);
+        }
+        f->pts = w.nextPts++;
+    } else {
+        const bool variable = (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || c->frame_size <= 0;
+        const int64_t left = w.endPts - w.nextPts;
+        // Fixed-size encoders get whole frames (the last one padded with the tone); others the rest.
+        if (variable && left < f->nb_samples)
+            f->nb_samples = static_cast<int>(left);
+        paintTone(f, w.nextPts, sampleRate, w.variant);
+        f->pts = w.nextPts;
+        w.nextPts += f->nb_samples;
+    }
+    rc = avcodec_send_frame(c, f);
+    if (rc < 0)
+        return fail(error, "encoding", rc);
+    return drainPackets(oc, w, pkt, error);
+}
+
+std::string kindContainer(ClipKind kind)
+{
+    switch (kind) {
+    case ClipKind::Avi: return "avi";
+    case ClipKind::MpegPs: return "mpeg";
+    case ClipKind::VcdDat: return "vcd";
+    case ClipKind::Wmv: case ClipKind::Asf: return "asf";
+    case ClipKind::Mov: return "mov";
+    case ClipKind::Mp4: return "mp4";
+    case ClipKind::Rm: return "rm";
+    case ClipKind::Swf: return "swf";
+    }
+    return "avi";
+}
+
+}  // namespace
+
+const std::vector<ClipKind>& allClipKinds()
+{
+    static const std::vector<ClipKind> kinds = {ClipKind::Avi, ClipKind::MpegPs, ClipKind::VcdDat,
+                                                ClipKind::Wmv, ClipKind::Asf,   ClipKind::Mov,
+                                                ClipKind::Mp4, ClipKind::Rm,    ClipKind::Swf};
+    return kinds;
+}
+
+bool hasEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
+
+ClipSpec presetClip(ClipKind kind)
+{
+    ClipSpec s;
+    s.container = kindContainer(kind);
+    switch (kind) {
+    case ClipKind::Avi:
+        s.videoCodec = "mpeg4"; s.audioCodec = "libmp3lame"; break;
+    case ClipKind::MpegPs: case ClipKind::VcdDat:
+        s.videoCodec = "mpeg1video"; s.audioCodec = "mp2"; break;
+    case ClipKind::Wmv: case ClipKind::Asf:
+        s.videoCodec = "wmv2"; s.audioCodec = "wmav2"; break;
+    case ClipKind::Mov: case ClipKind::Mp4:
+        s.videoCodec = hasEncoder("libx264") ? "libx264" : "mpeg4"; s.audioCodec = "aac"; break;
+    case ClipKind::Rm:
+        // RealVideo 1 takes only sizes that are multiples of 16.
+        s.videoCodec = "rv10"; s.audioCodec = "ac3"; s.sampleRate = 48000; s.width = 176; s.height = 144;
+        break;
+    case ClipKind::Swf:
+        s.videoCodec = "flv"; s.audioCodec = "libmp3lame"; s.sampleRate = 22050; break;
+    }
+    return s;
+}
+
+std::string clipExtension(ClipKind kind)
+{
+    switch (kind) {
+    case ClipKind::Avi: return ".avi";
+    case ClipKind::MpegPs: return ".mpg";
+    case ClipKind::VcdDat: return ".dat";
+    case ClipKind::Wmv: return ".wmv";
+    case ClipKind::Asf: return ".asf";
+    case ClipKind::Mov: return ".mov";
+    case ClipKind::Mp4: return ".mp4";
+    case ClipKind::Rm: return ".rm";
+    case ClipKind::Swf: return ".swf";
+    }
+    return ".bin";
+}
+
+std::string clipKindName(ClipKind kind)
+{
+    switch (kind) {
+    case ClipKind::Avi: return "avi";
+    case ClipKind::MpegPs: return "mpegps";
+    case ClipKind::VcdDat: return "vcddat";
+    case ClipKind::Wmv: return "wmv";
+    case ClipKind::Asf: return "asf";
+    case ClipKind::Mov: return "mov";
+    case ClipKind::Mp4: return "mp4";
+    case ClipKind::Rm: return "rm";
+    case ClipKind::Swf: return "swf";
+    }
+    return "unknown";
+}
+
+int makeClip(const ClipSpec& spec, const std::string& path, std::string* error)
+{
+    QuietLibraries quiet;
+    const bool video = !spec.videoCodec.empty() && spec.videoStreams > 0;
+    const bool audio = !spec.audioCodec.empty() && spec.audioStreams > 0;
+    if (!video && !audio)
+        return fail(error, "a clip needs at least one stream", AVERROR(EINVAL));
+    if (spec.durationSec <= 0 || spec.fpsNum <= 0 || spec.fpsDen <= 0 || spec.width <= 0 ||
+        spec.height <= 0 || spec.sampleRate <= 0 || spec.channels <= 0)
+        return fail(error, "bad clip spec", AVERROR(EINVAL));
+
+    AVFormatContext* raw = nullptr;
+    int rc = avformat_alloc_output_context2(&raw, nullptr,
+                                            spec.container.empty() ? nullptr : spec.container.c_str(),
+                                            path.c_str());
+    if (rc < 0 || !raw)
+        return fail(error, "no muxer for " + (spec.container.empty() ? path : spec.container), rc);
+    OutputPtr oc(raw);
+
+    std::vector<StreamWriter> writers;
+    writers.reserve(static_cast<size_t>((video ? spec.videoStreams : 0) + (audio ? spec.audioStreams : 0)));
+    for (int i = 0; video && i < spec.videoStreams; ++i) {
+        writers.emplace_back();
+        if ((rc = addVideo(oc.get(), spec, i, writers.back(), error)) < 0)
+            return rc;
+    }
+    for (int i = 0; audio && i < spec.audioStreams; ++i) {
+        writers.emplace_back();
+        if ((rc = addAudio(oc.get(), spec, i, writers.back(), error)) < 0)
+            return rc;
+    }
+
+    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        rc = avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (rc < 0)
+            return fail(error, "cannot create " + path, rc);
+    }
+    rc = avformat_write_header(oc.get(), nullptr);
+    if (rc < 0)
+        return fail(error, "muxer refused the streams", rc);
+
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        return fail(error, "out of memory", AVERROR(ENOMEM));
+    // Feed the stream that is furthest behind, so the muxer gets the streams interleaved.
+    for (;;) {
+        StreamWriter* next = nullptr;
+        for (auto& w : writers) {
+            if (w.flushed)
+                continue;
+            if (!next || av_compare_ts(w.nextPts, w.enc->time_base, next->nextPts, next->enc->time_base) < 0)
+                next = &w;
+        }
+        if (!next)
+            break;
+        if ((rc = feedNext(oc.get(), *next, pkt.get(), spec.sampleRate, error)) < 0)
+            return rc;
+    }
+    rc = av_write_trailer(oc.get());
+    if (rc < 0)
+        return fail(error, "writing the trailer", rc);
+    return 0;
+}
+
+namespace {
+bool readAll(const std::string& path, std::string& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeAll(const std::string& path, const std::string& data)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(out);
+}
+}  // namespace
+
+bool writeTruncatedCopy(const std::string& from, const std::string& to, double keepFraction)
+{
+    std::string data;
+    if (!readAll(from, data))
+        return false;
+    data.resize(static_cast<size_t>(data.size() * std::clamp(keepFraction, 0.0, 1.0)));
+    return writeAll(to, data);
+}
+
+bool writeJunkMiddleCopy(const std::string& from, const std::string& to)
+{
+    std::string data;
+    if (!readAll(from, data))
+        return false;
+    std::mt19937 rng(7);
+    for (size_t i = data.size() / 3; i < data.size() * 2 / 3; ++i)
+        data[i] = static_cast<char>(rng() & 0xff);
+    return writeAll(to, data);
+}
+
+bool writeRandomFile(const std::string& path, size_t bytes, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string data(bytes, '\0');
+    for (auto& ch : data)
+        ch = static_cast<char>(rng() & 0xff);
+    return writeAll(path, data);
+}
+
+}  // namespace velmora::test

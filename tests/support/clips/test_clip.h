@@ -1,0 +1,70 @@
+#pragma once
+// Synthetic media clips for tests, written with the FFmpeg libraries: a moving test pattern
+// (every frame differs) and a tone per audio channel, in any container and codecs this build
+// can write.
+//
+//   velmora::test::ClipSpec spec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
+//   spec.durationSec = 1.0;
+//   ASSERT_EQ(velmora::test::makeClip(spec, dir + "/a.avi"), 0);
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+struct ClipSpec {
+    std::string container;           // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
+                                     // "rm", "swf", "3gp", "matroska", "wav"...); empty: from the path
+    std::string videoCodec = "mpeg4";  // encoder name; empty: no video stream
+    int width = 160;
+    int height = 120;
+    int fpsNum = 25;
+    int fpsDen = 1;
+    double durationSec = 1.0;
+    std::string audioCodec = "libmp3lame";  // encoder name; empty: no audio stream
+    int sampleRate = 44100;
+    int channels = 2;
+    int videoStreams = 1;            // used only when videoCodec is set
+    int audioStreams = 1;            // used only when audioCodec is set
+    int videoBitrate = 0;            // bit/s; 0: the encoder's default
+    int audioBitrate = 0;            // bit/s; 0: a sensible rate for the codec
+};
+
+// The kinds of source file the converter is asked to read, each with the codecs such files carry.
+enum class ClipKind {
+    Avi,       // AVI, MPEG-4 Part 2 + MP3
+    MpegPs,    // MPEG program stream (.mpg), MPEG-1 video + MP2
+    VcdDat,    // VCD ".dat", MPEG-1 video + MP2
+    Wmv,       // ASF (.wmv), WMV2 + WMA2
+    Asf,       // ASF (.asf), WMV2 + WMA2
+    Mov,       // QuickTime (.mov), H.264 (MPEG-4 Part 2 without an H.264 encoder) + AAC
+    Mp4,       // MP4 (.mp4), as Mov
+    Rm,        // RealMedia (.rm), RealVideo 1 + AC-3
+    Swf,       // Flash (.swf), Sorenson H.263 + MP3
+};
+
+// Every kind above, in declaration order.
+const std::vector<ClipKind>& allClipKinds();
+
+// A ready spec for the kind (160x120 (RM: 176x144), 25 fps, 1 s, 44100 Hz stereo unless the kind needs other).
+ClipSpec presetClip(ClipKind kind);
+
+// File extension of the kind, with the dot (".avi", ".mpg", ".dat", ".wmv"...).
+std::string clipExtension(ClipKind kind);
+
+// Short readable name of the kind ("avi", "mpegps", "vcddat"...), usable in test names.
+std::string clipKindName(ClipKind kind);
+
+// True when this build has an encoder of that name.
+bool hasEncoder(const std::string& name);
+
+// Writes the clip to path. Returns 0 on success, else a negative FFmpeg error code; error (when
+// given) receives a readable reason.
+int makeClip(const ClipSpec& spec, const std::string& path, std::string* error = nullptr);
+
+// Damaged copies of a file, for bad-input tests. Each returns false when the file cannot be read
+// or written.
+bool writeTruncatedCopy(const std::string& from, const std::string& to, double keepFraction = 0.5);
+bool writeJunkMiddleCopy(const std::string& from, const std::string& to);  // middle third random
+bool writeRandomFile(const std::string& path, size_t bytes, unsigned seed = 1);
+
+}  // namespace velmora::test

@@ -1,1 +1,0 @@
-// Keeps the clip library non-empty.
