@@ -1,0 +1,103 @@
+#pragma once
+// The conversion front end: holds one file's output settings, turns them into the engine's
+// argument vector and runs the engine; also probes media files.
+#include <string>
+
+#include "engine/media_file_info.h"
+#include "engine/progress_record.h"
+
+struct AVCodecContext;
+
+namespace velmora {
+
+// The engine's argument vector: slot 0 is reserved for the program name, slots 1..count-1 hold
+// owned copies of the arguments.
+class ArgumentList {
+public:
+    static constexpr int kSlots = 100;
+
+    ArgumentList();
+    virtual ~ArgumentList();
+    ArgumentList(const ArgumentList&) = delete;
+    ArgumentList& operator=(const ArgumentList&) = delete;
+
+    // Appends the option text, then the value text; an empty text is left out.
+    void Add(const char* option, const char* value);
+    // Appends one argument even when it is empty (an option whose value is an empty text).
+    void AddArgument(const char* argument);
+    void Clear();
+
+    int Count() const { return m_nCount; }
+    const char* const* Slots() const { return m_slots; }
+    const char* At(int index) const { return m_slots[index]; }
+
+private:
+    void Append(const char* text);
+
+    int m_nCount = 1;
+    char* m_slots[kSlots + 1] = {};   // one spare null entry ends the vector
+};
+
+// Base layer: every setting zero except the volume; the texts and the argument list empty.
+class ConversionJobBase {
+public:
+    ConversionJobBase();
+    virtual ~ConversionJobBase();
+
+    bool m_bUseSourceDirectly;   // set by WriteSourceScript: "-i" gets the source path itself
+    char m_szVideoCodec[8];      // "h263" or "mpeg4"
+    int m_nSampleRate;           // Hz ("-ar")
+    int m_nWidth;                // pixels ("-s")
+    int m_nHeight;               // pixels ("-s")
+    double m_dFrameRate;         // frames per second ("-r")
+    int m_nVideoBitrate;         // kbit/s ("-b")
+    int m_nAudioBitrate;         // kbit/s, all channels together
+    int m_nVolume;               // percent, 100 = unchanged ("-vol")
+    double m_dStartTime;         // seconds from the start of the source
+    double m_dEndTime;           // seconds from the start of the source
+    bool m_bFixAspect;           // keep the source's aspect ratio by padding
+    bool m_bTwoPass;             // also write first-pass rate-control statistics
+    std::string m_strOutputPath;
+    std::string m_strSourcePath;
+    ArgumentList m_args;
+    int m_nChannels;             // must be 1 or more
+};
+
+class ConversionJob : public ConversionJobBase {
+public:
+    ConversionJob();
+    ~ConversionJob() override;
+
+    bool SetSourcePath(const char* path);
+    void SetOutputPath(const char* path);
+    void SetFrameSize(int width, int height);
+    void SetVolume(int percent);
+    void SetProgressCallback(ProgressCallback callback, void* context);
+
+    // Builds the argument list and runs the engine on this thread; returns EngineMain's result
+    // (2 done, 1 stopped, 0 nothing converted).
+    int Run();
+    // Asks a running engine to finish after the current packet.
+    void Stop();
+
+    // Opens a media file and fills `info` (provided zero-filled); false when the file cannot
+    // be opened or its streams cannot be analysed.
+    bool ProbeFile(const char* path, MediaFileInfo* info);
+
+    // Writes the one-line source script and decides m_bUseSourceDirectly; returns the script
+    // path (empty when no private temporary folder is available).
+    std::string WriteSourceScript();
+
+    // The "-title" value: the source's file name without its extension.
+    std::string TitleFromSource() const;
+    // Prefix of the first-pass statistics files (empty when no private temporary folder exists).
+    static std::string TwoPassLogPrefix();
+    // Where WriteSourceScript puts the script (empty when no private temporary folder exists).
+    static std::string SourceScriptPath();
+};
+
+// One line describing a stream, e.g. "Video: mpeg4, 320X240, 25.00 fps, 400 kb/s"; always
+// NUL-terminated within `size`. `encode` describes the encoder side (quantiser range, passes).
+void DescribeStream(const AVCodecContext* context, char* text, int size, bool encode);
+
+}  // namespace velmora
