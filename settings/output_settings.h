@@ -1,0 +1,58 @@
+#pragma once
+// The output settings the main window keeps for its whole life: every panel choice as a table
+// index plus the table's value, and the values that have no table. The panel writes them as the
+// user changes a control, the batch run copies them into each conversion, the Advanced Settings
+// dialog edits the two flags and the file number, and Settings.ini keeps them between starts.
+// Starting values are the ones a first start without Settings.ini shows.
+#include <QString>
+
+namespace velmora {
+
+// Home + "/Velmora3GPFolder/".
+QString defaultOutputFolder();
+
+struct OutputSettings {
+    // Frame size: resolution box row, and the size itself (the size can leave the table through
+    // the width and height edits and profiles).
+    int resolutionIndex = 0;
+    int frameWidth = 128;
+    int frameHeight = 96;
+
+    int videoCodecIndex = 0;  // 0 H.263, 1 MPEG-4 (kVideoCodecNames)
+
+    int frameRateIndex = 2;   // kFrameRates
+    double frameRate = 25.0;  // frames per second
+
+    int videoBitrate = 118;  // kbit/s
+
+    int audioQualityIndex = 0;  // kAudioBitrates
+    int audioBitrate = 12;      // kbit/s
+
+    int channelIndex = 0;  // kChannelCounts
+    int channels = 1;
+
+    int sampleRateIndex = 0;  // kSampleRates
+    int sampleRate = 8000;    // Hz
+
+    int outputTypeIndex = 0;  // 0 ".3gp", 1 ".3g2" (kOutputExtensions)
+
+    bool keepAspect = false;  // letterbox: pad to keep the source's aspect
+    int volume = 100;         // percent, 100 = unchanged
+    int aspectRatio = 1;      // 0 "4:3", 1 "16:9"; kept and shown only
+
+    QString outputFolder = defaultOutputFolder();  // with a trailing separator once normalised
+
+    bool twoPass = false;
+    bool shutDown = false;    // power off when a batch run ends
+    int fileNumber = 20005;   // advanced by every batch run
+
+    int profileIndex = 0;  // current row of the profile box; -1 when there is no profile
+};
+
+// "h263" or "mpeg4" for the codec index (an unknown index gives "h263").
+const char* videoCodecName(const OutputSettings& settings);
+
+// ".3gp" or ".3g2" for the output type index (an unknown index gives ".3gp").
+const char* outputExtension(const OutputSettings& settings);
+
+}  // namespace velmora
