@@ -1,0 +1,17 @@
+#pragma once
+// One row of the source list: the file, its thumbnail, its duration and the range to convert.
+// The movie editor reads duration, start, end and path, and writes start and end.
+#include <QImage>
+#include <QString>
+
+namespace velmora {
+
+struct SourceEntry {
+    QImage thumbnail;       // 89 x 68 pixels, drawn in the row
+    QString path;           // full path of the source file
+    double duration = 0.0;  // seconds, from the probe
+    double start = 0.0;     // seconds; start of the range to convert (initially the probe's start)
+    double end = 0.0;       // seconds; end of the range to convert (initially start + duration)
+};
+
+}  // namespace velmora
