@@ -1,0 +1,36 @@
+#include "platform/media/video_window.h"
+
+#include <QPainter>
+
+namespace velmora {
+
+VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel is painted here: no background fill, no flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void VideoWindow::showPicture(const QImage& picture)
+{
+    picture_ = picture;
+    ++pictureCount_;
+    update();
+}
+
+void VideoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (picture_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    if (picture_.size() == size()) {
+        painter.drawImage(0, 0, picture_);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), picture_);
+    }
+}
+
+}  // namespace velmora
