@@ -1,0 +1,49 @@
+#include "batch/progress_text.h"
+
+#include "sources/format_hms.h"
+
+#include <climits>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+// Seconds as an int for FormatHms, held inside the int range (a fraction of almost nothing
+// estimates an absurd total that must not overflow).
+int ClampSeconds(double seconds)
+{
+    if (!(seconds > 0))
+        return 0;
+    if (seconds >= INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(seconds);
+}
+
+}  // namespace
+
+ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameTotal)
+{
+    ProgressLine line;
+    const QString elapsed = FormatHms(ClampSeconds(static_cast<double>(elapsedMs / 1000)));
+    if (frameTotal <= 0) {
+        // Nothing to divide by: no percentage and no estimate, only the time spent so far.
+        line.text = QStringLiteral("Elapsed Time:%1;").arg(elapsed);
+        return line;
+    }
+
+    const double fraction = static_cast<double>(framesOut) / frameTotal;
+    const QString total = fraction > 0
+        ? FormatHms(ClampSeconds(static_cast<double>(elapsedMs) / fraction * 0.001))
+        : QStringLiteral("--:--:--");
+    const double percent = fraction * 100.0;
+    // QString::asprintf formats numbers in the C locale, whatever the user's locale.
+    line.text = QString::asprintf("Total time:%s; Elapsed Time:%s; Finished %.2f%%;",
+                                  qUtf8Printable(total), qUtf8Printable(elapsed), percent)
+                    .left(kMaxProgressText);
+    line.percent = percent >= INT_MAX ? INT_MAX : percent <= INT_MIN ? INT_MIN
+                                                                     : static_cast<int>(percent);
+    return line;
+}
+
+}  // namespace velmora

@@ -1,0 +1,102 @@
+#include "batch/progress_window.h"
+
+#include "ui_progress_window.h"  // generated from progress_window.ui
+
+#include <QCloseEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace velmora {
+
+ProgressWindow::ProgressWindow(QWidget* mainWindow)
+    : QDialog(mainWindow), ui_(std::make_unique<Ui::ProgressWindow>())
+{
+    ui_->setupUi(this);
+    // Caption, system menu and close box only: the window keeps its size.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::ApplicationModal);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    connect(ui_->cancelButton, &QPushButton::clicked, this, [this] {
+        if (mode_ == kStopMode)
+            requestStop();
+    });
+}
+
+ProgressWindow::~ProgressWindow() = default;
+
+void ProgressWindow::Show(const QString& caption, int mode)
+{
+    hide();
+    Reset();
+    mode_ = mode;
+    setWindowTitle(caption);
+    show();
+    centreOverOwner();
+    ui_->progressBar->setRange(1, 100);
+    ui_->progressBar->setValue(1);
+    ui_->timesLabel->clear();
+    activateWindow();
+}
+
+void ProgressWindow::Reset()
+{
+    centreOverOwner();
+    ui_->progressBar->setRange(1, 100);
+    ui_->progressBar->setValue(1);
+    ui_->timesLabel->clear();
+    update();
+}
+
+void ProgressWindow::Update(int percent, const QString& text)
+{
+    // Beyond the range the bar would ignore the value; past 100 % it simply stays full.
+    ui_->progressBar->setValue(std::clamp(percent, ui_->progressBar->minimum(),
+                                          ui_->progressBar->maximum()));
+    ui_->timesLabel->setText(text);
+}
+
+void ProgressWindow::Close()
+{
+    hide();
+    if (QWidget* owner = parentWidget()) {
+        owner->show();
+        owner->activateWindow();
+    }
+}
+
+QString ProgressWindow::timesText() const { return ui_->timesLabel->text(); }
+
+int ProgressWindow::barPosition() const { return ui_->progressBar->value(); }
+
+void ProgressWindow::closeEvent(QCloseEvent* event)
+{
+    // The window never closes itself: the run closes it when the engine has returned.
+    event->ignore();
+    if (mode_ == kStopMode)
+        requestStop();
+}
+
+void ProgressWindow::reject()
+{
+    // Escape means Cancel here; the window stays until the run closes it.
+    if (mode_ == kStopMode)
+        requestStop();
+}
+
+void ProgressWindow::requestStop() { emit stopRequested(); }
+
+void ProgressWindow::centreOverOwner()
+{
+    adjustSize();
+    QRect area;
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible())
+        area = owner->frameGeometry();
+    else if (QScreen* s = screen())
+        area = s->availableGeometry();
+    if (area.isValid())
+        move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+}  // namespace velmora

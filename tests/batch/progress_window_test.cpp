@@ -1,0 +1,137 @@
+#include "batch/progress_text.h"
+#include "batch/progress_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct LineCase {
+    int64_t elapsedMs;
+    int64_t framesOut;
+    int frameTotal;
+    int percent;
+    const char* text;
+};
+
+TEST(ProgressLineTest, TextAndPercentFromFramesAndElapsedTime)
+{
+    const LineCase cases[] = {
+        // 80 s at half the frames: the total is estimated from the fraction done.
+        {80000, 500, 1000, 50, "Total time:00:02:40; Elapsed Time:00:01:20; Finished 50.00%;"},
+        // First report: nothing produced yet, so no estimate (no division by zero).
+        {120, 0, 1000, 0, "Total time:--:--:--; Elapsed Time:00:00:00; Finished 0.00%;"},
+        // More frames than expected: the figures go past 100 percent.
+        {10000, 1035, 1000, 103, "Total time:00:00:09; Elapsed Time:00:00:10; Finished 103.50%;"},
+        // A range or rate of zero: only the elapsed time, no figures made of a division by 0.
+        {65000, 300, 0, 0, "Elapsed Time:00:01:05;"},
+        {3723000, 0, -4, 0, "Elapsed Time:01:02:03;"},
+        // One frame of millions after an hour: the estimate is held inside the int range.
+        {3600000, 1, 2000000000, 0, "Total time:596523:14:07; Elapsed Time:01:00:00; Finished 0.00%;"},
+    };
+    for (const LineCase& c : cases) {
+        const ProgressLine line = FormatProgressLine(c.elapsedMs, c.framesOut, c.frameTotal);
+        EXPECT_EQ(line.text.toStdString(), c.text) << c.elapsedMs << " " << c.framesOut;
+        EXPECT_EQ(line.percent, c.percent) << c.text;
+        EXPECT_LE(line.text.size(), kMaxProgressText);
+    }
+}
+
+class ProgressWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main_.resize(750, 590);
+        main_.show();
+    }
+    QLabel* times() { return window_.findChild<QLabel*>("timesLabel"); }
+    QProgressBar* bar() { return window_.findChild<QProgressBar*>("progressBar"); }
+    QPushButton* cancel() { return window_.findChild<QPushButton*>("cancelButton"); }
+
+    QWidget main_;
+    ProgressWindow window_{&main_};
+};
+
+TEST_F(ProgressWindowTest, ControlsCarryTheirIdentifiers)
+{
+    ASSERT_TRUE(times() && bar() && cancel());
+    EXPECT_EQ(times()->property("controlId").toInt(), 1059);
+    EXPECT_EQ(bar()->property("controlId").toInt(), 1003);
+    EXPECT_EQ(cancel()->property("controlId").toInt(), 1034);
+    EXPECT_EQ(cancel()->text(), "Cancel");
+}
+
+TEST_F(ProgressWindowTest, ShowUpdateAndCloseAroundOneFile)
+{
+    window_.Update(40, "old text");
+    window_.Show("Converting /clips/a.avi", ProgressWindow::kStopMode);
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(window_.windowTitle(), "Converting /clips/a.avi");
+    EXPECT_EQ(QApplication::activeModalWidget(), &window_);  // the main window takes no input
+    EXPECT_TRUE(times()->text().isEmpty());
+    EXPECT_EQ(bar()->minimum(), 1);
+    EXPECT_EQ(bar()->maximum(), 100);
+    EXPECT_EQ(bar()->value(), 1);
+
+    window_.Update(37, "Finished 37.00%;");
+    EXPECT_EQ(bar()->value(), 37);
+    EXPECT_EQ(times()->text(), "Finished 37.00%;");
+    window_.Update(103, "Finished 103.50%;");
+    EXPECT_EQ(bar()->value(), 100);  // stays full past 100 %
+
+    window_.Close();
+    EXPECT_FALSE(window_.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window_.Show("Converting /clips/b.avi", ProgressWindow::kStopMode);  // re-used for the next file
+    EXPECT_EQ(bar()->value(), 1);
+    EXPECT_TRUE(times()->text().isEmpty());
+    window_.Close();
+}
+
+TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeAskForAStopAndKeepTheWindow)
+{
+    QSignalSpy stops(&window_, &ProgressWindow::stopRequested);
+    window_.Show("Converting x", ProgressWindow::kStopMode);
+
+    QTest::mouseClick(cancel(), Qt::LeftButton);
+    QTest::mouseClick(cancel(), Qt::LeftButton);  // twice: two requests
+    EXPECT_EQ(stops.count(), 2);
+    EXPECT_TRUE(window_.isVisible());
+
+    QCloseEvent closeRequest;
+    QApplication::sendEvent(&window_, &closeRequest);
+    EXPECT_FALSE(closeRequest.isAccepted());
+    EXPECT_EQ(stops.count(), 3);
+    EXPECT_TRUE(window_.isVisible());
+
+    QTest::keyClick(&window_, Qt::Key_Escape);
+    EXPECT_EQ(stops.count(), 4);
+    EXPECT_TRUE(window_.isVisible());
+    window_.Close();
+}
+
+TEST_F(ProgressWindowTest, OtherModesSendNoStopAndStillSwallowTheClose)
+{
+    QSignalSpy stops(&window_, &ProgressWindow::stopRequested);
+    window_.Show("Converting x", 0);
+    QTest::mouseClick(cancel(), Qt::LeftButton);
+    QCloseEvent closeRequest;
+    QApplication::sendEvent(&window_, &closeRequest);
+    EXPECT_FALSE(closeRequest.isAccepted());
+    EXPECT_EQ(stops.count(), 0);
+    EXPECT_TRUE(window_.isVisible());
+    window_.Close();
+}
+
+}  // namespace
+}  // namespace velmora
