@@ -1,0 +1,18 @@
+#pragma once
+// The per-file conversion record, rebuilt from the source list before every batch run.
+#include <QString>
+
+namespace velmora {
+
+struct VideoItemData {
+    QString sourcePath;    // copy of the entry's path
+    double duration = 0;   // probe duration, seconds
+    QString outputPath;    // output folder + base name + output extension
+    double frameRate = 0;  // probe frame rate of the video stream
+    double start = 0;      // copy of the entry's start, seconds
+    double end = 0;        // copy of the entry's end, seconds
+    int width = 0;         // probe frame size of the video stream
+    int height = 0;
+};
+
+}  // namespace velmora
