@@ -1,6 +1,6 @@
 #include "batch/progress_text.h"
 
-#include "sources/format_hms.h"
+#include "sources/hms_time.h"
 
 #include <climits>
 #include <cmath>
