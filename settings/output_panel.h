@@ -18,12 +18,12 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QSlider;
-class QSpinBox;
 class QWidget;
 
 namespace velmora {
 
 class CImageButton;  // app/controls/image_button.h
+class CUpDownCtrl;   // app/controls/up_down_ctrl.h
 class CNumEdit;      // app/controls/num_edit.h
 class CNumSpinCtrl;  // app/controls/num_spin_ctrl.h
 
@@ -35,14 +35,14 @@ struct OutputPanelWidgets {
     CImageButton* browseFolder = nullptr;  // 1026, "Select output folder"
 
     QComboBox* profiles = nullptr;          // 1029, profile descriptions
-    CImageButton* profileMenu = nullptr;    // 1079, "..." with the profile menu
+    CImageButton* profileMenu = nullptr;    // 1079, "...": the controller attaches its menu
     QLineEdit* description = nullptr;       // 1084, the current profile's name
 
     QComboBox* resolution = nullptr;  // 1002, kFrameSizes texts
     QLineEdit* widthEdit = nullptr;   // 1075, digits only
-    QSpinBox* widthSpin = nullptr;    // 1076, up-down of 1075: a spin box showing its arrows
+    CUpDownCtrl* widthSpin = nullptr; // 1076, up-down of 1075
     QLineEdit* heightEdit = nullptr;  // 1074, digits only
-    QSpinBox* heightSpin = nullptr;   // 1077, up-down of 1074
+    CUpDownCtrl* heightSpin = nullptr; // 1077, up-down of 1074
 
     CNumEdit* videoQuality = nullptr;          // 1033, video bit rate, kbit/s
     CNumSpinCtrl* videoQualitySpin = nullptr;  // 1027
