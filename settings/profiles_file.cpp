@@ -1,0 +1,193 @@
+#include "settings/profiles_file.h"
+
+#include "app/controls/debug_log.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+const QString kCommon = QStringLiteral("common");
+const QString kCount = QStringLiteral("profiles");
+const QString kDescription = QStringLiteral("Description");
+const QString kFrameWidth = QStringLiteral("FrameWidth");
+const QString kFrameHeight = QStringLiteral("FrameHeight");
+const QString kVideoBitrate = QStringLiteral("VideoBitrate");
+const QString kAudioBitrate = QStringLiteral("AudioBitrate");
+const QString kAudioChannels = QStringLiteral("AudioChannels");
+const QString kAudioFrequency = QStringLiteral("AudioFrequency");
+// One key: names compare without case, the spelling differs between writing and reading.
+const QString kFrameRateWritten = QStringLiteral("Framerate");
+const QString kFrameRateRead = QStringLiteral("FrameRate");
+
+QString sectionName(int index) { return QStringLiteral("Profile%1").arg(index); }
+
+// A profile as stored, with the keys that are missing left empty.
+struct StoredProfile {
+    QString description;
+    std::optional<int> values[7];
+};
+
+const QString* const kValueKeysRead[7] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate,
+    &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateRead};
+const QString* const kValueKeysWritten[7] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate,
+    &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateWritten};
+
+StoredProfile readStored(const QString& path, int index)
+{
+    StoredProfile p;
+    const QString section = sectionName(index);
+    p.description = ini::readString(path, section, kDescription, QString(), kMaxDescriptionChars);
+    for (int k = 0; k < 7; ++k) {
+        const QString text = ini::readString(path, section, *kValueKeysRead[k]);
+        if (!text.trimmed().isEmpty())
+            p.values[k] = ini::leadingInt(text, 0);
+    }
+    return p;
+}
+
+bool writeStored(const QString& path, int index, const StoredProfile& p)
+{
+    const QString section = sectionName(index);
+    bool ok = ini::writeString(path, section, kDescription, p.description);
+    for (int k = 0; k < 7 && ok; ++k) {
+        if (p.values[k])
+            ok = ini::writeInt(path, section, *kValueKeysWritten[k], *p.values[k]);
+    }
+    return ok;
+}
+
+StoredProfile toStored(const QString& description, const ProfileValues& v)
+{
+    StoredProfile p;
+    p.description = description;
+    const int values[7] = {v.frameWidth, v.frameHeight, v.videoBitrate, v.audioQualityIndex,
+        v.channelIndex, v.sampleRateIndex, v.frameRateIndex};
+    for (int k = 0; k < 7; ++k)
+        p.values[k] = values[k];
+    return p;
+}
+
+std::filesystem::path fsPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+}  // namespace
+
+QString profilesFilePath()
+{
+    const QString path = dataFile(QStringLiteral("profiles.ini"));
+    if (!QFile::exists(path)) {
+        const QString shipped = programFile(QStringLiteral("profiles.ini"));
+        if (QFile::exists(shipped) && QFile::copy(shipped, path)) {
+            // The installed copy may be read-only; the user's copy must take the menu's writes.
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                    | QFile::ReadOther);
+        }
+    }
+    return path;
+}
+
+QStringList loadProfileList(const QString& path)
+{
+    const int stored = ini::readInt(path, kCommon, kCount, 0);
+    // Only sections that exist can list a profile; looking at those alone keeps a wild count
+    // from costing a read per number.
+    std::vector<int> present;
+    for (const QString& name : ini::sectionNames(path)) {
+        if (!name.startsWith(QLatin1String("profile"), Qt::CaseInsensitive))
+            continue;
+        bool isNumber = false;
+        const int n = name.mid(7).toInt(&isNumber);
+        if (isNumber && n >= 0 && n < stored && name.mid(7) == QString::number(n))
+            present.push_back(n);
+    }
+    std::sort(present.begin(), present.end());
+    QStringList descriptions;
+    for (int i : present) {
+        const QString description =
+            ini::readString(path, sectionName(i), kDescription, QString(), kMaxDescriptionChars);
+        if (!description.isEmpty())
+            descriptions << description;
+    }
+    if (descriptions.size() != stored
+        && !ini::writeInt(path, kCommon, kCount, static_cast<int>(descriptions.size()))) {
+        DebugLog(kLogWarn, "Could not correct the profile count in %s",
+            qPrintable(path));
+    }
+    return descriptions;
+}
+
+ProfileValues readProfile(const QString& path, int index, const ProfileValues& present)
+{
+    const QString section = sectionName(index);
+    ProfileValues v;
+    v.audioQualityIndex = ini::readInt(path, section, kAudioBitrate, present.audioQualityIndex);
+    v.videoBitrate = ini::readInt(path, section, kVideoBitrate, present.videoBitrate);
+    v.channelIndex = ini::readInt(path, section, kAudioChannels, present.channelIndex);
+    v.sampleRateIndex = ini::readInt(path, section, kAudioFrequency, present.sampleRateIndex);
+    v.frameRateIndex = ini::readInt(path, section, kFrameRateRead, present.frameRateIndex);
+    v.frameWidth = ini::readInt(path, section, kFrameWidth, present.frameWidth);
+    v.frameHeight = ini::readInt(path, section, kFrameHeight, present.frameHeight);
+    return v;
+}
+
+bool writeProfile(const QString& path, int index, const QString& description,
+    const ProfileValues& values)
+{
+    return writeStored(path, index, toStored(description, values));
+}
+
+bool appendLineEnd(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    return file.write("\n", 1) == 1;
+}
+
+bool addProfile(const QString& path, int count, const QString& description,
+    const ProfileValues& values)
+{
+    return appendLineEnd(path) && ini::writeInt(path, kCommon, kCount, count + 1)
+        && writeProfile(path, count, description, values);
+}
+
+bool deleteProfile(const QString& path, int count, int index)
+{
+    std::vector<StoredProfile> kept;
+    for (int i = 0; i < count; ++i) {
+        if (i != index)
+            kept.push_back(readStored(path, i));
+    }
+
+    // Build the new file beside the old one and swap it in once it is complete.
+    const QString fresh = path + QStringLiteral(".new");
+    QFile::remove(fresh);
+    bool ok = ini::writeInt(fresh, kCommon, kCount, static_cast<int>(kept.size()))
+        && appendLineEnd(fresh);
+    for (size_t j = 0; j < kept.size() && ok; ++j)
+        ok = writeStored(fresh, static_cast<int>(j), kept[j]) && appendLineEnd(fresh);
+    if (ok) {
+        std::error_code error;
+        std::filesystem::rename(fsPath(fresh), fsPath(path), error);
+        ok = !error;
+    }
+    if (!ok) {
+        QFile::remove(fresh);
+        DebugLog(kLogWarn, "Could not rewrite %s", qPrintable(path));
+    }
+    return ok;
+}
+
+}  // namespace velmora

@@ -1,0 +1,169 @@
+#include "settings/settings_file.h"
+
+#include "app/controls/debug_log.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "settings/output_tables.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+// Most values live in a section named like the key.
+struct Key {
+    const char* section;
+    const char* key;
+};
+
+constexpr Key kAspectRatio{"Aspect Ratio", "Aspect Ratio"};
+constexpr Key kShutdown{"Shutdown Computer", "Shutdown Computer"};
+constexpr Key kFolder{"Temp Folder", "Temp Folder"};
+constexpr Key kProfileIndex{"Profiles Index", "Profiles Index"};
+constexpr Key kResolutionIndex{"Resolution Index", "Resolution Index"};
+constexpr Key kWidth{"Resolution Width", "Resolution Width"};
+constexpr Key kHeight{"Resolution Height", "Resolution Height"};
+constexpr Key kCodec{"Video Codec Index", "Video Codec Index"};
+constexpr Key kFrameRate{"Framerate Index", "Framerate Index"};
+constexpr Key kVideoBitrate{"Video Bitrate", "Video Bitrate"};
+constexpr Key kKeepAspect{"Keep Aspect", "Keep Aspect"};
+constexpr Key kAudioQuality{"Audio Bitrate", "Audio Bitrate Index"};
+constexpr Key kChannels{"Channels Index", "Channels Index"};
+constexpr Key kSampleRate{"Audio Resample Frequence", "Frequence Index"};
+constexpr Key kOutputType{"Output Type", "Output Type Index"};
+constexpr Key kVolume{"Volume", "Volume"};
+constexpr Key kTwoPass{"2 Pass Encode", "2 Pass Encode"};
+constexpr Key kFileNumber{"Video File Number", "Video File Number"};
+
+constexpr int kMaxVolume = 200;
+
+QString g_versionLine;
+
+int readInt(const QString& path, const Key& k, int def)
+{
+    return ini::readInt(path, QLatin1String(k.section), QLatin1String(k.key), def);
+}
+
+QString readString(const QString& path, const Key& k)
+{
+    return ini::readString(path, QLatin1String(k.section), QLatin1String(k.key));
+}
+
+// A table index from the file; one that names no row gives the first-start choice.
+template <typename T, int N>
+int readIndex(const QString& path, const Key& k, const T (&table)[N], int def)
+{
+    const int index = readInt(path, k, def);
+    if (inTable(table, index))
+        return index;
+    DebugLog(kLogWarn, "Settings: %s=%d is not a valid choice, using %d", k.key, index, def);
+    return def;
+}
+
+}  // namespace
+
+QString settingsFilePath() { return dataFile(QStringLiteral("Settings.ini")); }
+
+OutputSettings readSettingsFile(const QString& path, int profileCount)
+{
+    OutputSettings s;
+
+    s.aspectRatio = readInt(path, kAspectRatio, 1);
+    s.shutDown = readInt(path, kShutdown, 0) != 0;
+    const QString folder = readString(path, kFolder);
+    s.outputFolder = folder.isEmpty() ? defaultOutputFolder() : folder;
+    s.profileIndex = readInt(path, kProfileIndex, 0);
+    if (s.profileIndex >= profileCount)
+        s.profileIndex = profileCount - 1;
+    else if (s.profileIndex < 0)
+        s.profileIndex = profileCount > 0 ? 0 : -1;
+
+    if (!readString(path, kResolutionIndex).isEmpty()) {
+        s.resolutionIndex = readIndex(path, kResolutionIndex, kFrameSizes, 0);
+        s.frameWidth = readInt(path, kWidth, 0);
+        s.frameHeight = readInt(path, kHeight, 0);
+    } else {
+        s.resolutionIndex = 0;
+        s.frameWidth = 128;
+        s.frameHeight = 96;
+    }
+
+    s.videoCodecIndex = readIndex(path, kCodec, kVideoCodecNames, kCodecH263);
+    if (needsMpeg4(s.frameWidth, s.frameHeight))
+        s.videoCodecIndex = kCodecMpeg4;
+
+    s.frameRateIndex = readIndex(path, kFrameRate, kFrameRates, 2);
+    s.frameRate = kFrameRates[s.frameRateIndex];
+
+    s.videoBitrate = readInt(path, kVideoBitrate, 118);
+    s.keepAspect = readInt(path, kKeepAspect, 0) != 0;
+
+    s.audioQualityIndex = readIndex(path, kAudioQuality, kAudioBitrates, 0);
+    s.audioBitrate = kAudioBitrates[s.audioQualityIndex];
+    s.channelIndex = readIndex(path, kChannels, kChannelCounts, 0);
+    s.channels = kChannelCounts[s.channelIndex];
+    s.sampleRateIndex = readIndex(path, kSampleRate, kSampleRates, 0);
+    s.sampleRate = kSampleRates[s.sampleRateIndex];
+    s.outputTypeIndex = readIndex(path, kOutputType, kOutputExtensions, 0);
+
+    s.volume = std::clamp(readInt(path, kVolume, 100), 0, kMaxVolume);
+    s.twoPass = readInt(path, kTwoPass, 0) != 0;
+    s.fileNumber = readInt(path, kFileNumber, 20005);
+
+    setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
+    return s;
+}
+
+bool writeSettingsFile(const QString& path, const OutputSettings& s)
+{
+    const auto writeInt = [&path](const Key& k, int value) {
+        return ini::writeInt(path, QLatin1String(k.section), QLatin1String(k.key), value);
+    };
+    bool ok = writeInt(kAspectRatio, s.aspectRatio);
+    ok = writeInt(kShutdown, s.shutDown ? 1 : 0) && ok;
+    ok = ini::writeString(path, QLatin1String(kFolder.section), QLatin1String(kFolder.key),
+             s.outputFolder)
+        && ok;
+    ok = writeInt(kProfileIndex, s.profileIndex) && ok;
+    ok = writeInt(kResolutionIndex, s.resolutionIndex) && ok;
+    ok = writeInt(kWidth, s.frameWidth) && ok;
+    ok = writeInt(kHeight, s.frameHeight) && ok;
+    ok = writeInt(kCodec, s.videoCodecIndex) && ok;
+    ok = writeInt(kFrameRate, s.frameRateIndex) && ok;
+    ok = writeInt(kVideoBitrate, s.videoBitrate) && ok;
+    ok = writeInt(kKeepAspect, s.keepAspect ? 1 : 0) && ok;
+    ok = writeInt(kAudioQuality, s.audioQualityIndex) && ok;
+    ok = writeInt(kChannels, s.channelIndex) && ok;
+    ok = writeInt(kSampleRate, s.sampleRateIndex) && ok;
+    ok = writeInt(kOutputType, s.outputTypeIndex) && ok;
+    ok = writeInt(kVolume, s.volume) && ok;
+    ok = writeInt(kTwoPass, s.twoPass ? 1 : 0) && ok;
+    ok = writeInt(kFileNumber, s.fileNumber) && ok;
+    if (!ok)
+        DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));
+    return ok;
+}
+
+QString builtInVersionLine()
+{
+    return QStringLiteral("Velmora 3GP Video Converter Version 1.0");
+}
+
+QString readVersionLine(const QString& path)
+{
+    const QString line = ini::readString(path, QStringLiteral("Version"),
+        QStringLiteral("Version"), QString(), 255);
+    return line.isEmpty() ? builtInVersionLine() : line;
+}
+
+const QString& versionLine()
+{
+    if (g_versionLine.isEmpty())
+        g_versionLine = builtInVersionLine();
+    return g_versionLine;
+}
+
+void setVersionLine(const QString& line) { g_versionLine = line; }
+
+}  // namespace velmora

@@ -1,0 +1,148 @@
+#include "settings/profiles_file.h"
+
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class ProfilesFileTest : public ::testing::Test {
+protected:
+    QString path() const { return dir.filePath("profiles.ini"); }
+
+    void writeText(const QByteArray& text) const
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QByteArray text() const
+    {
+        QFile f(path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir dir;
+};
+
+const QByteArray kThreeProfiles =
+    "[common]\nprofiles=3\n\n"
+    "[Profile0]\nDescription=QCIF\nFrameWidth=176\nFrameHeight=144\nVideoBitrate=64\n"
+    "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=0\n\n"
+    "[Profile1]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
+    "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n"
+    "[Profile2]\nDescription=Tiny\nFrameWidth=128\nVideoBitrate=48\n\n";
+
+TEST_F(ProfilesFileTest, ProfilesWithoutDescriptionAreSkippedAndTheCountCorrected)
+{
+    writeText("[common]\nprofiles=3\n[Profile0]\nDescription=A\n[Profile1]\nFrameWidth=176\n"
+              "[Profile2]\nDescription=C\n");
+    EXPECT_EQ(loadProfileList(path()), (QStringList{"A", "C"}));
+    EXPECT_EQ(ini::readInt(path(), "common", "profiles", -1), 2);
+
+    // A wild count lists what is there and costs nothing.
+    writeText("[common]\nprofiles=2147483647\n[Profile0]\nDescription=A\n[Profile7]\nDescription=H\n");
+    EXPECT_EQ(loadProfileList(path()), (QStringList{"A", "H"}));
+    EXPECT_EQ(ini::readInt(path(), "common", "profiles", -1), 2);
+
+    QFile::remove(path());
+    EXPECT_TRUE(loadProfileList(path()).isEmpty());
+    EXPECT_FALSE(QFile::exists(path()));  // nothing to correct, nothing written
+}
+
+TEST_F(ProfilesFileTest, AddWritesAnEmptyLineBeforeTheNewSection)
+{
+    writeText("[common]\nprofiles=1\n\n[Profile0]\nDescription=A\nFrameWidth=176\n");
+    const ProfileValues v{320, 240, 300, 4, 0, 0, 3};
+    ASSERT_TRUE(addProfile(path(), 1, "New one", v));
+    EXPECT_EQ(text(),
+        "[common]\nprofiles=2\n\n[Profile0]\nDescription=A\nFrameWidth=176\n\n"
+        "[Profile1]\nDescription=New one\nFrameWidth=320\nFrameHeight=240\nVideoBitrate=300\n"
+        "AudioBitrate=4\nAudioChannels=0\nAudioFrequency=0\nFramerate=3\n");
+}
+
+TEST_F(ProfilesFileTest, FrameRateIsWrittenFramerateAndReadFrameRate)
+{
+    const ProfileValues v{176, 144, 96, 2, 1, 2, 1};
+    ASSERT_TRUE(writeProfile(path(), 0, "QCIF", v));
+    EXPECT_TRUE(text().contains("\nFramerate=1\n"));
+    EXPECT_FALSE(text().contains("FrameRate"));
+    const ProfileValues r = readProfile(path(), 0, ProfileValues{});
+    EXPECT_EQ(r.frameRateIndex, 1);
+    EXPECT_EQ(r.frameWidth, 176);
+    EXPECT_EQ(r.frameHeight, 144);
+    EXPECT_EQ(r.videoBitrate, 96);
+    EXPECT_EQ(r.audioQualityIndex, 2);
+    EXPECT_EQ(r.channelIndex, 1);
+    EXPECT_EQ(r.sampleRateIndex, 2);
+
+    // Missing keys keep the values given as present.
+    writeText("[Profile0]\nDescription=Half\nFrameRate=3\n");
+    const ProfileValues present{160, 120, 77, 5, 0, 1, 0};
+    const ProfileValues half = readProfile(path(), 0, present);
+    EXPECT_EQ(half.frameRateIndex, 3);
+    EXPECT_EQ(half.frameWidth, 160);
+    EXPECT_EQ(half.frameHeight, 120);
+    EXPECT_EQ(half.videoBitrate, 77);
+    EXPECT_EQ(half.audioQualityIndex, 5);
+    EXPECT_EQ(half.sampleRateIndex, 1);
+}
+
+TEST_F(ProfilesFileTest, DeleteRenumbersTheRestAndRewritesTheFile)
+{
+    writeText(kThreeProfiles);
+    ASSERT_TRUE(deleteProfile(path(), 3, 0));
+    // Keys missing from a kept profile stay missing, so applying it still keeps the panel's
+    // present values for them.
+    EXPECT_EQ(text(),
+        "[common]\nprofiles=2\n\n"
+        "[Profile0]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
+        "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n"
+        "[Profile1]\nDescription=Tiny\nFrameWidth=128\nVideoBitrate=48\n\n");
+    EXPECT_FALSE(QFile::exists(path() + ".new"));
+
+    ASSERT_TRUE(deleteProfile(path(), 2, 1));
+    ASSERT_TRUE(deleteProfile(path(), 1, 0));
+    EXPECT_EQ(text(), "[common]\nprofiles=0\n\n");
+    EXPECT_TRUE(loadProfileList(path()).isEmpty());
+}
+
+TEST_F(ProfilesFileTest, FailedDeleteLeavesTheFileAsItWas)
+{
+    writeText(kThreeProfiles);
+    // A folder in the way of the temporary file makes the rewrite fail.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("profiles.ini.new"));
+    QDir(dir.path() + "/profiles.ini.new").mkdir("x");
+    EXPECT_FALSE(deleteProfile(path(), 3, 1));
+    EXPECT_EQ(text(), kThreeProfiles);
+}
+
+TEST_F(ProfilesFileTest, FirstUseCopiesTheShippedFileIntoTheDataFolder)
+{
+    QTemporaryDir data;
+    setDataFolder(data.path());
+    const QString shipped = programFile("profiles.ini");
+    ASSERT_TRUE(QFile::exists(shipped)) << "the build copies resources/dist beside the program";
+    const QString copy = profilesFilePath();
+    EXPECT_EQ(copy, QDir(data.path()).filePath("profiles.ini"));
+    ASSERT_TRUE(QFile::exists(copy));
+    const QStringList shippedList = loadProfileList(copy);
+    EXPECT_GE(shippedList.size(), 3);
+    EXPECT_TRUE(QFileInfo(copy).isWritable());
+
+    // Later uses keep the user's file, even an emptied one.
+    ASSERT_TRUE(ini::writeInt(copy, "common", "profiles", 0));
+    EXPECT_EQ(profilesFilePath(), copy);
+    EXPECT_TRUE(loadProfileList(copy).isEmpty());
+    setDataFolder(QString());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,236 @@
+#include "settings/settings_file.h"
+
+#include "platform/app_paths.h"
+#include "settings/output_tables.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { setDataFolder(dir.path()); }
+    void TearDown() override { setDataFolder(QString()); }
+
+    QString path() const { return settingsFilePath(); }
+
+    void writeText(const QByteArray& text) const
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFileTest, WithoutAFileEverySettingHasItsFirstStartValue)
+{
+    EXPECT_EQ(settingsFilePath(), QDir(dir.path()).filePath("Settings.ini"));
+    const OutputSettings s = readSettingsFile(path(), 3);
+    EXPECT_EQ(s.aspectRatio, 1);
+    EXPECT_FALSE(s.shutDown);
+    EXPECT_EQ(s.outputFolder, QDir::homePath() + "/Velmora3GPFolder/");
+    EXPECT_EQ(s.profileIndex, 0);
+    EXPECT_EQ(s.resolutionIndex, 0);
+    EXPECT_EQ(s.frameWidth, 128);
+    EXPECT_EQ(s.frameHeight, 96);
+    EXPECT_EQ(s.videoCodecIndex, kCodecH263);
+    EXPECT_EQ(s.frameRateIndex, 2);
+    EXPECT_DOUBLE_EQ(s.frameRate, 25.0);
+    EXPECT_EQ(s.videoBitrate, 118);
+    EXPECT_FALSE(s.keepAspect);
+    EXPECT_EQ(s.audioQualityIndex, 0);
+    EXPECT_EQ(s.audioBitrate, 12);
+    EXPECT_EQ(s.channelIndex, 0);
+    EXPECT_EQ(s.channels, 1);
+    EXPECT_EQ(s.sampleRateIndex, 0);
+    EXPECT_EQ(s.sampleRate, 8000);
+    EXPECT_EQ(s.outputTypeIndex, 0);
+    EXPECT_STREQ(outputExtension(s), ".3gp");
+    EXPECT_EQ(s.volume, 100);
+    EXPECT_FALSE(s.twoPass);
+    EXPECT_EQ(s.fileNumber, 20005);
+    EXPECT_FALSE(QFile::exists(path()));  // reading creates nothing
+
+    // No profiles: no profile is current.
+    EXPECT_EQ(readSettingsFile(path(), 0).profileIndex, -1);
+}
+
+TEST_F(SettingsFileTest, ReadCases)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        int profileCount;
+        void (*check)(const OutputSettings&);
+    };
+    const Case cases[] = {
+        {"wide frame forces MPEG-4",
+            "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width=720\n"
+            "[Resolution Height]\nResolution Height=144\n[Video Codec Index]\nVideo Codec Index=0\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.resolutionIndex, 3);
+                EXPECT_EQ(s.frameWidth, 720);
+                EXPECT_EQ(s.videoCodecIndex, kCodecMpeg4);
+            }},
+        {"resolution index without width starts at width 0",
+            "[Resolution Index]\nResolution Index=9\n[Resolution Height]\nResolution Height=288\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.resolutionIndex, 9);
+                EXPECT_EQ(s.frameWidth, 0);
+                EXPECT_EQ(s.frameHeight, 288);
+                EXPECT_EQ(s.videoCodecIndex, kCodecH263);
+            }},
+        {"size without resolution index is ignored",
+            "[Resolution Width]\nResolution Width=720\n[Resolution Height]\nResolution Height=576\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.frameWidth, 128);
+                EXPECT_EQ(s.frameHeight, 96);
+                EXPECT_EQ(s.videoCodecIndex, kCodecH263);
+            }},
+        {"profile index beyond the list takes the last profile",
+            "[Profiles Index]\nProfiles Index=5\n", 3,
+            [](const OutputSettings& s) { EXPECT_EQ(s.profileIndex, 2); }},
+        {"negative profile index takes the first profile",
+            "[Profiles Index]\nProfiles Index=-4\n", 3,
+            [](const OutputSettings& s) { EXPECT_EQ(s.profileIndex, 0); }},
+        {"empty values and names in other cases",
+            "[video bitrate]\nVIDEO BITRATE=\n[temp folder]\ntemp folder=\n"
+            "[FRAMERATE INDEX]\nframerate index=3\n[audio resample frequence]\nfrequence index=2\n"
+            "[Channels Index]\nChannels Index=1\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.videoBitrate, 118);
+                EXPECT_EQ(s.outputFolder, defaultOutputFolder());
+                EXPECT_DOUBLE_EQ(s.frameRate, 29.97);
+                EXPECT_EQ(s.sampleRateIndex, 2);
+                EXPECT_EQ(s.sampleRate, 48000);
+                EXPECT_EQ(s.channels, 2);
+            }},
+        {"junk, huge numbers and indices outside the tables",
+            "\x01\x02 garbage\n[Resolution Index]\nResolution Index=99999999999\n"
+            "[Resolution Width]\nResolution Width=abc\n[Resolution Height]\nResolution Height=-5\n"
+            "[Video Codec Index]\nVideo Codec Index=7\n[Framerate Index]\nFramerate Index=-1\n"
+            "[Audio Bitrate]\nAudio Bitrate Index=15\n[Channels Index]\nChannels Index=2\n"
+            "[Audio Resample Frequence]\nFrequence Index=3\n[Output Type]\nOutput Type Index=2\n"
+            "[Volume]\nVolume=5000\n[Video File Number]\nVideo File Number=12xyz\n"
+            "[2 Pass Encode]\n2 Pass Encode=yes\n[Keep Aspect]\nKeep Aspect=7\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.resolutionIndex, 0);
+                EXPECT_EQ(s.frameWidth, 0);
+                EXPECT_EQ(s.frameHeight, -5);
+                EXPECT_EQ(s.videoCodecIndex, kCodecH263);
+                EXPECT_EQ(s.frameRateIndex, 2);
+                EXPECT_EQ(s.audioQualityIndex, 0);
+                EXPECT_EQ(s.audioBitrate, 12);
+                EXPECT_EQ(s.channelIndex, 0);
+                EXPECT_EQ(s.sampleRateIndex, 0);
+                EXPECT_EQ(s.outputTypeIndex, 0);
+                EXPECT_EQ(s.volume, 200);
+                EXPECT_EQ(s.fileNumber, 12);
+                EXPECT_FALSE(s.twoPass);  // "yes" reads as 0
+                EXPECT_TRUE(s.keepAspect);
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeText(c.text);
+        c.check(readSettingsFile(path(), c.profileCount));
+    }
+}
+
+TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
+{
+    OutputSettings s;
+    s.aspectRatio = 0;
+    s.shutDown = true;
+    s.outputFolder = QStringLiteral("/tmp/out dir/Vidéos/");
+    s.profileIndex = 1;
+    s.resolutionIndex = 10;
+    s.frameWidth = 720;
+    s.frameHeight = 480;
+    s.videoCodecIndex = kCodecMpeg4;
+    s.frameRateIndex = 0;
+    s.frameRate = 14.985;
+    s.videoBitrate = 1500;
+    s.keepAspect = true;
+    s.audioQualityIndex = 14;
+    s.audioBitrate = 384;
+    s.channelIndex = 1;
+    s.channels = 2;
+    s.sampleRateIndex = 1;
+    s.sampleRate = 44100;
+    s.outputTypeIndex = 1;
+    s.volume = 150;
+    s.twoPass = true;
+    s.fileNumber = 20009;
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+
+    const OutputSettings r = readSettingsFile(path(), 2);
+    EXPECT_EQ(r.aspectRatio, 0);
+    EXPECT_TRUE(r.shutDown);
+    EXPECT_EQ(r.outputFolder, s.outputFolder);
+    EXPECT_EQ(r.profileIndex, 1);
+    EXPECT_EQ(r.resolutionIndex, 10);
+    EXPECT_EQ(r.frameWidth, 720);
+    EXPECT_EQ(r.frameHeight, 480);
+    EXPECT_EQ(r.videoCodecIndex, kCodecMpeg4);
+    EXPECT_EQ(r.frameRateIndex, 0);
+    EXPECT_DOUBLE_EQ(r.frameRate, 14.985);
+    EXPECT_EQ(r.videoBitrate, 1500);
+    EXPECT_TRUE(r.keepAspect);
+    EXPECT_EQ(r.audioQualityIndex, 14);
+    EXPECT_EQ(r.audioBitrate, 384);
+    EXPECT_EQ(r.channelIndex, 1);
+    EXPECT_EQ(r.channels, 2);
+    EXPECT_EQ(r.sampleRateIndex, 1);
+    EXPECT_EQ(r.sampleRate, 44100);
+    EXPECT_EQ(r.outputTypeIndex, 1);
+    EXPECT_EQ(r.volume, 150);
+    EXPECT_TRUE(r.twoPass);
+    EXPECT_EQ(r.fileNumber, 20009);
+
+    // A fresh file holds one section per value, in the order they are written.
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        "[Aspect Ratio]\nAspect Ratio=0\n[Shutdown Computer]\nShutdown Computer=1\n"
+        "[Temp Folder]\nTemp Folder=/tmp/out dir/Vid\xc3\xa9os/\n[Profiles Index]\nProfiles Index=1\n"
+        "[Resolution Index]\nResolution Index=10\n[Resolution Width]\nResolution Width=720\n"
+        "[Resolution Height]\nResolution Height=480\n[Video Codec Index]\nVideo Codec Index=1\n"
+        "[Framerate Index]\nFramerate Index=0\n[Video Bitrate]\nVideo Bitrate=1500\n"
+        "[Keep Aspect]\nKeep Aspect=1\n[Audio Bitrate]\nAudio Bitrate Index=14\n"
+        "[Channels Index]\nChannels Index=1\n[Audio Resample Frequence]\nFrequence Index=1\n"
+        "[Output Type]\nOutput Type Index=1\n[Volume]\nVolume=150\n[2 Pass Encode]\n"
+        "2 Pass Encode=1\n[Video File Number]\nVideo File Number=20009\n";
+    EXPECT_EQ(f.readAll(), expected);
+}
+
+TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)
+{
+    const QString versionIni = dir.filePath("Version.ini");
+    EXPECT_EQ(readVersionLine(versionIni), builtInVersionLine());
+    QFile f(versionIni);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[version]\nVERSION=Velmora 3GP Video Converter 2.1\n");
+    f.close();
+    EXPECT_EQ(readVersionLine(versionIni), "Velmora 3GP Video Converter 2.1");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Version]\nVersion=\n");
+    f.close();
+    EXPECT_EQ(readVersionLine(versionIni), builtInVersionLine());
+    EXPECT_FALSE(builtInVersionLine().isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora
