@@ -1,7 +1,44 @@
 // Console build of the conversion engine: hands its arguments to EngineMain.
+// Exit status: 0 when the conversion ran to its end, 1 for a fatal error, a missing input or
+// output file or a failed conversion, 2 when SIGINT or SIGTERM stopped it.
+#include <csignal>
+
+#include "engine/engine_main.h"
+#include "engine/progress_record.h"
+
+namespace {
+
+void OnStopSignal(int signalNumber)
+{
+    if (velmora::StopFlag() != 0) {
+        // A second signal: the user insists, end at once.
+        std::signal(signalNumber, SIG_DFL);
+        std::raise(signalNumber);
+        return;
+    }
+    velmora::RequestStop();
+}
+
+int ExitStatusOf(int engineResult)
+{
+    switch (engineResult) {
+    case velmora::kEngineDone:
+        return 0;
+    case velmora::kEngineStopped:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    return 1;
+    struct sigaction action = {};
+    action.sa_handler = &OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    return ExitStatusOf(velmora::EngineMain(argc, argv));
 }

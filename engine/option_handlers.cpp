@@ -1,0 +1,473 @@
+#include "engine/option_handlers.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "engine/c_locale_numbers.h"
+#include "engine/engine_diagnostics.h"
+#include "engine/engine_options.h"
+#include "engine/engine_run.h"
+
+namespace velmora {
+
+const char* const kMotionEstimationNames[6] = {"zero", "full", "log", "phods", "epzs", "x1"};
+
+namespace {
+
+// "-b 3000000" must not wrap around.
+int ClampToInt(long long value)
+{
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Names this build gives other codecs than the registry does: the MPEG-4 Part 2 encoder of
+// libxvid is asked for as "xvid".
+const char* RegistryNameOf(const char* name)
+{
+    if (std::strcmp(name, "xvid") == 0)
+        return "libxvid";
+    return name;
+}
+
+// First codec of the registry with that name and type (encoders and decoders alike); then the
+// codec family of that name ("amr_nb"), preferring its encoder.
+bool FindCodec(const char* name, AVMediaType type, AVCodecID* id, std::string* codecName)
+{
+    const char* registryName = RegistryNameOf(name);
+    void* iterator = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&iterator)) {
+        if (codec->type == type && std::strcmp(codec->name, registryName) == 0) {
+            *id = codec->id;
+            *codecName = codec->name;
+            return true;
+        }
+    }
+    const AVCodecDescriptor* family = avcodec_descriptor_get_by_name(name);
+    if (family != nullptr && family->type == type) {
+        *id = family->id;
+        const AVCodec* encoder = avcodec_find_encoder(family->id);
+        *codecName = encoder != nullptr ? encoder->name : "";
+        return true;
+    }
+    return false;
+}
+
+void RejectUnlessInRange(int value, int low, int high, const char* message)
+{
+    if (value < low || value > high)
+        FatalEngineError("%s", message);
+}
+
+// Shared by the four crop options: `band` is stored first, then checked against the picture.
+void CropBand(int& band, const char* value, const char* side, bool vertical)
+{
+    EngineOptions& o = Options();
+    band = ParseLeadingInt(value);
+    if (band < 0)
+        FatalEngineError("A>Incorrect %s crop size\n", side);
+    if (band % 2 != 0) {
+        const std::string capital = std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1);
+        FatalEngineError("A>%s crop size must be a multiple of 2\n", capital.c_str());
+    }
+    int& dimension = vertical ? o.frame_height : o.frame_width;
+    if (band >= dimension) {
+        FatalEngineError("A>%s crop dimensions are outside the range of the original image.\n"
+                         "Remember to crop first and scale second.\n",
+                         vertical ? "Vertical" : "Horizontal");
+    }
+    dimension -= band;
+}
+
+// Shared by the four pad options: the value is stored first, then checked. Returns false when
+// the value was rejected.
+bool PadBand(int& band, const char* value, const char* side, bool fatal)
+{
+    band = ParseLeadingInt(value);
+    const char* problem = nullptr;
+    std::string message;
+    if (band < 0) {
+        message = std::string("A>Incorrect ") + side + " pad size\n";
+        problem = "negative";
+    } else if (band % 2 != 0) {
+        message = std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1) +
+                  " pad size must be a multiple of 2\n";
+        message = "A>" + message;
+        problem = "odd";
+    }
+    if (problem == nullptr)
+        return true;
+    if (fatal)
+        FatalEngineError("%s", message.c_str());
+    std::fputs(message.c_str(), stderr);
+    return false;
+}
+
+void StoreMatrix(std::vector<uint16_t>& target, const char* value)
+{
+    unsigned short matrix[64] = {};
+    int commas = 0;
+    if (!ReadMatrix(value, matrix, &commas))
+        FatalEngineError("A>Syntax error in matrix \"%s\" at coeff %d\n", value, commas);
+    target.assign(matrix, matrix + 64);
+}
+
+void TwoIntegers(const char* value, int* first, int* second)
+{
+    const char* p = value;
+    *first = static_cast<int>(ParseAnyBaseInt(p, &p));
+    if (*p != '\0')
+        ++p;
+    *second = static_cast<int>(ParseAnyBaseInt(p, &p));
+}
+
+}  // namespace
+
+void SetTime(int64_t& variable, const char* value)
+{
+    int64_t us = 0;
+    variable = av_parse_time(&us, value, 1) < 0 ? 0 : us;
+}
+
+void SetKilo(int& variable, const char* value)
+{
+    variable = ClampToInt(static_cast<long long>(ParseLeadingInt(value)) * 1000);
+}
+
+void SetLambda(int& variable, const char* value)
+{
+    variable = ClampToInt(static_cast<long long>(ParseLeadingDouble(value) * 118));
+}
+
+void SetTag(unsigned& variable, const char* value)
+{
+    const char* end = value;
+    const long number = ParseAnyBaseInt(value, &end);
+    if (*end == '\0' && end != value) {
+        variable = static_cast<unsigned>(number);
+        return;
+    }
+    // A four-character code, lowest byte first; a shorter text leaves the missing bytes 0.
+    unsigned tag = 0;
+    for (int i = 0; i < 4 && value[i] != '\0'; ++i)
+        tag |= static_cast<unsigned>(static_cast<unsigned char>(value[i])) << (8 * i);
+    variable = tag;
+}
+
+void OptFormat(const char* value)
+{
+    EngineOptions& o = Options();
+    std::string name = value;
+    if (name == "pgmyuv") {
+        o.pgmyuv = true;
+        name = "image2";
+    }
+    o.file_iformat = av_find_input_format(name.c_str());
+    o.file_oformat = av_guess_format(name.c_str(), nullptr, nullptr);
+    if (o.file_iformat == nullptr && o.file_oformat == nullptr)
+        std::fprintf(stderr, "A>Unknown input or output format: %s\n", name.c_str());
+}
+
+bool IsImageFormat(const char* name)
+{
+    // Every still-image format of the library has a "<name>_pipe" reader.
+    const std::string reader = std::string(name) + "_pipe";
+    return av_find_input_format(reader.c_str()) != nullptr;
+}
+
+void OptImageFormat(const char* value)
+{
+    if (!IsImageFormat(value)) {
+        std::fprintf(stderr, "A>Unknown image format: '%s'\n", value);
+        return;
+    }
+    Options().image_format = value;
+}
+
+void OptInputFile(const char* value) { OpenInputFile(value); }
+
+void OptTimestamp(const char* value)
+{
+    int64_t us = 0;
+    Options().rec_timestamp = av_parse_time(&us, value, 0) < 0 ? 0 : us / 1000000;
+}
+
+void OptVerbosity(const char* value)
+{
+    const int level = ParseLeadingInt(value);
+    Options().verbose = level;
+    SetLogThreshold(level);
+}
+
+void OptTarget(const char* value) { ApplyTargetPreset(value); }
+
+void OptFrameRate(const char* value)
+{
+    ScopedCLocale cLocale;   // the rate parser reads decimals with strtod
+    AVRational rate{0, 1};
+    if (av_parse_video_rate(&rate, value) < 0) {
+        std::fputs("A>Incorrect frame rate\n", stderr);
+        return;
+    }
+    Options().frame_rate = rate;
+}
+
+void OptFrameSize(const char* value)
+{
+    EngineOptions& o = Options();
+    int width = 0;
+    int height = 0;
+    if (av_parse_video_size(&width, &height, value) < 0)
+        FatalEngineError("A>Incorrect frame size\n");
+    if (width % 2 != 0 || height % 2 != 0)
+        FatalEngineError("A>Frame size must be a multiple of 2\n");
+
+    const int sourceWidth = o.frame_width;
+    const int sourceHeight = o.frame_height;
+    if (sourceHeight == 0 || height == 0 || !o.fix_aspect || sourceWidth == 0 ||
+        sourceWidth * 1000 / sourceHeight == width * 1000 / height) {
+        o.frame_width = width;
+        o.frame_height = height;
+        return;
+    }
+    if (width * 1000 / height < sourceWidth * 1000 / sourceHeight) {
+        // Narrower than the picture: full width, bands above and below.
+        const int scaledHeight = sourceHeight * width / sourceWidth / 2 * 2;
+        o.frame_width = width;
+        o.frame_height = scaledHeight;
+        o.pad_left = o.pad_right = 0;
+        const int band = height - scaledHeight;
+        o.pad_top = band / 2 / 2 * 2;
+        o.pad_bottom = band - o.pad_top;
+        std::fprintf(stderr, "Frame width = %d , Frame height = %d ,pad top = %d ,pad bottom = %d\n",
+                     width, scaledHeight, o.pad_top, o.pad_bottom);
+    } else {
+        // Wider than the picture: full height, bands left and right.
+        const int scaledWidth = sourceWidth * height / sourceHeight / 2 * 2;
+        o.frame_height = height;
+        o.frame_width = scaledWidth;
+        o.pad_top = o.pad_bottom = 0;
+        const int band = width - scaledWidth;
+        o.pad_left = band / 2 / 2 * 2;
+        o.pad_right = band - o.pad_left;
+        std::fprintf(stderr, "Frame width = %d , height = %d\n", scaledWidth, height);
+    }
+}
+
+void OptAspect(const char* value)
+{
+    double ratio = 0;
+    if (const char* colon = std::strchr(value, ':')) {
+        const char* end = value;
+        const long x = ParseAnyBaseInt(value, &end, 10);
+        long y = 0;
+        if (end == colon)
+            y = ParseAnyBaseInt(colon + 1, nullptr, 10);
+        if (x > 0 && y > 0)
+            ratio = static_cast<double>(x) / static_cast<double>(y);
+    } else {
+        ratio = ParseLeadingDouble(value);
+    }
+    if (ratio == 0)
+        FatalEngineError("A>Incorrect aspect ratio specification.\n");
+    Options().frame_aspect_ratio = static_cast<float>(ratio);
+}
+
+void OptCropTop(const char* value) { CropBand(Options().crop_top, value, "top", true); }
+void OptCropBottom(const char* value) { CropBand(Options().crop_bottom, value, "bottom", true); }
+void OptCropLeft(const char* value) { CropBand(Options().crop_left, value, "left", false); }
+void OptCropRight(const char* value) { CropBand(Options().crop_right, value, "right", false); }
+
+void OptPadTop(const char* value)
+{
+    // Parsing goes on after a bad top band; the rejected value is not kept, so the picture
+    // never gets a negative or odd band.
+    if (!PadBand(Options().pad_top, value, "top", false))
+        Options().pad_top = 0;
+}
+void OptPadBottom(const char* value) { PadBand(Options().pad_bottom, value, "bottom", true); }
+void OptPadLeft(const char* value) { PadBand(Options().pad_left, value, "left", true); }
+void OptPadRight(const char* value) { PadBand(Options().pad_right, value, "right", true); }
+
+void OptPadColor(const char* value)
+{
+    const int rgb = static_cast<int>(ParseAnyBaseInt(value, nullptr, 16));
+    const int r = rgb >> 16;
+    const int g = (rgb >> 8) & 0xFF;
+    const int b = rgb & 0xFF;
+    int* yuv = Options().pad_color;
+    yuv[0] = (306 * r + 601 * g + 117 * b + 512) >> 10;
+    yuv[1] = ((512 * b - 339 * g - 173 * r + 511) >> 10) + 128;
+    yuv[2] = ((512 * r - 429 * g - 83 * b + 511) >> 10) + 128;
+}
+
+void OptVideoCodec(const char* value)
+{
+    EngineOptions& o = Options();
+    if (std::strcmp(value, "copy") == 0) {
+        o.video_stream_copy = 1;
+        return;
+    }
+    if (!FindCodec(value, AVMEDIA_TYPE_VIDEO, &o.video_codec_id, &o.video_codec_name))
+        FatalEngineError("A>Unknown video codec '%s'\n", value);
+}
+
+void OptAudioCodec(const char* value)
+{
+    EngineOptions& o = Options();
+    if (std::strcmp(value, "copy") == 0) {
+        o.audio_stream_copy = 1;
+        return;
+    }
+    if (!FindCodec(value, AVMEDIA_TYPE_AUDIO, &o.audio_codec_id, &o.audio_codec_name))
+        FatalEngineError("A>Unknown audio codec '%s'\n", value);
+}
+
+void OptPass(const char* value)
+{
+    const int pass = ParseLeadingInt(value);
+    if (pass != 1 && pass != 2)
+        FatalEngineError("A>pass number can be only 1 or 2\n");
+    Options().do_pass = pass;
+}
+
+void OptPixelFormat(const char* value) { Options().frame_pix_fmt = av_get_pix_fmt(value); }
+
+void OptQscale(const char* value)
+{
+    const float q = static_cast<float>(ParseLeadingDouble(value));
+    Options().video_qscale = q;
+    if (q < 0.01f || q > 255)
+        FatalEngineError("A>qscale must be >= 0.01 and <= 255\n");
+}
+
+void OptQmin(const char* value)
+{
+    Options().video_qmin = ParseLeadingInt(value);
+    RejectUnlessInRange(Options().video_qmin, 1, 31, "A>qmin must be >= 1 and <= 31\n");
+}
+
+void OptQmax(const char* value)
+{
+    Options().video_qmax = ParseLeadingInt(value);
+    RejectUnlessInRange(Options().video_qmax, 1, 31, "A>qmax must be >= 1 and <= 31\n");
+}
+
+void OptMbLmin(const char* value)
+{
+    SetLambda(Options().video_mb_lmin, value);
+    if (Options().video_mb_lmin < 1 || Options().video_mb_lmin > 32767)
+        FatalEngineError("A>mblmin must be >= 1 and <= %d\n", 32767 / 118);
+}
+
+void OptMbLmax(const char* value)
+{
+    SetLambda(Options().video_mb_lmax, value);
+    if (Options().video_mb_lmax < 1 || Options().video_mb_lmax > 32767)
+        FatalEngineError("A>mblmax must be >= 1 and <= %d\n", 32767 / 118);
+}
+
+void OptQdiff(const char* value)
+{
+    Options().video_qdiff = ParseLeadingInt(value);
+    RejectUnlessInRange(Options().video_qdiff, 1, 31, "A>qdiff must be >= 1 and <= 31\n");
+}
+
+void OptQsquish(const char* value)
+{
+    const float squish = static_cast<float>(ParseLeadingDouble(value));
+    Options().video_qsquish = squish;
+    if (squish < 0 || squish > 99)
+        FatalEngineError("A>qsquish must be >= 0.0 and <= 99.0\n");
+}
+
+void OptLelim(const char* value)
+{
+    Options().luma_elim_threshold = ParseLeadingInt(value);
+    RejectUnlessInRange(Options().luma_elim_threshold, -99, 99, "A>lelim must be >= -99 and <= 99\n");
+}
+
+void OptCelim(const char* value)
+{
+    Options().chroma_elim_threshold = ParseLeadingInt(value);
+    RejectUnlessInRange(Options().chroma_elim_threshold, -99, 99, "A>celim must be >= -99 and <= 99\n");
+}
+
+void OptBFrames(const char* value)
+{
+    constexpr int kMaxBFrames = 8;
+    const int frames = ParseLeadingInt(value);
+    Options().b_frames = frames;
+    if (frames <= 0)
+        FatalEngineError("\nA>Number of B frames must be higher than 0\n");
+    if (frames > kMaxBFrames)
+        FatalEngineError("\nA>Cannot have more than %d B frames, increase FF_MAX_B_FRAMES.\n", kMaxBFrames);
+}
+
+void OptMotionEstimation(const char* value)
+{
+    for (int i = 0; i < 6; ++i) {
+        if (std::strcmp(value, kMotionEstimationNames[i]) == 0) {
+            Options().me_method = i + 1;
+            return;
+        }
+    }
+    FatalEngineError("A>Unknown motion estimation method '%s'\n", value);
+}
+
+bool ReadMatrix(const char* text, unsigned short matrix[64], int* commas)
+{
+    const char* p = text;
+    for (int i = 0; i < 64; ++i) {
+        matrix[i] = static_cast<unsigned short>(ParseLeadingInt(p));
+        if (i == 63)
+            break;
+        p = std::strchr(p, ',');
+        if (p == nullptr) {
+            *commas = i;
+            return false;
+        }
+        ++p;
+    }
+    *commas = 63;
+    return true;
+}
+
+void OptIntraMatrix(const char* value) { StoreMatrix(Options().intra_matrix, value); }
+void OptInterMatrix(const char* value) { StoreMatrix(Options().inter_matrix, value); }
+
+void OptGrab(const char* value)
+{
+    Options().file_iformat = av_find_input_format(value);
+    OpenInputFile("");
+}
+
+void OptStreamMap(const char* value)
+{
+    StreamMap map;
+    TwoIntegers(value, &map.file_index, &map.stream_index);
+    Options().stream_maps.push_back(map);
+}
+
+void OptMetaDataMap(const char* value)
+{
+    MetaDataMap map;
+    TwoIntegers(value, &map.out_file, &map.in_file);
+    Options().meta_data_maps.push_back(map);
+}
+
+void OptBitexact(const char*) { Options().bitexact = 1; }
+
+}  // namespace velmora

@@ -1,0 +1,95 @@
+#include "engine/private_temp_folder.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velmora {
+
+#ifndef _WIN32
+
+namespace {
+
+std::string SystemTempFolder()
+{
+    const char* fromEnvironment = std::getenv("TMPDIR");
+    std::string folder = (fromEnvironment != nullptr && fromEnvironment[0] == '/') ? fromEnvironment : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The folder must be a real directory (not a link), ours, and closed to everybody else.
+bool IsPrivateFolder(const std::string& folder)
+{
+    struct stat info = {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+std::string PrivateTempFolder()
+{
+    const std::string folder = SystemTempFolder() + "/velmora-" + std::to_string(geteuid());
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    if (!IsPrivateFolder(folder))
+        return {};
+    return folder + "/";
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& content)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return close(fd) == 0;
+}
+
+#else
+
+std::string PrivateTempFolder()
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    folder /= "velmora";
+    std::filesystem::create_directories(folder, error);
+    if (error || std::filesystem::is_symlink(folder))
+        return {};
+    return folder.string() + "\\";
+}
+
+bool WritePrivateFile(const std::string& path, const std::string& content)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << content;
+    return static_cast<bool>(file);
+}
+
+#endif
+
+}  // namespace velmora
