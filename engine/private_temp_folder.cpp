@@ -30,7 +30,7 @@ std::string SystemTempFolder()
 bool IsPrivateFolder(const std::string& folder)
 {
     struct stat info = {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid())
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
         return false;
     if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0)
         return false;
@@ -41,12 +41,23 @@ bool IsPrivateFolder(const std::string& folder)
 
 std::string PrivateTempFolder()
 {
-    const std::string folder = SystemTempFolder() + "/velmora-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    // A folder made under another name earlier in this process is reused while it stays ours.
+    static std::string fallback;
+    static std::string fallbackBase;
+    const std::string base = SystemTempFolder();
+    const std::string usual = base + "/velmora-" + std::to_string(getuid());
+    if ((mkdir(usual.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(usual))
+        return usual + "/";
+    // The usual name is taken by a link, a file or somebody else's folder: use a fresh
+    // folder with a random name, private from the start.
+    if (!fallback.empty() && fallbackBase == base && IsPrivateFolder(fallback))
+        return fallback + "/";
+    std::string pattern = usual + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
         return {};
-    if (!IsPrivateFolder(folder))
-        return {};
-    return folder + "/";
+    fallback = pattern;
+    fallbackBase = base;
+    return fallback + "/";
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& content)

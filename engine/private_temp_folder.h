@@ -7,8 +7,10 @@
 
 namespace velmora {
 
-// "<system temp>/velmora-<uid>/", created when missing, with the trailing separator; empty when
-// no safe folder can be had (then callers do without their temporary file).
+// "<system temp>/velmora-<uid>/", created when missing, with the trailing separator (the same
+// folder the windowed program's platform layer uses). When that name is taken by a link, a file
+// or another user's folder, a fresh private folder with a random name serves this process.
+// Empty when no private folder can be made (then callers do without their temporary file).
 std::string PrivateTempFolder();
 
 // Creates or truncates `path` and writes `content` (no line end added), mode 0600, without

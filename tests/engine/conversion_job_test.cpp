@@ -1,0 +1,287 @@
+// The conversion front end: the argument vector it hands the engine, the source script and the
+// private folder it lives in.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_job.h"
+#include "engine/engine_main.h"
+#include "engine/private_temp_folder.h"
+#include "engine/progress_record.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ConversionJobTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* previous = std::getenv("TMPDIR");
+        m_previousTmp = previous != nullptr ? previous : "";
+        m_tmp = fs::path(testing::TempDir()) / ("velmora_job_" + std::to_string(getpid()));
+        fs::remove_all(m_tmp);
+        fs::create_directories(m_tmp);
+        setenv("TMPDIR", m_tmp.c_str(), 1);
+        m_private = m_tmp.string() + "/velmora-" + std::to_string(getuid()) + "/";
+    }
+
+    void TearDown() override
+    {
+        if (m_previousTmp.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", m_previousTmp.c_str(), 1);
+        fs::remove_all(m_tmp);
+    }
+
+    // Runs the job (the engine finds nothing it can convert here) and returns its arguments.
+    std::vector<std::string> RunAndCollect(ConversionJob& job, int* result = nullptr)
+    {
+        testing::internal::CaptureStderr();
+        const int engineResult = job.Run();
+        testing::internal::GetCapturedStderr();
+        if (result != nullptr)
+            *result = engineResult;
+        std::vector<std::string> arguments;
+        EXPECT_EQ(job.m_args.At(0), nullptr);   // slot 0 stays reserved
+        for (int i = 1; i < job.m_args.Count(); ++i)
+            arguments.push_back(job.m_args.At(i));
+        return arguments;
+    }
+
+    static void TypicalSettings(ConversionJob& job)
+    {
+        job.SetSourcePath("/clips/holiday.avi");
+        job.SetOutputPath("/nonexistent-velmora-folder/holiday.3gp");
+        job.m_dStartTime = 12.5;
+        job.m_dEndTime = 72.5;
+        job.m_nSampleRate = 8000;
+        job.m_nChannels = 1;
+        job.m_nAudioBitrate = 12;
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", "h263");
+    }
+
+    fs::path m_tmp;
+    std::string m_private;
+    std::string m_previousTmp;
+};
+
+TEST_F(ConversionJobTest, TypicalSettingsGiveTheExactArgumentVector)
+{
+    ConversionJob job;
+    TypicalSettings(job);
+    int result = -1;
+    const std::vector<std::string> arguments = RunAndCollect(job, &result);
+    const std::string script = m_private + "vlmpsp.avs";
+    const std::vector<std::string> expected = {
+        "-ss", "12.50", "-i", script, "-title", "holiday", "-bitexact", "-vcodec", "h263", "-b", "768", "-s",
+        "320X240", "-r", "29.970000", "-vol", "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12",
+        "-ss", "12.50", "-t", "60.00", "/nonexistent-velmora-folder/holiday.3gp"};
+    EXPECT_EQ(arguments, expected);
+    EXPECT_EQ(job.m_args.Count(), 31);
+    EXPECT_EQ(result, kEngineNothingToDo);
+    EXPECT_EQ(ReadWhole(script), "/clips/holiday.avi");
+    EXPECT_FALSE(job.m_bUseSourceDirectly);
+}
+
+TEST_F(ConversionJobTest, Mpeg4AsksForXvidAndLetsTheExtensionChooseTheContainer)
+{
+    ConversionJob job;
+    TypicalSettings(job);
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", "mpeg4");
+    job.m_bFixAspect = true;
+    const std::vector<std::string> arguments = RunAndCollect(job);
+    ASSERT_GE(arguments.size(), 12u);
+    const std::vector<std::string> middle(arguments.begin() + 6, arguments.begin() + 12);
+    EXPECT_EQ(middle, (std::vector<std::string>{"-bitexact", "-fixaspect", "-vcodec", "xvid", "-b", "768"}));
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-f"), 0);
+}
+
+TEST_F(ConversionJobTest, AudioBitrateIsSharedBetweenTheChannels)
+{
+    struct Case {
+        int channels, total;
+        const char* perChannel;
+    };
+    for (const Case& c : {Case{2, 64, "32"}, Case{3, 64, "21"}, Case{1, 12, "12"}, Case{0, 64, "64"}}) {
+        ConversionJob job;
+        TypicalSettings(job);
+        job.m_nChannels = c.channels;
+        job.m_nAudioBitrate = c.total;
+        const std::vector<std::string> arguments = RunAndCollect(job);
+        const auto ab = std::find(arguments.begin(), arguments.end(), "-ab");
+        ASSERT_NE(ab, arguments.end());
+        EXPECT_EQ(*(ab + 1), c.perChannel) << c.channels << " channels";
+    }
+}
+
+TEST_F(ConversionJobTest, MpegSourcesAreNamedDirectlyAndTheScriptIsWrittenAllTheSame)
+{
+    struct Case {
+        const char* source;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"/videos/CLIP.MPG", true},
+        {"/videos/MPEG stuff/clip.avi", true},
+        {"/videos/a.mpeg", true},
+        {"/videos/holiday.avi", false},
+        {"/videos/m-p-g.avi", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ConversionJob job;
+        TypicalSettings(job);
+        job.SetSourcePath(c.source);
+        const std::vector<std::string> arguments = RunAndCollect(job);
+        EXPECT_EQ(job.m_bUseSourceDirectly, c.direct);
+        EXPECT_EQ(arguments.at(3), c.direct ? std::string(c.source) : m_private + "vlmpsp.avs");
+        EXPECT_EQ(ReadWhole(m_private + "vlmpsp.avs"), c.source);
+    }
+}
+
+TEST_F(ConversionJobTest, TwoPassAddsTheFirstPassAndItsPrefixAfterTheInput)
+{
+    ConversionJob job;
+    TypicalSettings(job);
+    job.m_bTwoPass = true;
+    const std::vector<std::string> arguments = RunAndCollect(job);
+    ASSERT_GE(arguments.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(arguments.begin() + 4, arguments.begin() + 8),
+              (std::vector<std::string>{"-pass", "1", "-passlogfile", m_private + "vlm2pass"}));
+    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "2"), 0);
+}
+
+TEST_F(ConversionJobTest, TitleIsTheFileNameWithoutItsExtension)
+{
+    struct Case {
+        const char* source;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"/clips/holiday.avi", "holiday"},
+        {"/clips/x.tar.gz", "x.tar"},
+        {"/clips.d/noextension", ""},
+        {"relative.wmv", "relative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        ConversionJob job;
+        TypicalSettings(job);
+        job.SetSourcePath(c.source);
+        const std::vector<std::string> arguments = RunAndCollect(job);
+        // "-title" always has its own value, so "-bitexact" keeps its meaning.
+        ASSERT_GE(arguments.size(), 7u);
+        EXPECT_EQ(arguments[4], "-title");
+        EXPECT_EQ(arguments[5], c.title);
+        EXPECT_EQ(arguments[6], "-bitexact");
+    }
+}
+
+TEST_F(ConversionJobTest, RangeAndMissingOutput)
+{
+    ConversionJob job;
+    TypicalSettings(job);
+    job.m_dEndTime = job.m_dStartTime;
+    job.SetOutputPath("");
+    int result = -1;
+    const std::vector<std::string> arguments = RunAndCollect(job, &result);
+    ASSERT_EQ(arguments.size(), 29u);
+    EXPECT_EQ(arguments[27], "-t");
+    EXPECT_EQ(arguments[28], "0.00");
+    EXPECT_EQ(result, kEngineNothingToDo);
+}
+
+TEST_F(ConversionJobTest, StopRaisesTheEngineFlagAndDropsTheArguments)
+{
+    ConversionJob job;
+    TypicalSettings(job);
+    RunAndCollect(job);
+    ClearStopFlag();
+    job.Stop();
+    EXPECT_EQ(StopFlag(), 1);
+    EXPECT_EQ(job.m_args.Count(), 1);
+    ClearStopFlag();
+}
+
+TEST_F(ConversionJobTest, ProgressCallbackRegistrationReachesTheEngine)
+{
+    ConversionJob job;
+    int context = 0;
+    auto callback = [](ProgressRecord*, void* ctx) { return ++*static_cast<int*>(ctx); };
+    job.SetProgressCallback(callback, &context);
+    ProgressRecord record{};
+    CallProgressCallback(&record);
+    EXPECT_EQ(context, 1);
+    EXPECT_EQ(RegisteredProgressContext(), &context);
+    job.SetProgressCallback(nullptr, nullptr);
+}
+
+TEST_F(ConversionJobTest, PrivateFolderIsClosedToOthersAndNeverALink)
+{
+    // A loose folder of ours is closed.
+    fs::create_directories(m_private);
+    chmod(m_private.c_str(), 0777);
+    EXPECT_EQ(PrivateTempFolder(), m_private);
+    struct stat info = {};
+    ASSERT_EQ(stat(m_private.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A link planted at the usual name is not followed: another private folder serves.
+    fs::remove_all(m_private);
+    const fs::path elsewhere = m_tmp / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, m_private.substr(0, m_private.size() - 1));
+    ConversionJob job;
+    TypicalSettings(job);
+    const std::vector<std::string> arguments = RunAndCollect(job);
+    const std::string script = arguments.at(3);
+    EXPECT_NE(script.rfind(m_private, 0), 0u);
+    EXPECT_EQ(fs::path(script).filename(), "vlmpsp.avs");
+    EXPECT_EQ(ReadWhole(script), "/clips/holiday.avi");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    ASSERT_EQ(lstat(fs::path(script).parent_path().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(ArgumentListTest, AddSkipsEmptyTextsAndClearKeepsTheReservedSlot)
+{
+    ArgumentList list;
+    EXPECT_EQ(list.Count(), 1);
+    list.Add("-b", "768");
+    list.Add("-bitexact", "");
+    list.Add("", "out.3gp");
+    list.Add(nullptr, nullptr);
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_STREQ(list.At(1), "-b");
+    EXPECT_STREQ(list.At(2), "768");
+    EXPECT_STREQ(list.At(3), "-bitexact");
+    EXPECT_STREQ(list.At(4), "out.3gp");
+    list.Clear();
+    EXPECT_EQ(list.Count(), 1);
+    for (int i = 0; i < 150; ++i)
+        list.Add("-y", nullptr);
+    EXPECT_EQ(list.Count(), ArgumentList::kSlots);   // never past the table
+}
+
+}  // namespace
+}  // namespace velmora
