@@ -35,10 +35,33 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     EngineLogV(context, EngineLevelOf(level), format, args);
 }
 
+// The library's own level filter, matched to our threshold so that it does not format messages
+// we would drop anyway.
+int LibraryLevelFor(int threshold)
+{
+    if (threshold < kLogError)
+        return AV_LOG_QUIET;
+    if (threshold == kLogError)
+        return AV_LOG_ERROR;
+    if (threshold == kLogInfo)
+        return AV_LOG_INFO;
+    if (threshold == kLogDebug)
+        return AV_LOG_VERBOSE;
+    return AV_LOG_TRACE;
+}
+
+bool g_libraryRouted = false;
+
 }  // namespace
 
 int LogThreshold() { return g_logThreshold; }
-void SetLogThreshold(int threshold) { g_logThreshold = threshold; }
+
+void SetLogThreshold(int threshold)
+{
+    g_logThreshold = threshold;
+    if (g_libraryRouted)
+        av_log_set_level(LibraryLevelFor(threshold));
+}
 
 void DefaultEngineLog(const void* context, int level, const char* format, va_list args)
 {
@@ -76,7 +99,8 @@ void SetEngineLogFunction(EngineLogFunction function)
 
 void RouteLibraryLog()
 {
-    av_log_set_level(AV_LOG_TRACE);   // our threshold decides what is written
+    g_libraryRouted = true;
+    av_log_set_level(LibraryLevelFor(g_logThreshold));
     av_log_set_callback(&LibraryLogCallback);
 }
 
