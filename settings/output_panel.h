@@ -8,6 +8,7 @@
 // Start-up, in this order: construct (handlers connected), loadProfiles(), readSettings(),
 // initControls(). Destruction: writeSettings() first.
 #include "settings/output_settings.h"
+#include "settings/profiles_file.h"
 
 #include <QObject>
 #include <QString>
@@ -131,8 +132,13 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void showCodec();
+    void showVideoBitrate(int kbps);
+    void showAudioNumber();
     void setWidthPosition(int value);
     void setHeightPosition(int value);
+    ProfileValues panelValues() const;
+    bool hasCurrentProfile() const;
+    void reportWriteFailure();
 
     OutputSettings& settings_;
     OutputPanelWidgets w_;
