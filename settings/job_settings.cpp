@@ -1,0 +1,24 @@
+#include "settings/job_settings.h"
+
+#include "engine/conversion_job.h"
+
+#include <cstring>
+
+namespace velmora {
+
+void copyOutputSettings(const OutputSettings& settings, ConversionJob& job)
+{
+    job.m_bFixAspect = settings.keepAspect;
+    job.SetFrameSize(settings.frameWidth, settings.frameHeight);
+    job.SetVolume(settings.volume);
+    job.m_nVideoBitrate = settings.videoBitrate;
+    job.m_nAudioBitrate = settings.audioBitrate;
+    job.m_dFrameRate = settings.frameRate;
+    job.m_nChannels = settings.channels;
+    job.m_bTwoPass = settings.twoPass;
+    job.m_nSampleRate = settings.sampleRate;
+    std::strncpy(job.m_szVideoCodec, videoCodecName(settings), sizeof(job.m_szVideoCodec) - 1);
+    job.m_szVideoCodec[sizeof(job.m_szVideoCodec) - 1] = '\0';
+}
+
+}  // namespace velmora
