@@ -150,10 +150,20 @@ bool writeProfile(const QString& path, int index, const QString& description,
 
 bool appendLineEnd(const QString& path)
 {
+    // Same line ends as the file already uses (one made on another system keeps "\r\n").
+    QByteArray lineEnd("\n");
+    {
+        QFile existing(path);
+        if (existing.open(QIODevice::ReadOnly)) {
+            const QByteArray firstLine = existing.readLine();
+            if (firstLine.endsWith("\r\n"))
+                lineEnd = "\r\n";
+        }
+    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    return file.write("\n", 1) == 1;
+    return file.write(lineEnd) == lineEnd.size();
 }
 
 bool addProfile(const QString& path, int count, const QString& description,

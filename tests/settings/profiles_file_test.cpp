@@ -68,6 +68,16 @@ TEST_F(ProfilesFileTest, AddWritesAnEmptyLineBeforeTheNewSection)
         "AudioBitrate=4\nAudioChannels=0\nAudioFrequency=0\nFramerate=3\n");
 }
 
+TEST_F(ProfilesFileTest, AFileWithWindowsLineEndsKeepsThem)
+{
+    writeText("[common]\r\nprofiles=1\r\n\r\n[Profile0]\r\nDescription=A\r\n");
+    ASSERT_TRUE(addProfile(path(), 1, "B", ProfileValues{128, 96, 48, 0, 0, 0, 0}));
+    EXPECT_TRUE(text().startsWith("[common]\r\nprofiles=2\r\n\r\n[Profile0]\r\nDescription=A\r\n"
+                                  "\r\n[Profile1]\r\nDescription=B\r\nFrameWidth=128\r\n"));
+    EXPECT_FALSE(text().replace("\r\n", "").contains('\n'));
+    EXPECT_EQ(loadProfileList(path()), (QStringList{"A", "B"}));
+}
+
 TEST_F(ProfilesFileTest, FrameRateIsWrittenFramerateAndReadFrameRate)
 {
     const ProfileValues v{176, 144, 96, 2, 1, 2, 1};
