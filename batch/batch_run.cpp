@@ -1,0 +1,208 @@
+#include "batch/batch_run.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "app/controls/debug_log.h"
+#include "batch/output_folder.h"
+#include "batch/progress_text.h"
+#include "batch/progress_window.h"
+#include "engine/conversion_job.h"
+#include "engine/progress_record.h"
+#include "platform/power_off.h"
+#include "platform/prompts.h"
+#include "settings/output_settings.h"
+#include "sources/row_text.h"
+#include "sources/source_list.h"
+
+namespace velmora {
+
+namespace {
+
+// The engine calls this after every packet: the progress window repaints and its Cancel works.
+void PumpEvents(void*) { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// Frames expected over a range, truncated toward zero; 0 when the figures give nothing sensible.
+int FrameTotal(double start, double end, double frameRate)
+{
+    const double frames = std::trunc((end - start) * frameRate);
+    if (!(frames > 0))
+        return 0;
+    return frames >= INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
+
+// A path's identity on disk, so that two spellings of one file compare equal.
+QString FileIdentity(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+bool IsSeparator(QChar c)
+{
+#ifdef _WIN32
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+}  // namespace
+
+BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
+    ConversionJob& job, ProgressWindow& progress, QObject* parent)
+    : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job),
+      progress_(progress)
+{
+    connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
+}
+
+BatchRun::~BatchRun() = default;
+
+void BatchRun::StopConvert()
+{
+    DebugLog(kLogWarn, "Stop conversion in StopConvert");
+    running_ = false;
+    job_.Stop();
+}
+
+int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
+{
+    auto* self = static_cast<BatchRun*>(context);
+    if (!self || !record)
+        return 0;
+    const ProgressLine line =
+        FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
+    self->progress_.Update(line.percent, line.text);
+    return 0;
+}
+
+bool BatchRun::OutputOverwritesASource(const QString& outputPath) const
+{
+    // Reading and writing one file at once destroys it; so would replacing a file that is
+    // still waiting in the list.
+    const QString output = FileIdentity(outputPath);
+    for (const SourceEntry& entry : sources_.entries())
+        if (FileIdentity(entry.path) == output)
+            return true;
+    return false;
+}
+
+void BatchRun::OnBtnStartconvert()
+{
+    sources_.GetSourceInformation();
+    std::vector<VideoItemData> records = sources_.items();
+    if (records.empty())
+        return;
+    if (running_) {
+        DebugLog(kLogWarn, "Stop conversion in OnBtnStartconvert");
+        StopConvert();
+        return;
+    }
+
+    QString folder = settings_.outputFolder;
+    if (folder.isEmpty()) {
+        prompts().message(mainWindow_, QStringLiteral("Please select a temp folder!"),
+                          QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (!IsSeparator(folder.back())) {
+        folder += QLatin1Char('/');
+        settings_.outputFolder = folder;
+    }
+    // Every output file lies inside the folder, whatever its text was when the records were built.
+    for (VideoItemData& record : records)
+        record.outputPath = OutputPathFor(record.sourcePath, settings_);
+
+    CreateFolderPath(folder);
+    if (CheckFolder(folder) != 2) {
+        prompts().message(mainWindow_,
+                          QString::asprintf("%s is not a valid folder!", qUtf8Printable(folder)),
+                          QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    if (closePreview_)
+        closePreview_();
+    FileSystemType(folder);
+    DebugLog(kLogWarn, "tmp folder = %s", qUtf8Printable(folder));
+    if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
+        return;
+
+    running_ = true;
+    results_.assign(records.size(), 0);
+    std::vector<Failure> failures;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const VideoItemData& record = records[i];
+        if (OutputOverwritesASource(record.outputPath)) {
+            DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
+                     qUtf8Printable(record.outputPath));
+            results_[i] = -1;
+            failures.push_back({record.sourcePath, true});
+            continue;
+        }
+        runFrameTotal_ = FrameTotal(record.start, record.end, settings_.frameRate);
+
+        job_.m_dStartTime = record.start;
+        job_.m_dEndTime = record.end;
+        job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
+        job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
+        job_.m_bFixAspect = settings_.keepAspect;
+        job_.SetFrameSize(settings_.frameWidth, settings_.frameHeight);
+        job_.SetVolume(settings_.volume);
+        job_.m_nVideoBitrate = settings_.videoBitrate;
+        job_.m_nAudioBitrate = settings_.audioBitrate;
+        job_.m_dFrameRate = settings_.frameRate;
+        job_.m_nChannels = settings_.channels;
+        job_.m_bTwoPass = settings_.twoPass;
+        job_.m_nSampleRate = settings_.sampleRate;
+        std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s",
+                      videoCodecName(settings_));
+
+        progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
+                       ProgressWindow::kStopMode);
+        runClock_.start();
+        job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
+        RegisterMessagePump(&PumpEvents, nullptr);
+        emit fileStarted(static_cast<int>(i), record.sourcePath);
+        const int result = job_.Run();
+        RegisterMessagePump(nullptr, nullptr);
+        progress_.Close();
+
+        results_[i] = result;
+        if (result == 0) {
+            DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
+            failures.push_back({record.sourcePath, false});
+        }
+    }
+
+    settings_.fileNumber += static_cast<int>(records.size());
+    if (settings_.shutDown)
+        powerOff().requestShutdown();
+    if (failures.empty())
+        prompts().message(mainWindow_, QStringLiteral("Mission accomplished!"),
+                          QMessageBox::Information, QMessageBox::Ok);
+    else
+        ReportFailures(failures, static_cast<int>(records.size()));
+    running_ = false;
+}
+
+void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
+{
+    const int count = static_cast<int>(failures.size());
+    QString text = count == total
+        ? QStringLiteral("No file could be converted:\n")
+        : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
+    for (const Failure& failure : failures) {
+        text += QLatin1Char('\n') + failure.path;
+        if (failure.refused)
+            text += QStringLiteral(" (its output file would overwrite a source file)");
+    }
+    prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+}
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+#pragma once
+// The batch run behind the start button: checks the output folder, then converts every file of
+// the source list, one after the other, through the main window's one ConversionJob, showing
+// the progress window for each. Runs on the user-interface thread; the engine keeps the window
+// alive by pumping the event loop after every packet.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace velmora {
+
+class ConversionJob;
+class ProgressWindow;
+class SourceList;
+struct OutputSettings;
+struct ProgressRecord;
+
+class BatchRun : public QObject {
+    Q_OBJECT
+
+public:
+    // Everything belongs to the main window and outlives this object. The progress window's
+    // stop requests are connected to StopConvert here.
+    BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
+        ConversionJob& job, ProgressWindow& progress, QObject* parent = nullptr);
+    ~BatchRun() override;
+
+    // Closes the preview before a run so that no source file is held open.
+    void setClosePreview(std::function<void()> closePreview) { closePreview_ = std::move(closePreview); }
+
+    // The start button (1021).
+    void OnBtnStartconvert();
+    // The stop request (the progress window's Cancel): ends the file being converted.
+    void StopConvert();
+
+    bool isRunning() const { return running_; }
+
+    // Outcome of the last run, one entry per record: the engine's result (2 done, 1 stopped,
+    // 0 failed), or -1 when the file was refused before the engine saw it.
+    const std::vector<int>& lastResults() const { return results_; }
+
+    // The space the free-space check asks for, MB.
+    int requiredSpaceMb() const { return requiredSpaceMb_; }
+
+    // The progress callback the engine calls during a run; context is this object.
+    static int ProgressCallback(ProgressRecord* record, void* context);
+
+signals:
+    // Just before the engine starts on record `index` (for observers such as tests).
+    void fileStarted(int index, const QString& sourcePath);
+
+private:
+    struct Failure {
+        QString path;
+        bool refused;  // never handed to the engine
+    };
+    bool OutputOverwritesASource(const QString& outputPath) const;
+    void ReportFailures(const std::vector<Failure>& failures, int total);
+
+    QWidget* mainWindow_;
+    SourceList& sources_;
+    OutputSettings& settings_;
+    ConversionJob& job_;
+    ProgressWindow& progress_;
+    std::function<void()> closePreview_;
+
+    bool running_ = false;
+    QElapsedTimer runClock_;   // started right before each file's engine run
+    int runFrameTotal_ = 0;    // frames the current file is expected to give
+    int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
+    std::vector<int> results_;
+};
+
+}  // namespace velmora

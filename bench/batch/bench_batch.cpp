@@ -1,0 +1,159 @@
+// Costs of the window's batch run against the bare engine.
+//
+// Ten clips go through the start button's path of the window (source list, progress window,
+// event pumping after every packet, drawn offscreen), and the same ten through velmora-engine,
+// one process after the other, with the arguments the front end builds. Each side runs
+// kRounds times, alternating; the best round of each is compared.
+//
+//   build/bin/bench_batch [clip seconds, default 4]
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/progress_window.h"
+#include "engine/conversion_job.h"
+#include "platform/app_paths.h"
+#include "platform/power_off.h"
+#include "platform/prompts.h"
+#include "settings/output_settings.h"
+#include "sources/row_text.h"
+#include "sources/source_list.h"
+#include "tests/support/clips/test_clip.h"
+
+namespace {
+
+using namespace velmora;
+
+constexpr int kClips = 10;
+constexpr int kRounds = 3;
+
+// Nobody at the keyboard: every question is answered with OK.
+class SilentPrompts : public Prompts {
+public:
+    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon,
+        QMessageBox::StandardButtons buttons) override
+    {
+        last = text;
+        return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    void showDecoderDialog(QWidget*) override {}
+    QString last;
+};
+
+class NoPowerOff : public PowerOff {
+public:
+    int requestShutdown() override { return 0; }
+};
+
+// The front end's argument vector for one file, source named directly.
+QStringList EngineArguments(const VideoItemData& r, const OutputSettings& s)
+{
+    auto f2 = [](double v) { return QString::asprintf("%.2f", v); };
+    return {"-ss", f2(r.start), "-i", r.sourcePath, "-title", BaseNameOf(r.sourcePath),
+            "-bitexact", "-vcodec", videoCodecName(s), "-b", QString::number(s.videoBitrate),
+            "-s", QString::asprintf("%dX%d", s.frameWidth, s.frameHeight),
+            "-r", QString::asprintf("%f", s.frameRate), "-vol", QString::number(s.volume),
+            "-acodec", "amr_nb", "-ar", QString::number(s.sampleRate),
+            "-ac", QString::number(s.channels), "-ab", QString::number(s.audioBitrate / s.channels),
+            "-ss", f2(r.start), "-t", f2(r.end - r.start), r.outputPath};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("MJPEG_VERBOSITY", "-1");
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    const QString engine = QCoreApplication::applicationDirPath() + "/velmora-engine";
+
+    QTemporaryDir dir;
+    setDataFolder(dir.filePath("data"));
+    QStringList clips;
+    for (int i = 0; i < kClips; ++i) {
+        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+        spec.width = 320;
+        spec.height = 240;
+        spec.durationSec = seconds;
+        const QString path = dir.filePath(QString("clip%1.avi").arg(i));
+        std::string error;
+        if (test::makeClip(spec, path.toStdString(), &error) != 0) {
+            std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(path), error.c_str());
+            return 1;
+        }
+        clips << path;
+    }
+
+    SilentPrompts answers;
+    setPrompts(&answers);
+    NoPowerOff noPowerOff;
+    setPowerOff(&noPowerOff);
+
+    QWidget window;
+    window.resize(750, 546);
+    auto* tree = new QTreeWidget(&window);
+    tree->setGeometry(18, 26, 685, 167);
+    window.show();
+    OutputSettings settings;
+    settings.frameWidth = 176;
+    settings.frameHeight = 144;
+    settings.frameRate = 25.0;
+    settings.videoBitrate = 118;
+    ConversionJob job;
+    ProgressWindow progress(&window);
+    SourceList sources(tree, &window, settings, job);
+    BatchRun run(&window, sources, settings, job, progress);
+    sources.AddFiles(clips);
+
+    std::vector<double> batchMs, engineMs;
+    for (int round = 0; round < kRounds; ++round) {
+        settings.outputFolder = dir.filePath(QString("batch%1/").arg(round));
+        QElapsedTimer clock;
+        clock.start();
+        run.OnBtnStartconvert();
+        batchMs.push_back(clock.nsecsElapsed() / 1e6);
+        if (answers.last != "Mission accomplished!") {
+            std::fprintf(stderr, "batch run failed: %s\n", qPrintable(answers.last));
+            return 1;
+        }
+
+        settings.outputFolder = dir.filePath(QString("engine%1/").arg(round));
+        QDir().mkpath(settings.outputFolder);
+        sources.GetSourceInformation();  // output paths into the engine's folder (not timed)
+        clock.start();
+        for (const VideoItemData& record : sources.items()) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process.start(engine, EngineArguments(record, settings));
+            if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+                std::fprintf(stderr, "velmora-engine failed on %s\n", qPrintable(record.sourcePath));
+                return 1;
+            }
+        }
+        engineMs.push_back(clock.nsecsElapsed() / 1e6);
+        std::printf("round %d: batch path %.0f ms, velmora-engine %.0f ms\n", round + 1,
+                    batchMs.back(), engineMs.back());
+    }
+    const double batch = *std::min_element(batchMs.begin(), batchMs.end());
+    const double console = *std::min_element(engineMs.begin(), engineMs.end());
+    std::printf("%d clips of %.1f s, 320x240 -> 176x144 H.263 + AMR-NB\n", kClips, seconds);
+    std::printf("best batch path:     %.0f ms\n", batch);
+    std::printf("best velmora-engine: %.0f ms\n", console);
+    std::printf("batch path costs %+.1f %% against the engine alone (limit +5 %%)\n",
+                (batch / console - 1.0) * 100.0);
+    setPrompts(nullptr);
+    setPowerOff(nullptr);
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "sources/row_text.h"
+
+#include "settings/output_settings.h"
+#include "sources/hms_time.h"
+
+namespace velmora {
+
+namespace {
+
+// Numbers go through QString::asprintf, which formats in the C locale whatever the user's locale.
+QString Hms(double seconds) { return FormatHms(static_cast<int>(seconds)); }
+
+bool IsSeparator(QChar c)
+{
+#ifdef _WIN32
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+#else
+    return c == QLatin1Char('/');
+#endif
+}
+
+}  // namespace
+
+double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
+{
+    const double kbits = static_cast<double>(settings.channels) * settings.audioBitrate +
+                         settings.videoBitrate;
+    return rangeSeconds * kbits * 0.0001220703125 * 1.085;
+}
+
+QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)
+{
+    const double duration = info.duration;
+    const double start = info.start_time;
+    QString text = QString::asprintf("Dimension:%d x %d   ", info.width, info.height);
+    text += QString::asprintf("File size:%.1fM   ", info.size / 1024.0);
+    text += QStringLiteral("Duration:") + Hms(duration);
+    text += QString::asprintf("\r\nFrame rate:%.3f   ", static_cast<double>(info.frame_rate));
+    text += QString::asprintf("Frames:%.1f\r\n", info.frame_rate * duration);
+    text += QStringLiteral("Start time:") + Hms(start);
+    text += QStringLiteral(" <-> End time:") + Hms(start + duration) + QStringLiteral("\r\n");
+    text += path;
+    text += QString::asprintf("\nOutput filesize: %.2fM", EstimatedOutputMb(duration, settings));
+    return text;
+}
+
+QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
+    const OutputSettings& settings)
+{
+    QString text = QString::asprintf("Dimension:%d x %d   ", record.width, record.height);
+    text += QString::asprintf("File size:%.1fM   ", fileSizeBytes / 1048576.0);
+    text += QStringLiteral("Duration:") + Hms(record.duration);
+    text += QString::asprintf("\r\nFrame rate:%.3f   ", record.frameRate);
+    text += QString::asprintf("Frames:%.1f\r\n", record.frameRate * record.duration);
+    text += QStringLiteral("Start time:") + Hms(record.start) + QStringLiteral(" <-> ");
+    text += QStringLiteral("End time:") + Hms(record.end) + QStringLiteral("\r\n");
+    text += record.sourcePath;
+    text += QString::asprintf("\nOutput filesize: %.2fM",
+                              EstimatedOutputMb(record.end - record.start, settings));
+    return text;
+}
+
+QString BaseNameOf(const QString& path)
+{
+    int lastSeparator = -1;
+    for (int i = path.size() - 1; i >= 0; --i) {
+        if (IsSeparator(path.at(i))) {
+            lastSeparator = i;
+            break;
+        }
+    }
+    const int lastDot = path.lastIndexOf(QLatin1Char('.'));
+    if (lastDot <= lastSeparator)
+        return {};
+    return path.mid(lastSeparator + 1, lastDot - lastSeparator - 1);
+}
+
+QString OutputPathFor(const QString& sourcePath, const OutputSettings& settings)
+{
+    return settings.outputFolder + BaseNameOf(sourcePath) +
+           QString::fromLatin1(outputExtension(settings));
+}
+
+QString AddFilesFilter()
+{
+    struct Entry {
+        const char* description;
+        const char* patterns;
+    };
+    // Descriptions after the first are indented by five tabs in the dialog's list.
+    static const Entry kEntries[] = {
+        {"All Supported Video Media Format",
+         "*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; "
+         "*.mov; *.swf"},
+        {"\t\t\t\t\tAVI (*.avi)", "*.avi"},
+        {"\t\t\t\t\tDivX (*.divx; *.div)", "*.divx; *.div"},
+        {"\t\t\t\t\tXvid (*.xvid)", "*.xvid"},
+        {"\t\t\t\t\tMPEG (*.mpeg; *.mpg)", "*.mpeg; *mpg"},
+        {"\t\t\t\t\tWMV (*.wmv)", "*.wmv"},
+        {"\t\t\t\t\tASF (*.asf)", "*.asf"},
+        {"\t\t\t\t\tASX (*.asx)", "*.asx"},
+        {"\t\t\t\t\tReal Player Fomat(*.rm;*.rmvb)", "*.rm; *.rmvb"},
+        {"\t\t\t\t\tVCD Format (*.dat)", "*.dat"},
+        {"\t\t\t\t\tQuick Time Format (*.mov)", "*.mov"},
+        {"\t\t\t\t\tSWF (*.swf)", "*.swf"},
+    };
+    QStringList filters;
+    for (const Entry& e : kEntries) {
+        // QFileDialog separates patterns by blanks and reads them from the last parentheses.
+        const QString patterns = QString::fromLatin1(e.patterns).replace(QLatin1String("; "),
+                                                                          QLatin1String(" "));
+        filters << QString::fromLatin1(e.description) + QStringLiteral(" (") + patterns +
+                       QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace velmora

@@ -1,0 +1,336 @@
+#include "sources/source_list.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <cstring>
+
+#include "app/controls/debug_log.h"
+#include "engine/conversion_job.h"
+#include "platform/app_paths.h"
+#include "platform/prompts.h"
+#include "settings/output_settings.h"
+#include "sources/image_loading.h"
+#include "sources/media_probing.h"
+#include "sources/row_text.h"
+#include "sources/source_row_delegate.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kListMargin = 10;  // column 0 is the client width minus this
+
+// Lets the window repaint between files without taking user input: the rows must not change
+// while a loop walks them.
+void PumpPaintOnly() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+MediaFileInfo Probe(ConversionJob& job, const QString& path)
+{
+    MediaFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    job.ProbeFile(QFile::encodeName(path).constData(), &info);  // a failed probe leaves zeros
+    return info;
+}
+
+QImage MakeThumbnail(const QString& path)
+{
+    GrabImage(path);
+    QImage thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, GrabImagePath());
+    if (thumbnail.isNull()) {
+        DebugLog(kLogWarn, "Load grab image %s false!", qUtf8Printable(path));
+        thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight,
+                              programFile(QStringLiteral("DefaulImage.bmp")));
+        DebugLog(kLogWarn, "Load default small preview image");
+    }
+    return thumbnail;
+}
+
+}  // namespace
+
+SourceList::SourceList(QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings,
+    ConversionJob& job, QObject* parent)
+    : QObject(parent), list_(list), mainWindow_(mainWindow), settings_(settings), job_(job),
+      delegate_(new SourceRowDelegate(*this, this))
+{
+    setUpList();
+}
+
+SourceList::~SourceList() = default;
+
+void SourceList::setUpList()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16);
+    font.setWeight(QFont::Normal);
+    list_->setFont(font);
+    list_->setColumnCount(1);
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setWordWrap(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setItemDelegate(delegate_);
+
+    const QImage frame = LoadImage(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight,
+                                   programFile(QStringLiteral("back.bmp")));
+    DebugLog(kLogWarn, "Load back image previewbitmap=%d in OnInitDialog", frame.isNull() ? 0 : 1);
+    delegate_->setFrame(frame);
+    list_->setIconSize(QSize(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight));
+
+    list_->header()->setStretchLastSection(false);
+    list_->setColumnWidth(0, std::max(0, list_->viewport()->width() - kListMargin));
+
+    // Files dropped onto the list are added like files chosen in the dialog.
+    list_->setAcceptDrops(true);
+    list_->viewport()->setAcceptDrops(true);
+    list_->setDragDropMode(QAbstractItemView::DropOnly);
+    list_->viewport()->installEventFilter(this);
+}
+
+const SourceEntry* SourceList::entryAt(int row) const
+{
+    return row >= 0 && row < count() ? &entries_[row] : nullptr;
+}
+
+SourceEntry* SourceList::entryAt(int row)
+{
+    return row >= 0 && row < count() ? &entries_[row] : nullptr;
+}
+
+QString SourceList::rowText(int row) const
+{
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item ? item->text(0) : QString();
+}
+
+int SourceList::selectedRow() const
+{
+    int first = -1;
+    for (QTreeWidgetItem* item : list_->selectedItems()) {
+        const int row = list_->indexOfTopLevelItem(item);
+        if (row >= 0 && (first < 0 || row < first))
+            first = row;
+    }
+    return first;
+}
+
+void SourceList::OnButtonaddfile()
+{
+    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), QString(),
+                                                  AddFilesFilter());
+    DebugLog(kLogWarn, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
+    if (paths.isEmpty())
+        return;
+    AddFiles(paths);
+}
+
+int SourceList::AddFiles(const QStringList& paths)
+{
+    if (hooks_.showLoading)
+        hooks_.showLoading();
+    int added = 0;
+    for (const QString& path : paths) {
+        added += AddSourceFile(path);
+        PumpPaintOnly();
+    }
+    GetSourceInformation();
+    if (hooks_.hideLoading)
+        hooks_.hideLoading();
+    return added;
+}
+
+int SourceList::AddSourceFile(const QString& path)
+{
+    if (!isPlayBackAble(path, mainWindow_))
+        return 0;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    const MediaFileInfo info = Probe(job_, path);
+    const QString text = AddedRowText(path, info, settings_);
+
+    SourceEntry entry;
+    entry.path = path;
+    entry.duration = info.duration;
+    entry.start = info.start_time;
+    entry.end = entry.start + entry.duration;
+    entry.thumbnail = MakeThumbnail(path);
+    entries_.push_back(std::move(entry));
+
+    auto* item = new QTreeWidgetItem(QStringList{text});
+    list_->addTopLevelItem(item);
+
+    QApplication::restoreOverrideCursor();
+    return 1;
+}
+
+void SourceList::GetSourceInformation()
+{
+    // Walk a copy: the records follow the rows as they were when the rebuild began.
+    const std::vector<SourceEntry> rows = entries_;
+    std::vector<VideoItemData> items;
+    items.reserve(rows.size());
+    for (const SourceEntry& entry : rows) {
+        const MediaFileInfo info = Probe(job_, entry.path);
+        VideoItemData record;
+        record.width = info.width;
+        record.height = info.height;
+        record.duration = info.duration;
+        record.frameRate = info.frame_rate;
+        record.sourcePath = entry.path;
+        record.start = entry.start;
+        record.end = entry.end;
+        record.outputPath = OutputPathFor(entry.path, settings_);
+        items.push_back(std::move(record));
+        PumpPaintOnly();
+    }
+    items_ = std::move(items);
+}
+
+void SourceList::RefreshListText()
+{
+    for (size_t i = 0; i < items_.size(); ++i) {
+        QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
+        if (!item)
+            break;
+        item->setText(0, RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_));
+    }
+}
+
+void SourceList::DeleteSelected()
+{
+    const int k = selectedRow();
+    if (k < 0 || k >= count())
+        return;
+    const int rowsBefore = count();
+    delete list_->takeTopLevelItem(k);
+    entries_.erase(entries_.begin() + k);
+    GetSourceInformation();
+
+    if (rowsBefore == 1 && hooks_.closePreview)
+        hooks_.closePreview();
+    const int status = hooks_.previewStatus ? hooks_.previewStatus() : 0;
+    if ((status == 1 || status == 2) && hooks_.previewIndex) {
+        const int previewIndex = hooks_.previewIndex();
+        if (k == previewIndex) {
+            if (hooks_.closePreview)
+                hooks_.closePreview();
+        } else if (k < previewIndex && hooks_.setPreviewIndex) {
+            hooks_.setPreviewIndex(previewIndex - 1);
+        }
+    }
+    repaintWindow();
+}
+
+void SourceList::MoveUp()
+{
+    const int k = selectedRow();
+    if (count() == 0 || k < 0 || k == 0)
+        return;
+    swapRows(k, k - 1);
+}
+
+void SourceList::MoveDown()
+{
+    const int k = selectedRow();
+    if (count() == 0 || k < 0 || k >= count() - 1)
+        return;
+    swapRows(k, k + 1);
+}
+
+void SourceList::swapRows(int k, int j)
+{
+    std::swap(entries_[k], entries_[j]);
+    QTreeWidgetItem* rowK = list_->topLevelItem(k);
+    QTreeWidgetItem* rowJ = list_->topLevelItem(j);
+    const QString textK = rowK->text(0);
+    rowK->setText(0, rowJ->text(0));
+    rowJ->setText(0, textK);
+    list_->setCurrentItem(rowJ);
+    rowJ->setSelected(true);
+
+    const int status = hooks_.previewStatus ? hooks_.previewStatus() : 0;
+    if ((status == 1 || status == 2) && hooks_.previewIndex && hooks_.setPreviewIndex) {
+        // The preview stays on the same file.
+        const int previewIndex = hooks_.previewIndex();
+        if (previewIndex == k)
+            hooks_.setPreviewIndex(j);
+        else if (previewIndex == j)
+            hooks_.setPreviewIndex(k);
+    }
+    GetSourceInformation();
+    repaintWindow();
+}
+
+void SourceList::repaintWindow()
+{
+    list_->viewport()->update();
+    if (mainWindow_)
+        mainWindow_->update();
+}
+
+QStringList SourceList::droppableFiles(const QMimeData* mime) const
+{
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isFile())
+            files << path;
+    }
+    return files;
+}
+
+bool SourceList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != list_->viewport())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        list_->setColumnWidth(0, std::max(0, list_->viewport()->width() - kListMargin));
+        list_->doItemsLayout();  // row heights follow the wrapped texts
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!droppableFiles(drag->mimeData()).isEmpty() && drag->source() == nullptr) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = droppableFiles(drop->mimeData());
+        if (files.isEmpty() || drop->source() != nullptr) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Add after the drop has finished: the loop pumps messages and may show dialogs.
+        QTimer::singleShot(0, this, [this, files] { AddFiles(files); });
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,91 @@
+#pragma once
+// The source list of the main window (list 1001): one row per file to convert, with its
+// thumbnail and description. Owns the SourceEntry array (the rows' data, in row order) and the
+// VideoItemData array rebuilt from it, and runs the add, delete and move commands.
+//
+// The main window places the list widget and its buttons; this controller sets the list up
+// (font, one column without header, row drawing, dropping files) and does the rest. The
+// preview and the loading window live above this layer: the window hands them over as hooks.
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "sources/source_entry.h"
+#include "sources/video_item_data.h"
+
+class QMimeData;
+class QTreeWidget;
+class QWidget;
+
+namespace velmora {
+
+class ConversionJob;
+class SourceRowDelegate;
+struct OutputSettings;
+
+struct SourceListHooks {
+    std::function<void()> showLoading;  // the loading window, shown around adding files
+    std::function<void()> hideLoading;
+    std::function<int()> previewStatus;  // 1 or 2 while a file is loaded in the preview
+    std::function<int()> previewIndex;   // row of that file, -1 when none
+    std::function<void(int)> setPreviewIndex;
+    std::function<void()> closePreview;
+};
+
+class SourceList : public QObject {
+    Q_OBJECT
+
+public:
+    SourceList(QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings,
+        ConversionJob& job, QObject* parent = nullptr);
+    ~SourceList() override;
+
+    void setHooks(SourceListHooks hooks) { hooks_ = std::move(hooks); }
+
+    // Button 1008: the open-file dialog, then every chosen file.
+    void OnButtonaddfile();
+    // Adds files in order under the loading window, then rebuilds the records. Returns the
+    // number of rows added.
+    int AddFiles(const QStringList& paths);
+    // One file: 1 = row added, 0 = the file cannot be played (the decoder dialog was shown).
+    int AddSourceFile(const QString& path);
+
+    // Rebuilds the VideoItemData array from the rows, probing every file again.
+    void GetSourceInformation();
+    // Rewrites every row's text from the records and the current output settings.
+    void RefreshListText();
+
+    void DeleteSelected();  // button 1009
+    void MoveUp();          // button 1010
+    void MoveDown();        // button 1011
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    int selectedRow() const;  // first selected row, -1 when none
+    const std::vector<SourceEntry>& entries() const { return entries_; }
+    const SourceEntry* entryAt(int row) const;
+    SourceEntry* entryAt(int row);
+    const std::vector<VideoItemData>& items() const { return items_; }
+    QString rowText(int row) const;
+    QTreeWidget* listWidget() const { return list_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setUpList();
+    void swapRows(int k, int j);
+    void repaintWindow();
+    QStringList droppableFiles(const QMimeData* mime) const;
+
+    QTreeWidget* list_;
+    QWidget* mainWindow_;
+    const OutputSettings& settings_;
+    ConversionJob& job_;
+    SourceRowDelegate* delegate_;
+    SourceListHooks hooks_;
+    std::vector<SourceEntry> entries_;
+    std::vector<VideoItemData> items_;
+};
+
+}  // namespace velmora

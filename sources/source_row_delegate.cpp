@@ -1,0 +1,105 @@
+#include "sources/source_row_delegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBitmap>
+#include <QPainter>
+#include <QStyle>
+
+#include "app/controls/debug_log.h"
+#include "sources/source_list.h"
+
+namespace velmora {
+
+namespace {
+
+// Row texts carry "\r\n" line ends; the painter wants plain "\n".
+QString DisplayText(const QModelIndex& index)
+{
+    QString text = index.data(Qt::DisplayRole).toString();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return text;
+}
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+}  // namespace
+
+SourceRowDelegate::SourceRowDelegate(const SourceList& list, QObject* parent)
+    : QStyledItemDelegate(parent), list_(list)
+{
+}
+
+void SourceRowDelegate::setFrame(const QImage& frame)
+{
+    frame_ = QPixmap::fromImage(frame);
+    if (!frame_.isNull())
+        frame_.setMask(frame_.createMaskFromColor(Qt::white));
+}
+
+SourceRowDelegate::RowColours SourceRowDelegate::ColoursFor(int row, bool selected,
+    bool listHasFocus, const QPalette& palette)
+{
+    if (!selected) {
+        const QColor background = row % 2 == 1 ? QColor(242, 242, 245)
+                                               : palette.color(QPalette::Active, QPalette::Base);
+        return {background, palette.color(QPalette::Active, QPalette::ButtonText)};
+    }
+    if (listHasFocus)
+        return {QColor(187, 190, 215), palette.color(QPalette::Active, QPalette::HighlightedText)};
+    return {palette.color(QPalette::Active, QPalette::Button),
+            palette.color(QPalette::Active, QPalette::ButtonText)};
+}
+
+void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+    const QModelIndex& index) const
+{
+    const int row = index.row();
+    DebugLog(kLogWarn, "VideoItemData index nItem=%d in OnCustomdrawList", row);
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const bool listHasFocus = view && view->hasFocus();
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool focused = option.state & QStyle::State_HasFocus;
+
+    painter->save();
+    const QRect iconRect(option.rect.topLeft(), QSize(kFrameWidth, kFrameHeight));
+    // The frame's white surroundings stay the list's own background.
+    painter->fillRect(QRect(option.rect.left(), option.rect.top(), kFrameWidth, option.rect.height()),
+                      option.palette.color(QPalette::Active, QPalette::Base));
+    if (!frame_.isNull())
+        painter->drawPixmap(iconRect.topLeft(), frame_);
+    if (const SourceEntry* entry = list_.entryAt(row); entry && !entry->thumbnail.isNull())
+        painter->drawImage(iconRect.topLeft() + QPoint(kThumbnailLeft, kThumbnailTop),
+                           entry->thumbnail);
+
+    QRect label = option.rect;
+    label.setLeft(option.rect.left() + kFrameWidth);
+    const RowColours colours = ColoursFor(row, selected, listHasFocus, option.palette);
+    painter->fillRect(label, colours.background);
+    painter->setPen(colours.text);
+    painter->setFont(option.font);
+    painter->drawText(label.adjusted(kTextIndent, 1, 0, 0), kTextFlags, DisplayText(index));
+    if (listHasFocus && focused) {
+        QStyleOptionFocusRect focus;
+        focus.rect = label;
+        focus.state = QStyle::State_KeyboardFocusChange;
+        focus.backgroundColor = colours.background;
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
+    }
+    painter->restore();
+}
+
+QSize SourceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // At least the frame's height; taller when the description needs more lines.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int width = view ? view->viewport()->width() : option.rect.width();
+    const int textWidth = std::max(50, width - kFrameWidth - kTextIndent);
+    const QRect needed = QFontMetrics(option.font)
+                             .boundingRect(QRect(0, 0, textWidth, 10000), kTextFlags,
+                                           DisplayText(index));
+    return {width, std::max(kFrameHeight, needed.height() + 4)};
+}
+
+}  // namespace velmora
