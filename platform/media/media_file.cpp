@@ -1,0 +1,257 @@
+#include "platform/media/media_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace velmora::media {
+
+FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
+PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
+
+HResult openMediaFile(const QString& path, FormatContextPtr* out)
+{
+    out->reset();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        return kHrFileNotFound;
+    if (info.isDir() || !info.isReadable())
+        return kHrAccessDenied;
+
+    // "file:" keeps names such as "http:..." or "concat:..." plain file names, and the
+    // whitelist stops a playlist-like file from reaching anything but local files.
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(info.absoluteFilePath());
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    AVFormatContext* raw = nullptr;
+    const int opened = avformat_open_input(&raw, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return opened == AVERROR(EACCES) ? kHrAccessDenied : kHrUnknownFileType;
+    FormatContextPtr ctx(raw);
+    if (avformat_find_stream_info(ctx.get(), nullptr) < 0 || ctx->nb_streams == 0)
+        return kHrUnknownFileType;
+    *out = std::move(ctx);
+    return kHrOk;
+}
+
+bool isVideoStream(const AVStream* stream)
+{
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+        && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+bool isAudioStream(const AVStream* stream) { return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; }
+
+CodecContextPtr openDecoder(const AVStream* stream, int threads)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), stream->codecpar) < 0)
+        return nullptr;
+    ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = threads;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return nullptr;
+    return ctx;
+}
+
+std::int64_t fileStartMicros(const AVFormatContext* ctx)
+{
+    return ctx->start_time == AV_NOPTS_VALUE ? 0 : ctx->start_time;
+}
+
+ReferenceTime fileDuration(const AVFormatContext* ctx)
+{
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+        return ctx->duration * 10;
+    ReferenceTime longest = 0;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            longest = std::max(longest, av_rescale_q(st->duration, st->time_base, AVRational{1, kUnitsPerSecond}));
+    }
+    return longest;
+}
+
+double streamLengthSeconds(const AVFormatContext* ctx, const AVStream* stream)
+{
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        return stream->duration * av_q2d(stream->time_base);
+    return static_cast<double>(fileDuration(ctx)) / kUnitsPerSecond;
+}
+
+double streamFrameRate(const AVStream* stream)
+{
+    if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0)
+        return av_q2d(stream->avg_frame_rate);
+    if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0)
+        return av_q2d(stream->r_frame_rate);
+    return 0;
+}
+
+ReferenceTime toMediaTime(const AVFormatContext* ctx, const AVStream* stream, std::int64_t ts)
+{
+    return av_rescale_q(ts, stream->time_base, AVRational{1, kUnitsPerSecond}) - fileStartMicros(ctx) * 10;
+}
+
+std::int64_t frameTimestamp(const AVFrame* frame)
+{
+    return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+}
+
+bool seekBefore(AVFormatContext* ctx, ReferenceTime target, ReferenceTime backoff)
+{
+    const std::int64_t start = fileStartMicros(ctx);
+    std::int64_t micros = start + (target - backoff) / 10;
+    if (micros < start)
+        micros = start;
+    if (av_seek_frame(ctx, -1, micros, AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    return avformat_seek_file(ctx, -1, INT64_MIN, micros, micros, 0) >= 0;
+}
+
+QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler)
+{
+    if (width <= 0 || height <= 0) {
+        width = frame->width;
+        height = frame->height;
+    }
+    if (width <= 0 || height <= 0 || frame->format < 0)
+        return QImage();
+    // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word, which is AV_PIX_FMT_RGB32.
+    SwsContext* sws = sws_getCachedContext(scaler->release(), frame->width, frame->height,
+        static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
+        nullptr, nullptr, nullptr);
+    scaler->reset(sws);
+    if (!sws)
+        return QImage();
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return QImage();
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
+    if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+        return QImage();
+    return image;
+}
+
+namespace {
+
+// One pass of decodePictureAt from wherever the file is positioned. Returns the picture on
+// screen at target, or the first picture seen when every picture is later (firstAfter).
+HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* dec, ReferenceTime target,
+    bool requireKey, FramePtr* best, bool* firstAfter)
+{
+    const AVStream* stream = ctx->streams[streamIndex];
+    PacketPtr packet = makePacket();
+    FramePtr frame = makeFrame();
+    if (!packet || !frame)
+        return kHrOutOfMemory;
+    bool sawKey = !requireKey;
+    bool gotAny = false;
+    bool done = false;
+    bool draining = false;
+    *firstAfter = false;
+
+    // Takes every picture the decoder has ready; stops at the first one that starts after
+    // the target.
+    auto receive = [&]() {
+        while (!done) {
+            const int r = avcodec_receive_frame(dec, frame.get());
+            if (r < 0)
+                return;
+            if (!sawKey && (frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I))
+                sawKey = true;
+            if (!sawKey) {
+                av_frame_unref(frame.get());
+                continue;
+            }
+            const std::int64_t ts = frameTimestamp(frame.get());
+            const ReferenceTime at = ts == AV_NOPTS_VALUE ? 0 : toMediaTime(ctx, stream, ts);
+            if (at <= target || !gotAny) {
+                if (!gotAny && at > target)
+                    *firstAfter = true;
+                gotAny = true;
+                best->reset(av_frame_clone(frame.get()));
+                av_frame_unref(frame.get());
+                if (*firstAfter)
+                    done = true;
+                continue;
+            }
+            av_frame_unref(frame.get());
+            done = true;
+        }
+    };
+
+    while (!done) {
+        if (!draining) {
+            const int r = av_read_frame(ctx, packet.get());
+            if (r < 0) {
+                draining = true;
+                avcodec_send_packet(dec, nullptr);
+            } else {
+                const bool ours = packet->stream_index == streamIndex;
+                if (ours)
+                    avcodec_send_packet(dec, packet.get());
+                av_packet_unref(packet.get());
+                if (!ours)
+                    continue;
+            }
+            receive();
+        } else {
+            receive();
+            break;
+        }
+    }
+    return *best ? kHrOk : kHrFail;
+}
+
+}  // namespace
+
+HResult decodePictureAt(AVFormatContext* ctx, int streamIndex, ReferenceTime target, FramePtr* out)
+{
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(ctx->nb_streams))
+        return kHrInvalidArg;
+    CodecContextPtr dec = openDecoder(ctx->streams[streamIndex], 1);
+    if (!dec)
+        return kHrCannotRender;
+    if (target < 0)
+        target = 0;
+
+    // A seek may land after the last key picture before the target (formats without an
+    // index); then look further back, and in the end decode from the start.
+    static const ReferenceTime kBackoffs[] = {0, kUnitsPerSecond, 4 * kUnitsPerSecond, 15 * kUnitsPerSecond};
+    for (ReferenceTime backoff : kBackoffs) {
+        const bool fromStart = backoff >= target;
+        if (!seekBefore(ctx, target, fromStart ? target : backoff))
+            return kHrFail;
+        avcodec_flush_buffers(dec.get());
+        FramePtr best;
+        bool firstAfter = false;
+        const HResult hr = decodeFromHere(ctx, streamIndex, dec.get(), target, !fromStart, &best, &firstAfter);
+        if (Succeeded(hr) && (!firstAfter || fromStart)) {
+            *out = std::move(best);
+            return kHrOk;
+        }
+        if (fromStart)
+            return hr;
+    }
+    // The longest backoff still landed late: decode from the very start.
+    if (!seekBefore(ctx, 0, 0))
+        return kHrFail;
+    avcodec_flush_buffers(dec.get());
+    FramePtr best;
+    bool firstAfter = false;
+    const HResult hr = decodeFromHere(ctx, streamIndex, dec.get(), target, false, &best, &firstAfter);
+    if (Succeeded(hr))
+        *out = std::move(best);
+    return hr;
+}
+
+}  // namespace velmora::media

@@ -1,0 +1,84 @@
+#pragma once
+// The FFmpeg side of the media layer, shared by the detector and the playback graph: an opened
+// input file with its streams, decoders, exact seeking, and picture conversion.
+#include <QImage>
+#include <QString>
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/media/media_result.h"
+
+namespace velmora::media {
+
+struct FormatContextCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct SwsFreer {
+    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
+};
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// Opens a local file as a media file and reads its stream information. Only the file protocol
+// is allowed, so a name never turns into a network address or a device. On failure returns
+// kHrFileNotFound, kHrAccessDenied or kHrUnknownFileType.
+HResult openMediaFile(const QString& path, FormatContextPtr* out);
+
+// A stream whose pictures are real video (cover art and other still attachments are not).
+bool isVideoStream(const AVStream* stream);
+bool isAudioStream(const AVStream* stream);
+
+// An opened decoder for the stream, or nullptr when the libraries cannot decode it.
+// threads: 1 for a single picture, more for continuous playback.
+CodecContextPtr openDecoder(const AVStream* stream, int threads);
+
+// First timestamp of the file in microseconds (0 when unknown): media times count from it.
+std::int64_t fileStartMicros(const AVFormatContext* ctx);
+// Length of the file in 100 ns units; 0 when unknown.
+ReferenceTime fileDuration(const AVFormatContext* ctx);
+// Length of one stream in seconds, the file's length when the stream does not say.
+double streamLengthSeconds(const AVFormatContext* ctx, const AVStream* stream);
+// Frames per second of a video stream (average rate, else the base rate); 0 when unknown.
+double streamFrameRate(const AVStream* stream);
+
+// Media time (100 ns, from the file's start) of a timestamp in the stream's time base.
+ReferenceTime toMediaTime(const AVFormatContext* ctx, const AVStream* stream, std::int64_t ts);
+// Timestamp of a decoded frame (best effort), AV_NOPTS_VALUE when it has none.
+std::int64_t frameTimestamp(const AVFrame* frame);
+
+// Positions the file so that decoding from there reaches `target` (media time) from a
+// picture at or before it. backoff > 0 asks for a point that much (100 ns units) earlier, for
+// formats whose seek lands after a key picture. Returns false when no seek worked.
+bool seekBefore(AVFormatContext* ctx, ReferenceTime target, ReferenceTime backoff);
+
+// Converts a decoded picture to an RGB32 image of width x height (the picture's own size when
+// either is 0). `scaler` keeps the conversion context between calls.
+QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler);
+
+// Decodes the picture on screen at `target` (media time) of one video stream: the last picture
+// that starts at or before it, the first picture for earlier times, the last for later times.
+// Works with a decoder of its own; the file position moves.
+HResult decodePictureAt(AVFormatContext* ctx, int streamIndex, ReferenceTime target, FramePtr* out);
+
+}  // namespace velmora::media
