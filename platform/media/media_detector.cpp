@@ -12,7 +12,8 @@ const char* const kSubtypeAsf = "asf";
 
 struct MediaDetector::Impl {
     QString path;
-    media::FormatContextPtr ctx;
+    media::MediaInput input;
+    AVFormatContext* ctx = nullptr;
     long current = 0;
     media::SwsPtr scaler;
 
@@ -29,11 +30,11 @@ MediaDetector::~MediaDetector() = default;
 
 HResult MediaDetector::put_Filename(const QString& path)
 {
-    d->ctx.reset();
     d->scaler.reset();
     d->current = 0;
     d->path.clear();
-    const HResult hr = media::openMediaFile(path, &d->ctx);
+    const HResult hr = d->input.open(path);
+    d->ctx = Succeeded(hr) ? d->input.ctx() : nullptr;
     if (Succeeded(hr))
         d->path = path;
     return hr;
@@ -109,7 +110,7 @@ HResult MediaDetector::get_StreamLength(double* seconds) const
     const AVStream* st = d->currentStream();
     if (!st)
         return kHrUnexpected;
-    *seconds = media::streamLengthSeconds(d->ctx.get(), st);
+    *seconds = media::streamLengthSeconds(d->ctx, st);
     return kHrOk;
 }
 
@@ -163,7 +164,8 @@ HResult MediaDetector::GetBitmapBits(double seconds, long width, long height, QI
 
     const ReferenceTime target = seconds > 0 ? static_cast<ReferenceTime>(seconds * kUnitsPerSecond) : 0;
     media::FramePtr picture;
-    HResult hr = media::decodePictureAt(d->ctx.get(), streamIndex, target, &picture);
+    HResult hr = media::decodePictureAt(d->input, streamIndex, target, &picture);
+    d->ctx = d->input.ctx();  // a file that cannot seek is opened afresh
     if (Failed(hr))
         return hr;
     *image = media::pictureToImage(picture.get(), static_cast<int>(width), static_cast<int>(height), &d->scaler);

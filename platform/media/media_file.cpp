@@ -12,18 +12,29 @@ namespace velmora::media {
 FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 
-HResult openMediaFile(const QString& path, FormatContextPtr* out)
+HResult MediaInput::open(const QString& path)
 {
-    out->reset();
+    ctx_.reset();
+    learnedStreamDurations_.clear();
+    learnedDuration_ = AV_NOPTS_VALUE;
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
         return kHrFileNotFound;
     if (info.isDir() || !info.isReadable())
         return kHrAccessDenied;
+    path_ = info.absoluteFilePath();
+    const HResult hr = openContext();
+    if (Succeeded(hr) && ctx_->duration == AV_NOPTS_VALUE)
+        learnLengthByReading();
+    return hr;
+}
 
+HResult MediaInput::openContext()
+{
+    ctx_.reset();
     // "file:" keeps names such as "http:..." or "concat:..." plain file names, and the
     // whitelist stops a playlist-like file from reaching anything but local files.
-    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(info.absoluteFilePath());
+    const QByteArray url = QByteArrayLiteral("file:") + QFile::encodeName(path_);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* raw = nullptr;
@@ -34,9 +45,66 @@ HResult openMediaFile(const QString& path, FormatContextPtr* out)
     FormatContextPtr ctx(raw);
     if (avformat_find_stream_info(ctx.get(), nullptr) < 0 || ctx->nb_streams == 0)
         return kHrUnknownFileType;
-    *out = std::move(ctx);
+    if (learnedDuration_ != AV_NOPTS_VALUE) {
+        ctx->duration = learnedDuration_;
+        for (unsigned i = 0; i < ctx->nb_streams && i < learnedStreamDurations_.size(); ++i)
+            ctx->streams[i]->duration = learnedStreamDurations_[i];
+    }
+    ctx_ = std::move(ctx);
     return kHrOk;
 }
+
+void MediaInput::learnLengthByReading()
+{
+    AVFormatContext* ctx = ctx_.get();
+    std::vector<std::int64_t> first(ctx->nb_streams, AV_NOPTS_VALUE);
+    std::vector<std::int64_t> end(ctx->nb_streams, AV_NOPTS_VALUE);
+    PacketPtr packet = makePacket();
+    while (packet && av_read_frame(ctx, packet.get()) >= 0) {
+        const unsigned i = static_cast<unsigned>(packet->stream_index);
+        const std::int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (i < first.size() && ts != AV_NOPTS_VALUE) {
+            if (first[i] == AV_NOPTS_VALUE || ts < first[i])
+                first[i] = ts;
+            const std::int64_t stop = ts + std::max<std::int64_t>(packet->duration, 0);
+            if (end[i] == AV_NOPTS_VALUE || stop > end[i])
+                end[i] = stop;
+        }
+        av_packet_unref(packet.get());
+    }
+    std::int64_t longest = AV_NOPTS_VALUE;
+    learnedStreamDurations_.assign(end.size(), AV_NOPTS_VALUE);
+    for (size_t i = 0; i < end.size() && i < ctx->nb_streams; ++i) {
+        if (end[i] == AV_NOPTS_VALUE)
+            continue;
+        const AVRational tb = ctx->streams[i]->time_base;
+        learnedStreamDurations_[i] = end[i] - first[i];
+        const std::int64_t micros = av_rescale_q(end[i], tb, AV_TIME_BASE_Q) - fileStartMicros(ctx);
+        longest = std::max(longest, micros);
+    }
+    learnedDuration_ = longest;
+    // Back to the start: such containers rarely seek, so open the file afresh.
+    openContext();
+}
+
+bool MediaInput::seekBefore(ReferenceTime target, ReferenceTime backoff)
+{
+    if (!ctx_)
+        return false;
+    AVFormatContext* ctx = ctx_.get();
+    const std::int64_t start = fileStartMicros(ctx);
+    std::int64_t micros = start + (target - backoff) / 10;
+    if (micros < start)
+        micros = start;
+    if (av_seek_frame(ctx, -1, micros, AVSEEK_FLAG_BACKWARD) >= 0)
+        return true;
+    if (avformat_seek_file(ctx, -1, INT64_MIN, micros, micros, 0) >= 0)
+        return true;
+    // The container cannot seek: start again from the beginning.
+    return rewind();
+}
+
+bool MediaInput::rewind() { return Succeeded(openContext()); }
 
 bool isVideoStream(const AVStream* stream)
 {
@@ -105,17 +173,6 @@ std::int64_t frameTimestamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
-bool seekBefore(AVFormatContext* ctx, ReferenceTime target, ReferenceTime backoff)
-{
-    const std::int64_t start = fileStartMicros(ctx);
-    std::int64_t micros = start + (target - backoff) / 10;
-    if (micros < start)
-        micros = start;
-    if (av_seek_frame(ctx, -1, micros, AVSEEK_FLAG_BACKWARD) >= 0)
-        return true;
-    return avformat_seek_file(ctx, -1, INT64_MIN, micros, micros, 0) >= 0;
-}
-
 QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler)
 {
     if (width <= 0 || height <= 0) {
@@ -146,7 +203,7 @@ namespace {
 // One pass of decodePictureAt from wherever the file is positioned. Returns the picture on
 // screen at target, or the first picture seen when every picture is later (firstAfter).
 HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* dec, ReferenceTime target,
-    bool requireKey, FramePtr* best, bool* firstAfter)
+    bool requireKey, FramePtr* best, ReferenceTime* bestTime, bool* firstAfter)
 {
     const AVStream* stream = ctx->streams[streamIndex];
     PacketPtr packet = makePacket();
@@ -155,6 +212,10 @@ HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* de
         return kHrOutOfMemory;
     bool sawKey = !requireKey;
     bool gotAny = false;
+    // Pictures without a time follow the previous one by a frame.
+    const double rate = streamFrameRate(stream);
+    const ReferenceTime frameStep = rate > 0 ? static_cast<ReferenceTime>(kUnitsPerSecond / rate) : 400000;
+    ReferenceTime previous = AV_NOPTS_VALUE;
     bool done = false;
     bool draining = false;
     *firstAfter = false;
@@ -166,19 +227,26 @@ HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* de
             const int r = avcodec_receive_frame(dec, frame.get());
             if (r < 0)
                 return;
+            // A picture without a time follows the previous one by a frame; the first one
+            // after a seek into the middle cannot be placed and counts as late.
+            const std::int64_t ts = frameTimestamp(frame.get());
+            const ReferenceTime at = ts != AV_NOPTS_VALUE ? toMediaTime(ctx, stream, ts)
+                : previous != AV_NOPTS_VALUE               ? previous + frameStep
+                : requireKey                               ? target + 1
+                                                           : 0;
+            previous = at;
             if (!sawKey && (frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I))
                 sawKey = true;
             if (!sawKey) {
                 av_frame_unref(frame.get());
                 continue;
             }
-            const std::int64_t ts = frameTimestamp(frame.get());
-            const ReferenceTime at = ts == AV_NOPTS_VALUE ? 0 : toMediaTime(ctx, stream, ts);
             if (at <= target || !gotAny) {
                 if (!gotAny && at > target)
                     *firstAfter = true;
                 gotAny = true;
                 best->reset(av_frame_clone(frame.get()));
+                *bestTime = at;
                 av_frame_unref(frame.get());
                 if (*firstAfter)
                     done = true;
@@ -214,41 +282,57 @@ HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* de
 
 }  // namespace
 
-HResult decodePictureAt(AVFormatContext* ctx, int streamIndex, ReferenceTime target, FramePtr* out)
+HResult decodePictureAt(MediaInput& input, int streamIndex, ReferenceTime target, FramePtr* out)
 {
-    if (streamIndex < 0 || streamIndex >= static_cast<int>(ctx->nb_streams))
+    if (!input.ctx())
+        return kHrUnexpected;
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(input.ctx()->nb_streams))
         return kHrInvalidArg;
-    CodecContextPtr dec = openDecoder(ctx->streams[streamIndex], 1);
+    CodecContextPtr dec = openDecoder(input.ctx()->streams[streamIndex], 1);
     if (!dec)
         return kHrCannotRender;
     if (target < 0)
         target = 0;
 
-    // A seek may land after the last key picture before the target (formats without an
-    // index); then look further back, and in the end decode from the start.
+    FramePtr best;
+    ReferenceTime bestTime = 0;
+    bool firstAfter = false;
+    auto decodeFrom = [&](bool requireKey) {
+        avcodec_flush_buffers(dec.get());
+        best.reset();
+        return decodeFromHere(input.ctx(), streamIndex, dec.get(), target, requireKey, &best, &bestTime, &firstAfter);
+    };
+
+    // A seek may land after the last key picture before the target (containers without an
+    // index); then look further back.
     static const ReferenceTime kBackoffs[] = {0, kUnitsPerSecond, 4 * kUnitsPerSecond, 15 * kUnitsPerSecond};
     for (ReferenceTime backoff : kBackoffs) {
-        const bool fromStart = backoff >= target;
-        if (!seekBefore(ctx, target, fromStart ? target : backoff))
+        if (backoff >= target)
+            break;
+        if (!input.seekBefore(target, backoff))
             return kHrFail;
-        avcodec_flush_buffers(dec.get());
-        FramePtr best;
-        bool firstAfter = false;
-        const HResult hr = decodeFromHere(ctx, streamIndex, dec.get(), target, !fromStart, &best, &firstAfter);
-        if (Succeeded(hr) && (!firstAfter || fromStart)) {
+        if (Succeeded(decodeFrom(true)) && !firstAfter) {
             *out = std::move(best);
             return kHrOk;
         }
-        if (fromStart)
-            return hr;
     }
-    // The longest backoff still landed late: decode from the very start.
-    if (!seekBefore(ctx, 0, 0))
+
+    // From the start. A picture later than the target is right only when it is the stream's
+    // first; otherwise the seek did not reach the start and the file is read from its head.
+    if (!input.seekBefore(0, 0))
         return kHrFail;
-    avcodec_flush_buffers(dec.get());
-    FramePtr best;
-    bool firstAfter = false;
-    const HResult hr = decodeFromHere(ctx, streamIndex, dec.get(), target, false, &best, &firstAfter);
+    HResult hr = decodeFrom(false);
+    if (Succeeded(hr) && firstAfter) {
+        const AVStream* st = input.ctx()->streams[streamIndex];
+        const ReferenceTime first = st->start_time != AV_NOPTS_VALUE ? toMediaTime(input.ctx(), st, st->start_time) : 0;
+        const double rate = streamFrameRate(st);
+        const ReferenceTime step = rate > 0 ? static_cast<ReferenceTime>(kUnitsPerSecond / rate) : 400000;
+        if (bestTime > first + step) {
+            if (!input.rewind())
+                return kHrFail;
+            hr = decodeFrom(false);
+        }
+    }
     if (Succeeded(hr))
         *out = std::move(best);
     return hr;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,10 +41,32 @@ using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
-// Opens a local file as a media file and reads its stream information. Only the file protocol
-// is allowed, so a name never turns into a network address or a device. On failure returns
-// kHrFileNotFound, kHrAccessDenied or kHrUnknownFileType.
-HResult openMediaFile(const QString& path, FormatContextPtr* out);
+// An opened local media file. Only the file protocol is allowed, so a name never turns into
+// a network address or a device. Files whose container does not tell their length are read
+// through once to learn it; files that cannot seek are reopened to go back.
+class MediaInput {
+public:
+    // kHrOk, or kHrFileNotFound, kHrAccessDenied, kHrUnknownFileType.
+    HResult open(const QString& path);
+    AVFormatContext* ctx() const { return ctx_.get(); }
+    bool isOpen() const { return ctx_ != nullptr; }
+
+    // Positions the file so that decoding from there reaches `target` (media time) from a
+    // point at or before it; backoff > 0 asks for a point that much earlier, for containers
+    // whose seek lands after the key picture. False when the file can no longer be read.
+    bool seekBefore(ReferenceTime target, ReferenceTime backoff);
+    // Opens the file afresh: the surest way back to its first byte.
+    bool rewind();
+
+private:
+    HResult openContext();
+    void learnLengthByReading();
+
+    QString path_;
+    FormatContextPtr ctx_;
+    std::vector<std::int64_t> learnedStreamDurations_;  // in each stream's time base
+    std::int64_t learnedDuration_ = AV_NOPTS_VALUE;     // microseconds
+};
 
 // A stream whose pictures are real video (cover art and other still attachments are not).
 bool isVideoStream(const AVStream* stream);
@@ -67,11 +90,6 @@ ReferenceTime toMediaTime(const AVFormatContext* ctx, const AVStream* stream, st
 // Timestamp of a decoded frame (best effort), AV_NOPTS_VALUE when it has none.
 std::int64_t frameTimestamp(const AVFrame* frame);
 
-// Positions the file so that decoding from there reaches `target` (media time) from a
-// picture at or before it. backoff > 0 asks for a point that much (100 ns units) earlier, for
-// formats whose seek lands after a key picture. Returns false when no seek worked.
-bool seekBefore(AVFormatContext* ctx, ReferenceTime target, ReferenceTime backoff);
-
 // Converts a decoded picture to an RGB32 image of width x height (the picture's own size when
 // either is 0). `scaler` keeps the conversion context between calls.
 QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler);
@@ -79,6 +97,6 @@ QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scale
 // Decodes the picture on screen at `target` (media time) of one video stream: the last picture
 // that starts at or before it, the first picture for earlier times, the last for later times.
 // Works with a decoder of its own; the file position moves.
-HResult decodePictureAt(AVFormatContext* ctx, int streamIndex, ReferenceTime target, FramePtr* out);
+HResult decodePictureAt(MediaInput& input, int streamIndex, ReferenceTime target, FramePtr* out);
 
 }  // namespace velmora::media

@@ -8,20 +8,26 @@
 // GetState with a timeout. Events (playback complete) are queued; while a notify window is
 // set, every queued event is announced by the graphNotify() signal, delivered on the
 // user-interface thread, and the owner reads them with GetEvent until it fails.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/media/media_result.h"
 
+class QTimer;
 class QWidget;
 
 namespace velmora {
 
 class VideoWindow;
+namespace media {
 class PlaybackEngine;
+class SoundOutput;
+}
 
 class PlaybackGraph : public QObject {
     Q_OBJECT
@@ -75,18 +81,58 @@ public:
     HResult SetWindowPosition(long left, long top, long width, long height);
     HResult GetVideoSize(long* width, long* height) const;  // the stream's frame size
 
-    // The video window widget, or nullptr before put_Owner (and for files without video).
+    // The video window widget, or nullptr before the first video-window call (and for files
+    // without video).
     QWidget* videoWindow() const;
+    // Whether this graph plays sound (an output device was found when the file was rendered).
+    bool playsSound() const;
+
+    // Lets graphs rendered from now on use the sound output (the default), or keeps them
+    // silent and timed by the wall clock.
+    static void setSoundOutputAllowed(bool allowed);
 
 signals:
     // Events wait in the queue (the role of WM_GRAPHNOTIFY).
     void graphNotify();
 
 private:
-    std::unique_ptr<PlaybackEngine> engine_;
+    struct Event {
+        long code;
+        std::intptr_t param1;
+        std::intptr_t param2;
+    };
+
+    VideoWindow* ensureWindow();
+    void onTick();
+    void scheduleTick();
+    void showNextPicture();
+    void checkEnd(ReferenceTime now);
+    void postEvent(long code);
+    void restartSoundAt(ReferenceTime position);
+    void holdClock();
+    void startClock(ReferenceTime at);
+    ReferenceTime clockNow() const;
+
+    std::unique_ptr<media::PlaybackEngine> engine_;
+    std::unique_ptr<media::SoundOutput> sound_;  // destroyed before the engine it reads
     QPointer<VideoWindow> window_;
     QPointer<QObject> notifyTarget_;
-    bool hasVideo_ = false;
+    QTimer* tick_ = nullptr;
+    std::deque<Event> events_;
+
+    long state_ = kStateStopped;
+    ReferenceTime duration_ = 0;
+    // Clock: frozen at heldAt_ unless running, then anchorAt_ + time since anchorWall_.
+    bool clockRunning_ = false;
+    ReferenceTime heldAt_ = 0;
+    ReferenceTime anchorAt_ = 0;
+    QElapsedTimer anchorWall_;
+    bool prerolling_ = false;  // running, waiting for the first picture or sound to start the clock
+    QElapsedTimer prerollWall_;
+    bool positionShown_ = false;  // the picture at the current position is on screen
+    bool pendingPicture_ = false; // paused or cueing: show that picture as soon as it is decoded
+    bool stopAfterPicture_ = false;
+    bool completed_ = false;
 };
 
 }  // namespace velmora

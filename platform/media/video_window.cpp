@@ -1,6 +1,7 @@
 #include "platform/media/video_window.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace velmora {
 
@@ -9,7 +10,12 @@ VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent)
     // Every pixel is painted here: no background fill, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Clicks and keys belong to the window underneath (the graph's message drain).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
 }
+
+void VideoWindow::resizeEvent(QResizeEvent*) { emit resized(size()); }
 
 void VideoWindow::showPicture(const QImage& picture)
 {

@@ -17,8 +17,12 @@ public:
     // How many pictures have been shown; tests wait on it.
     quint64 pictureCount() const { return pictureCount_; }
 
+signals:
+    void resized(QSize size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QImage picture_;
