@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 
 #include "app/controls/debug_log.h"
 #include "batch/output_folder.h"
@@ -15,6 +14,7 @@
 #include "engine/progress_record.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
+#include "settings/job_settings.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
 #include "sources/source_list.h"
@@ -151,17 +151,7 @@ void BatchRun::OnBtnStartconvert()
         job_.m_dEndTime = record.end;
         job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
         job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
-        job_.m_bFixAspect = settings_.keepAspect;
-        job_.SetFrameSize(settings_.frameWidth, settings_.frameHeight);
-        job_.SetVolume(settings_.volume);
-        job_.m_nVideoBitrate = settings_.videoBitrate;
-        job_.m_nAudioBitrate = settings_.audioBitrate;
-        job_.m_dFrameRate = settings_.frameRate;
-        job_.m_nChannels = settings_.channels;
-        job_.m_bTwoPass = settings_.twoPass;
-        job_.m_nSampleRate = settings_.sampleRate;
-        std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s",
-                      videoCodecName(settings_));
+        copyOutputSettings(settings_, job_);
 
         progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
                        ProgressWindow::kStopMode);
