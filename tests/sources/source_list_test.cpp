@@ -1,0 +1,300 @@
+#include "sources/source_list.h"
+
+#include "engine/conversion_job.h"
+#include "platform/app_paths.h"
+#include "settings/output_settings.h"
+#include "sources/row_text.h"
+#include "tests/sources/test_prompts.h"
+#include "tests/support/clips/test_clip.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QSet>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+// Three tiny clips of different sizes and lengths, made once for every test here.
+class SourceClips {
+public:
+    static SourceClips& get()
+    {
+        static SourceClips clips;
+        return clips;
+    }
+    QString path(int i) const { return paths_[i]; }
+    QString notMedia() const { return dir_.filePath("notes.avi"); }
+
+private:
+    SourceClips()
+    {
+        const struct {
+            const char* name;
+            int width, height;
+            double seconds;
+        } specs[] = {{"one.avi", 160, 120, 1.0}, {"two.avi", 176, 144, 0.6}, {"three.avi", 128, 96, 1.4}};
+        for (const auto& s : specs) {
+            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+            spec.width = s.width;
+            spec.height = s.height;
+            spec.durationSec = s.seconds;
+            const QString path = dir_.filePath(s.name);
+            std::string error;
+            if (test::makeClip(spec, path.toStdString(), &error) != 0)
+                ADD_FAILURE() << error;
+            paths_ << path;
+        }
+        test::writeRandomFile(notMedia().toStdString(), 4096);
+    }
+    QTemporaryDir dir_;
+    QStringList paths_;
+};
+
+class SourceListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDataFolder(data_.path());
+        settings_.outputFolder = "/out/";
+        main_.resize(750, 300);
+        tree_->setGeometry(18, 26, 685, 167);
+        main_.show();
+        list_.setHooks({[this] { events_ << "show loading"; }, [this] { events_ << "hide loading"; },
+                        [this] { return previewStatus_; }, [this] { return previewIndex_; },
+                        [this](int i) { previewIndex_ = i; },
+                        [this] {
+                            events_ << "close preview";
+                            previewStatus_ = 0;
+                            previewIndex_ = -1;
+                        }});
+    }
+    void TearDown() override { setDataFolder(QString()); }
+
+    void AddThree()
+    {
+        const SourceClips& clips = SourceClips::get();
+        ASSERT_EQ(list_.AddFiles({clips.path(0), clips.path(1), clips.path(2)}), 3);
+    }
+    void Select(int row) { tree_->setCurrentItem(tree_->topLevelItem(row)); }
+    QStringList Order() const
+    {
+        QStringList names;
+        for (const SourceEntry& e : list_.entries())
+            names << QFileInfo(e.path).fileName();
+        return names;
+    }
+
+    QTemporaryDir data_;
+    test::TestPrompts prompts_;
+    QWidget main_;
+    QTreeWidget* tree_ = new QTreeWidget(&main_);
+    OutputSettings settings_;
+    ConversionJob job_;
+    SourceList list_{tree_, &main_, settings_, job_};
+    QStringList events_;
+    int previewStatus_ = 0;
+    int previewIndex_ = -1;
+};
+
+TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
+{
+    const SourceClips& clips = SourceClips::get();
+    prompts_.filesToOpen = {clips.path(0), clips.notMedia(), clips.path(1), clips.path(2)};
+    list_.OnButtonaddfile();
+
+    EXPECT_EQ(prompts_.lastFilter, AddFilesFilter());
+    EXPECT_EQ(prompts_.decoderDialogs, 1);  // the file that is no video gets no row
+    ASSERT_EQ(list_.count(), 3);
+    ASSERT_EQ(tree_->topLevelItemCount(), 3);
+    EXPECT_EQ(events_, QStringList({"show loading", "hide loading"}));
+
+    const char* dimensions[] = {"Dimension:160 x 120   ", "Dimension:176 x 144   ",
+                                "Dimension:128 x 96   "};
+    for (int i = 0; i < 3; ++i) {
+        const QString text = list_.rowText(i);
+        EXPECT_TRUE(text.startsWith(dimensions[i])) << text.toStdString();
+        EXPECT_TRUE(text.contains("\r\nFrame rate:25.000   Frames:")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Start time:00:00:00 <-> End time:00:00:0")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\r\n" + clips.path(i) + "\nOutput filesize: ")) << text.toStdString();
+
+        const SourceEntry& entry = list_.entries()[i];
+        EXPECT_EQ(entry.path, clips.path(i));
+        EXPECT_GT(entry.duration, 0.3);
+        EXPECT_NEAR(entry.end - entry.start, entry.duration, 1e-6);
+        ASSERT_EQ(entry.thumbnail.size(), QSize(89, 68));
+        // A grabbed picture of the moving pattern, not a blank box.
+        QSet<QRgb> colours;
+        for (int y = 0; y < 68; y += 4)
+            for (int x = 0; x < 89; x += 4)
+                colours.insert(entry.thumbnail.pixel(x, y));
+        EXPECT_GT(colours.size(), 4) << "thumbnail " << i << " looks blank";
+
+        const VideoItemData& record = list_.items()[i];
+        EXPECT_EQ(record.sourcePath, clips.path(i));
+        EXPECT_EQ(record.outputPath, "/out/" + QFileInfo(clips.path(i)).completeBaseName() + ".3gp");
+        EXPECT_NEAR(record.frameRate, 25.0, 1e-3);
+        EXPECT_EQ(record.start, entry.start);
+        EXPECT_EQ(record.end, entry.end);
+    }
+    EXPECT_EQ(list_.items()[1].width, 176);
+    EXPECT_EQ(list_.items()[1].height, 144);
+
+    // A cancelled dialog adds nothing.
+    prompts_.filesToOpen.clear();
+    list_.OnButtonaddfile();
+    EXPECT_EQ(list_.count(), 3);
+    EXPECT_EQ(prompts_.openFileCalls, 2);
+}
+
+TEST_F(SourceListTest, RefreshFollowsTheSettingsAndTheTrimmedRange)
+{
+    AddThree();
+    settings_.videoBitrate = 200;
+    settings_.audioBitrate = 12;
+    settings_.channels = 1;
+    list_.entryAt(0)->start = 0.25;
+    list_.entryAt(0)->end = 0.75;
+    list_.GetSourceInformation();
+    list_.RefreshListText();
+    const VideoItemData& record = list_.items()[0];
+    EXPECT_EQ(list_.rowText(0), RecordRowText(record, QFileInfo(record.sourcePath).size(), settings_));
+    EXPECT_TRUE(list_.rowText(0).endsWith(QString::asprintf("Output filesize: %.2fM",
+                                                            0.5 * 212 / 8192.0 * 1.085)))
+        << list_.rowText(0).toStdString();
+}
+
+struct RowOperationCase {
+    const char* name;
+    int selected;        // -1: nothing selected
+    char operation;      // 'u' up, 'd' down, 'x' delete
+    int previewStatus;
+    int previewIndexBefore;
+    const char* order;   // file order afterwards
+    int previewIndexAfter;
+    bool previewClosed;
+    int selectedAfter;
+};
+
+TEST_F(SourceListTest, MoveAndDeleteKeepThePreviewOnItsFile)
+{
+    const RowOperationCase cases[] = {
+        {"down moves the file", 0, 'd', 0, -1, "two one three", -1, false, 1},
+        {"down past the end does nothing", 2, 'd', 1, 2, "one two three", 2, false, 2},
+        {"up from the top does nothing", 0, 'u', 1, 0, "one two three", 0, false, 0},
+        {"nothing selected", -1, 'd', 1, 0, "one two three", 0, false, -1},
+        {"up takes the preview along", 1, 'u', 2, 1, "two one three", 0, false, 0},
+        {"the preview moves out of the way", 1, 'd', 1, 2, "one three two", 1, false, 2},
+        {"a stopped preview is not followed", 1, 'd', 0, 2, "one three two", 2, false, 2},
+        {"delete above the preview", 0, 'x', 2, 2, "two three", 1, false, -2},
+        {"delete the previewed file", 1, 'x', 1, 1, "one three", -1, true, -2},
+        {"delete below the preview", 2, 'x', 1, 0, "one two", 0, false, -2},
+        {"delete with nothing selected", -1, 'x', 1, 0, "one two three", 0, false, -1},
+    };
+    for (const RowOperationCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (list_.count() > 0) {
+            Select(0);
+            list_.DeleteSelected();
+        }
+        AddThree();
+        tree_->clearSelection();
+        tree_->setCurrentItem(nullptr);
+        if (c.selected >= 0)
+            Select(c.selected);
+        previewStatus_ = c.previewStatus;
+        previewIndex_ = c.previewIndexBefore;
+        events_.clear();
+        const QString textOfSelected = c.selected >= 0 ? list_.rowText(c.selected) : QString();
+
+        if (c.operation == 'u') list_.MoveUp();
+        if (c.operation == 'd') list_.MoveDown();
+        if (c.operation == 'x') list_.DeleteSelected();
+
+        QStringList expected;
+        for (const QString& n : QString(c.order).split(' '))
+            expected << n + ".avi";
+        EXPECT_EQ(Order(), expected);
+        EXPECT_EQ(previewIndex_, c.previewIndexAfter);
+        EXPECT_EQ(events_.contains("close preview"), c.previewClosed);
+        // Rows, entries and records stay in one order.
+        ASSERT_EQ(static_cast<int>(list_.items().size()), list_.count());
+        for (int i = 0; i < list_.count(); ++i) {
+            EXPECT_EQ(list_.items()[i].sourcePath, list_.entries()[i].path);
+            EXPECT_TRUE(list_.rowText(i).contains(list_.entries()[i].path));
+        }
+        if (c.selectedAfter >= 0) {
+            EXPECT_EQ(list_.selectedRow(), c.selectedAfter);
+            EXPECT_EQ(list_.rowText(c.selectedAfter), textOfSelected);
+        }
+    }
+    // Deleting the last row closes the preview whatever its state.
+    while (list_.count() > 1) {
+        Select(0);
+        list_.DeleteSelected();
+    }
+    events_.clear();
+    previewStatus_ = 0;
+    Select(0);
+    list_.DeleteSelected();
+    EXPECT_EQ(list_.count(), 0);
+    EXPECT_TRUE(list_.items().empty());
+    EXPECT_TRUE(events_.contains("close preview"));
+}
+
+TEST_F(SourceListTest, DroppedFilesAreAddedLikeChosenOnes)
+{
+    const SourceClips& clips = SourceClips::get();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(clips.path(2)), QUrl::fromLocalFile(clips.path(0)),
+                  QUrl::fromLocalFile(data_.path()), QUrl("https://example.org/x.avi")});
+    QWidget* viewport = tree_->viewport();
+    const QPoint at(40, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    for (int i = 0; i < 50 && list_.count() < 2; ++i)
+        QApplication::processEvents();
+    ASSERT_EQ(list_.count(), 2);  // the folder and the web address are left out
+    EXPECT_EQ(Order(), QStringList({"three.avi", "one.avi"}));
+    EXPECT_EQ(list_.items().size(), 2u);
+    EXPECT_EQ(events_, QStringList({"show loading", "hide loading"}));
+
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(SourceListTest, RowsArePaintedWithFrameThumbnailAndAlternatingBackground)
+{
+    tree_->resize(685, 400);  // room for two whole rows
+    AddThree();
+    tree_->clearSelection();
+    tree_->setCurrentItem(nullptr);
+    tree_->clearFocus();
+    const QImage shot = tree_->viewport()->grab().toImage();
+    const QRect row0 = tree_->visualItemRect(tree_->topLevelItem(0));
+    const QRect row1 = tree_->visualItemRect(tree_->topLevelItem(1));
+    ASSERT_GE(row0.height(), 82);
+    // The thumbnail sits 9 right and 7 below the frame's corner.
+    const QImage& thumb = list_.entries()[0].thumbnail;
+    EXPECT_EQ(shot.pixel(row0.left() + 9 + 40, row0.top() + 7 + 30), thumb.pixel(40, 30));
+    // Far right in the label area: the background only.
+    EXPECT_EQ(QColor(shot.pixel(row1.right() - 3, row1.bottom() - 2)), QColor(242, 242, 245));
+    EXPECT_NE(QColor(shot.pixel(row0.right() - 3, row0.bottom() - 2)), QColor(242, 242, 245));
+}
+
+}  // namespace
+}  // namespace velmora
