@@ -1,0 +1,12 @@
+#include "preview/media_call_log.h"
+
+#include "app/controls/debug_log.h"
+
+namespace velmora {
+
+void LogMediaCall(HResult hr, const char* what)
+{
+    DebugLog(kLogWarn, "HRESULT hr=%d, %s ", static_cast<int>(hr), what);
+}
+
+}  // namespace velmora
