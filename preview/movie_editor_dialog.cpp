@@ -304,4 +304,11 @@ void MovieEditorDialog::done(int result)
     QDialog::done(result);
 }
 
+bool EditMovie(QWidget* mainWindow, int itemIndex, SourceEntry* entry)
+{
+    MovieEditorDialog dialog(mainWindow);
+    dialog.LoadItem(itemIndex, entry);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 }  // namespace velmora

@@ -82,4 +82,8 @@ private:
     QTimer m_refreshTimer;
 };
 
+// Opens the editor modally on one row of the source list; true when it ended with OK (the entry
+// then holds the new start and end).
+bool EditMovie(QWidget* mainWindow, int itemIndex, SourceEntry* entry);
+
 }  // namespace velmora
