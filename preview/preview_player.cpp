@@ -11,20 +11,14 @@
 
 #include "app/controls/debug_log.h"
 #include "app/controls/image_button.h"
+#include "engine/private_temp_folder.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"
-#include "platform/private_temp.h"
 #include "platform/prompts.h"
 #include "preview/media_call_log.h"
 #include "sources/hms_time.h"
 #include "sources/media_probing.h"
-
-// Resources of a static library are registered by hand (outside any namespace).
-static void InitPreviewImages()
-{
-    Q_INIT_RESOURCE(preview_images);
-}
 
 namespace velmora {
 
@@ -32,18 +26,12 @@ namespace {
 
 constexpr int kPositionTimerMs = 100;
 constexpr int kStopSettleMs = 200;
-const QColor kButtonKey(255, 0, 255);  // magenta: the transparent colour of the button pictures
 
-const char* const kPlayPicture = ":/preview/play.bmp";    // bitmap 145
-const char* const kPausePicture = ":/preview/pause.bmp";  // bitmap 144
-const char* const kStopPicture = ":/preview/stop.bmp";    // bitmap 160
-
-void SetButtonPictures(CImageButton* button, const char* path)
+// One picture for all three states of the button.
+void SetButtonPicture(CImageButton* button, const QImage& picture, QColor key)
 {
-    if (!button)
-        return;
-    const QImage picture(QString::fromLatin1(path));
-    button->SetStateBitmaps(picture, kButtonKey, picture, kButtonKey, picture, kButtonKey);
+    if (button && !picture.isNull())
+        button->SetStateBitmaps(picture, key, picture, key, picture, key);
 }
 
 }  // namespace
@@ -51,7 +39,6 @@ void SetButtonPictures(CImageButton* button, const char* path)
 PreviewPlayer::PreviewPlayer(const PreviewControls& controls, PreviewListAccess list, QObject* parent)
     : QObject(parent), m_controls(controls), m_list(std::move(list))
 {
-    InitPreviewImages();
     m_timer.setInterval(kPositionTimerMs);
     connect(&m_timer, &QTimer::timeout, this, &PreviewPlayer::ReadMediaPosition);
 
@@ -79,10 +66,7 @@ void PreviewPlayer::SetUpControls()
         slider->setTickInterval(5);
         slider->setPageStep(5);
     }
-    SetButtonPictures(m_controls.playButton, kPlayPicture);
-    if (m_controls.playButton)
-        m_controls.playButton->SetTip(QStringLiteral("Play"));
-    SetButtonPictures(m_controls.stopButton, kStopPicture);
+    ShowPlayPictures();
     if (m_controls.stopButton)
         m_controls.stopButton->SetTip(QStringLiteral("Stop"));
     DrawPreviewScreenBackground();
@@ -90,7 +74,8 @@ void PreviewPlayer::SetUpControls()
 
 QString PreviewPlayer::SnapshotPath()
 {
-    return privateTempFile(QStringLiteral("pause.bmp"));
+    const std::string folder = PrivateTempFolder();
+    return folder.empty() ? QString() : QString::fromStdString(folder) + QStringLiteral("pause.bmp");
 }
 
 // --- Loading ---------------------------------------------------------------------------------
@@ -294,16 +279,23 @@ void PreviewPlayer::OnBtnStopPreview()
     RefreshScreen();
 }
 
+void PreviewPlayer::SetButtonImages(const QImage& play, const QImage& pause, QColor key)
+{
+    m_playImage = play;
+    m_pauseImage = pause;
+    m_imageKey = key;
+}
+
 void PreviewPlayer::ShowPlayPictures()
 {
-    SetButtonPictures(m_controls.playButton, kPlayPicture);
+    SetButtonPicture(m_controls.playButton, m_playImage, m_imageKey);
     if (m_controls.playButton)
         m_controls.playButton->SetTip(QStringLiteral("Play"));
 }
 
 void PreviewPlayer::ShowPausePictures()
 {
-    SetButtonPictures(m_controls.playButton, kPausePicture);
+    SetButtonPicture(m_controls.playButton, m_pauseImage, m_imageKey);
     if (m_controls.playButton)
         m_controls.playButton->SetTip(QStringLiteral("Pause"));
 }

@@ -7,6 +7,8 @@
 //
 // The controller works on widgets the main window owns and asks the window's source list what
 // it needs through PreviewListAccess.
+#include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -60,7 +62,11 @@ public:
     PreviewPlayer(const PreviewControls& controls, PreviewListAccess list, QObject* parent = nullptr);
     ~PreviewPlayer() override;  // closes the preview
 
-    // Start-up: slider range 0-100 (tick every 5, page 5), the two buttons' pictures and
+    // The play/pause button's two looks (bitmaps 145 and 144 of the window's art), with the
+    // colour that is transparent in them. Without them the button keeps the picture it has.
+    void SetButtonImages(const QImage& play, const QImage& pause, QColor key);
+
+    // Start-up: slider range 0-100 (tick every 5, page 5), the play picture and the buttons'
     // tooltips, then the background picture.
     void SetUpControls();
 
@@ -125,6 +131,9 @@ private:
     bool m_seekable = false;
     QTimer m_timer;
     QPixmap m_backBuffer;
+    QImage m_playImage;
+    QImage m_pauseImage;
+    QColor m_imageKey;
     long m_savedState = 0;
     bool m_tracking = true;
     bool m_sliderMouseDown = false;

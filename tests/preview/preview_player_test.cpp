@@ -100,6 +100,7 @@ protected:
         access.clearHotItem = [] {};
         access.sourcePath = [this](int row) { return list->item(row)->text(); };
         player = std::make_unique<PreviewPlayer>(controls, access);
+        player->SetButtonImages(Square(Qt::green), Square(Qt::blue), QColor(255, 0, 255));
         player->SetUpControls();
 
         window->show();
@@ -114,6 +115,20 @@ protected:
     }
 
     void Select(int row) { list->setCurrentRow(row); }
+
+    // A 22-pixel picture of one colour on a magenta (transparent) ground.
+    static QImage Square(Qt::GlobalColor color)
+    {
+        QImage image(22, 22, QImage::Format_RGB32);
+        image.fill(QColor(255, 0, 255));
+        for (int y = 4; y < 18; ++y)
+            for (int x = 4; x < 18; ++x)
+                image.setPixelColor(x, y, color);
+        return image;
+    }
+
+    // The colour in the middle of the play button's present picture.
+    QRgb PlayButtonColour() const { return play->CurrentImage().toImage().pixel(11, 11) & 0xFFFFFF; }
 
     QImage Screen() const { return screen->grab().toImage(); }
 
@@ -187,7 +202,7 @@ TEST_F(PreviewPlayerTest, StartsWithTheBackgroundAndTheControlsSetUp)
     EXPECT_EQ(slider->pageStep(), 5);
     EXPECT_EQ(play->toolTip(), "Play");
     EXPECT_EQ(stop->toolTip(), "Stop");
-    EXPECT_FALSE(play->CurrentImage().isNull());
+    EXPECT_EQ(PlayButtonColour(), 0x00FF00u);
 }
 
 TEST_F(PreviewPlayerTest, PlayWithoutSelectionDoesNothing)
@@ -208,6 +223,7 @@ TEST_F(PreviewPlayerTest, PlayPauseResumeStop)
     EXPECT_EQ(player->PreviewFile(), *longClip);
     EXPECT_TRUE(player->IsTimerRunning());
     EXPECT_EQ(play->toolTip(), "Pause");
+    EXPECT_EQ(PlayButtonColour(), 0x0000FFu);
     EXPECT_TRUE(slider->isEnabled());
     QWidget* video = player->Graph()->videoWindow();
     ASSERT_NE(video, nullptr);
@@ -223,6 +239,7 @@ TEST_F(PreviewPlayerTest, PlayPauseResumeStop)
     EXPECT_EQ(player->Status(), PreviewPlayer::kPaused);
     EXPECT_FALSE(player->IsTimerRunning());
     EXPECT_EQ(play->toolTip(), "Play");
+    EXPECT_EQ(PlayButtonColour(), 0x00FF00u);
     const QString snapshot = PreviewPlayer::SnapshotPath();
     ASSERT_TRUE(QFileInfo::exists(snapshot));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
