@@ -1,6 +1,6 @@
 #include "platform/media/bitmap_file.h"
 
-#include <QSaveFile>
+#include <QFile>
 #include <cstdint>
 #include <vector>
 
@@ -54,13 +54,17 @@ bool writeBitmap24(const QImage& source, const QString& path)
         }
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    if (file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size()))
-        != static_cast<qint64>(out.size()))
+    const bool written = file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size()))
+        == static_cast<qint64>(out.size());
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        file.remove();  // never leave half a picture behind
         return false;
-    return file.commit();
+    }
+    return true;
 }
 
 }  // namespace velmora::media

@@ -6,8 +6,7 @@
 
 namespace velmora::media {
 
-// Replaces the file as a whole: a reader never sees half a picture. False when it cannot be
-// written.
+// Replaces the file; false (and no file) when it cannot be written completely.
 bool writeBitmap24(const QImage& image, const QString& path);
 
 }  // namespace velmora::media

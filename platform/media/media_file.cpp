@@ -305,8 +305,7 @@ HResult decodePictureAt(MediaInput& input, int streamIndex, ReferenceTime target
 
     // A seek may land after the last key picture before the target (containers without an
     // index); then look further back.
-    static const ReferenceTime kBackoffs[] = {0, kUnitsPerSecond, 4 * kUnitsPerSecond, 15 * kUnitsPerSecond};
-    for (ReferenceTime backoff : kBackoffs) {
+    for (ReferenceTime backoff : kSeekBackoffs) {
         if (backoff >= target)
             break;
         if (!input.seekBefore(target, backoff))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -18,11 +19,6 @@ constexpr std::size_t kSoftPictures = 6;
 constexpr std::size_t kHardPictures = 48;
 constexpr double kSoftSoundSeconds = 0.5;
 constexpr double kHardSoundSeconds = 3.0;
-
-// How far before the target a seek goes when the first one landed after the key picture
-// (containers without an index); past the table's end the file is read from its start.
-constexpr ReferenceTime kBackoffs[] = {0, kUnitsPerSecond, 4 * kUnitsPerSecond, 15 * kUnitsPerSecond};
-constexpr int kBackoffCount = static_cast<int>(sizeof kBackoffs / sizeof kBackoffs[0]);
 
 }  // namespace
 
@@ -52,52 +48,45 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
     // kind is the one played.
     bool videoFailed = false;
     bool audioFailed = false;
-    int firstVideo = -1;
-    int firstAudio = -1;
+    std::vector<CodecContextPtr> decoders(ctx->nb_streams);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         const AVStream* st = ctx->streams[i];
         const bool video = isVideoStream(st);
         if (!video && !isAudioStream(st))
             continue;
-        const bool decodable = openDecoder(st, 1) != nullptr;
-        if (video) {
-            videoFailed |= !decodable;
-            if (decodable && firstVideo < 0)
-                firstVideo = static_cast<int>(i);
-        } else {
-            audioFailed |= !decodable;
-            if (decodable && firstAudio < 0)
-                firstAudio = static_cast<int>(i);
-        }
+        // Large pictures decode on two threads so that playback keeps up.
+        const bool large = video && st->codecpar->width * st->codecpar->height >= 640 * 480;
+        decoders[i] = openDecoder(st, large ? 2 : 1);
+        (video ? videoFailed : audioFailed) |= !decoders[i];
     }
-    if (firstVideo < 0 && firstAudio < 0)
+    auto choose = [&](AVMediaType type, bool (*isKind)(const AVStream*)) {
+        const int best = av_find_best_stream(ctx, type, -1, -1, nullptr, 0);
+        if (best >= 0 && decoders[best] && isKind(ctx->streams[best]))
+            return best;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            if (decoders[i] && isKind(ctx->streams[i]))
+                return static_cast<int>(i);
+        return -1;
+    };
+    videoIndex_ = choose(AVMEDIA_TYPE_VIDEO, isVideoStream);
+    const int audioIndex = choose(AVMEDIA_TYPE_AUDIO, isAudioStream);
+    if (videoIndex_ < 0 && audioIndex < 0)
         return kHrCannotRender;
 
-    auto best = [&](AVMediaType type, int fallback) {
-        const int chosen = av_find_best_stream(ctx, type, -1, -1, nullptr, 0);
-        if (chosen >= 0 && openDecoder(ctx->streams[chosen], 1) && (type != AVMEDIA_TYPE_VIDEO || isVideoStream(ctx->streams[chosen])))
-            return chosen;
-        return fallback;
-    };
-    if (firstVideo >= 0) {
-        videoIndex_ = best(AVMEDIA_TYPE_VIDEO, firstVideo);
+    if (videoIndex_ >= 0) {
         const AVStream* st = ctx->streams[videoIndex_];
+        video_ = std::move(decoders[videoIndex_]);
         videoSize_ = QSize(st->codecpar->width, st->codecpar->height);
-        // Large pictures decode on two threads so that playback keeps up.
-        video_ = openDecoder(st, videoSize_.width() * videoSize_.height() >= 640 * 480 ? 2 : 1);
         const double rate = streamFrameRate(st);
         if (rate > 0)
             frameStep_ = static_cast<ReferenceTime>(kUnitsPerSecond / rate);
         firstPictureTime_ = st->start_time != AV_NOPTS_VALUE ? toMediaTime(ctx, st, st->start_time) : 0;
-        if (!video_)
-            videoIndex_ = -1;
     }
-    if (firstAudio >= 0 && sound && sound->sampleRate > 0 && sound->channels > 0) {
-        audioIndex_ = best(AVMEDIA_TYPE_AUDIO, firstAudio);
-        audio_ = openDecoder(ctx->streams[audioIndex_], 1);
+    // Without a sound output the sound is not decoded at all.
+    if (audioIndex >= 0 && sound && sound->sampleRate > 0 && sound->channels > 0) {
+        audioIndex_ = audioIndex;
+        audio_ = std::move(decoders[audioIndex]);
         sound_ = *sound;
-        if (!audio_)
-            audioIndex_ = -1;
     }
 
     duration_ = fileDuration(ctx);
@@ -116,7 +105,6 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
     seekState_.sawKey = true;
     videoEnded_ = videoIndex_ < 0;
     soundEnded_ = audioIndex_ < 0;
-    thread_ = std::thread(&PlaybackEngine::threadMain, this);
 
     if (videoFailed)
         return kHrVideoNotRendered;
@@ -126,6 +114,13 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
 }
 
 // --- User-interface side ---
+
+void PlaybackEngine::startDecoding()
+{
+    // A graph that only answers whether a file plays never starts its thread.
+    if (!thread_.joinable() && (videoIndex_ >= 0 || audioIndex_ >= 0))
+        thread_ = std::thread(&PlaybackEngine::threadMain, this);
+}
 
 void PlaybackEngine::seek(ReferenceTime t)
 {
@@ -280,14 +275,14 @@ void PlaybackEngine::startSeek(ReferenceTime target, int backoff, std::uint64_t 
     seekState_.active = videoIndex_ >= 0;
     seekState_.target = target;
     seekState_.backoff = backoff;
-    seekState_.fromStart = target <= 0 || backoff >= kBackoffCount || kBackoffs[backoff] >= target;
+    seekState_.fromStart = target <= 0 || backoff >= kSeekBackoffCount || kSeekBackoffs[backoff] >= target;
     seekState_.sawKey = seekState_.fromStart;
     soundFrom_ = target;
     lastPictureTime_ = AV_NOPTS_VALUE;
     nextSoundTime_ = AV_NOPTS_VALUE;
     draining_ = false;
 
-    const bool positioned = seekState_.fromStart ? input_.seekBefore(0, 0) : input_.seekBefore(target, kBackoffs[backoff]);
+    const bool positioned = seekState_.fromStart ? input_.seekBefore(0, 0) : input_.seekBefore(target, kSeekBackoffs[backoff]);
     if (video_)
         avcodec_flush_buffers(video_.get());
     if (audio_)

@@ -44,8 +44,10 @@ public:
 
     // Opens the file and a decoder for each video and audio stream; keeps the best of each
     // kind for playback. sound: the output's format, or nullptr to play without sound (the
-    // audio is then not decoded at all). Result codes as RenderFile's. Starts the thread.
+    // audio is then not decoded at all). Result codes as RenderFile's.
     HResult open(const QString& path, const PcmFormat* sound);
+    // Starts the decoding thread (once); every call below but the queries needs it.
+    void startDecoding();
 
     bool hasVideo() const { return videoIndex_ >= 0; }
     bool playsSound() const { return audioIndex_ >= 0; }

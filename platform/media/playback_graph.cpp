@@ -81,6 +81,7 @@ HResult PlaybackGraph::Run()
 {
     if (!engine_)
         return kHrNotConnected;
+    engine_->startDecoding();
     if (state_ == kStateRunning && !stopAfterPicture_)
         return kHrOk;
     state_ = kStateRunning;
@@ -99,6 +100,7 @@ HResult PlaybackGraph::Pause()
 {
     if (!engine_)
         return kHrNotConnected;
+    engine_->startDecoding();
     if (state_ == kStateRunning) {
         holdClock();
         prerolling_ = false;
@@ -133,6 +135,7 @@ HResult PlaybackGraph::StopWhenReady()
 {
     if (!engine_)
         return kHrNotConnected;
+    engine_->startDecoding();
     if (state_ == kStateRunning) {
         holdClock();
         prerolling_ = false;
@@ -224,6 +227,7 @@ HResult PlaybackGraph::SetPositions(ReferenceTime* current, unsigned currentFlag
     if (!engine_->canSeek())
         return kHrFail;
 
+    engine_->startDecoding();
     ReferenceTime target = mode == kAbsolutePositioning ? *current : clockNow() + *current;
     target = std::clamp<ReferenceTime>(target, 0, duration_);
     engine_->seek(target);
