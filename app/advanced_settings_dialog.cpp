@@ -1,0 +1,63 @@
+#include "app/advanced_settings_dialog.h"
+
+#include <QRegularExpressionValidator>
+
+#include "app/skin.h"
+#include "platform/prompts.h"
+#include "ui_advanced_settings_dialog.h"
+
+namespace velmora {
+
+namespace {
+constexpr int kFileNumberMax = 99999;
+}  // namespace
+
+AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, bool shutDown,
+    QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::AdvancedSettingsDialog>()),
+      m_twoPass(twoPass),
+      m_fileNumber(fileNumber),
+      m_shutDown(shutDown)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowCloseButtonHint);
+    setSkinName(this, "GenDialog");
+    // Typing is held to five characters; a larger number set from outside still shows whole.
+    m_ui->fileNumberEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral(".{0,5}")), m_ui->fileNumberEdit));
+    m_ui->twoPassCheck->setChecked(m_twoPass);
+    m_ui->fileNumberEdit->setText(QString::asprintf("%05d", m_fileNumber));
+    m_ui->shutdownCheck->setChecked(m_shutDown);
+
+    connect(m_ui->okButton, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnOK);
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
+
+void AdvancedSettingsDialog::OnOK()
+{
+    bool isInteger = false;
+    const int number = m_ui->fileNumberEdit->text().trimmed().toInt(&isInteger);
+    if (!isInteger) {
+        prompts().message(this, QStringLiteral("Please enter an integer."),
+            QMessageBox::Warning, QMessageBox::Ok);
+        m_ui->fileNumberEdit->setFocus();
+        return;
+    }
+    if (number < 0 || number > kFileNumberMax) {
+        prompts().message(this,
+            QStringLiteral("Please enter an integer between 0 and %1.").arg(kFileNumberMax),
+            QMessageBox::Warning, QMessageBox::Ok);
+        m_ui->fileNumberEdit->setFocus();
+        return;
+    }
+    m_shutDown = m_ui->shutdownCheck->isChecked();
+    m_twoPass = m_ui->twoPassCheck->isChecked();
+    m_fileNumber = number;
+    accept();
+}
+
+}  // namespace velmora

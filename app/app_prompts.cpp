@@ -1,0 +1,17 @@
+#include "app/app_prompts.h"
+
+#include <QApplication>
+
+#include "app/decoder_dialog.h"
+
+namespace velmora {
+
+void AppPrompts::showDecoderDialog(QWidget* parent)
+{
+    // Owned by the main window when the caller has no window of its own.
+    QWidget* owner = parent ? parent : QApplication::activeWindow();
+    DecoderDialog dialog(owner);
+    dialog.exec();
+}
+
+}  // namespace velmora

@@ -1,0 +1,236 @@
+#include "app/main_dialog.h"
+
+#include <QFont>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QUrl>
+
+#include "app/about_dialog.h"
+#include "app/advanced_settings_dialog.h"
+#include "app/button_art.h"
+#include "app/controls/link_file.h"
+#include "app/loading_window.h"
+#include "app/skin.h"
+#include "platform/app_paths.h"
+#include "platform/shell_open.h"
+#include "platform/sleep_inhibit.h"
+#include "ui_main_dialog.h"
+
+namespace velmora {
+
+namespace {
+
+const QColor kPureBlue(0, 0, 255);
+const QColor kMagenta(255, 0, 255);
+
+// An image button with one drawing for all its states.
+void setIconArt(CImageButton* button, const char* art)
+{
+    button->SetIconImage(renderArt(QString::fromLatin1(art), QSize(16, 16)));
+}
+
+// An image button with a hover, a normal and a pressed look of one drawing.
+void setStateArt(CImageButton* button, const char* art, int side, QColor key)
+{
+    const QString name = QString::fromLatin1(art);
+    const QSize size(side, side);
+    button->SetStateBitmaps(renderArt(name, size, ArtLook::Hover), key,
+        renderArt(name, size, ArtLook::Normal), key, renderArt(name, size, ArtLook::Pressed), key);
+}
+
+}  // namespace
+
+MainDialog::MainDialog(QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::MainDialog>()),
+      m_powerGuard(std::make_unique<SleepInhibitor>())
+{
+    initArtResources();
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setSkinName(this, "MainDialog");
+    setWindowIcon(appIcon());
+
+    setUpButtons();
+
+    m_outputPanel = std::make_unique<OutputPanel>(m_settings, panelWidgets(), this);
+    m_outputPanel->loadProfiles();
+    m_outputPanel->readSettings();
+
+    // Preview position slider.
+    m_ui->positionSlider->setRange(0, 100);
+    m_ui->positionSlider->setTickInterval(5);
+    m_ui->positionSlider->setPageStep(5);
+
+    setUpControls();
+
+    m_loadingWindow = std::make_unique<LoadingWindow>(this);
+
+    connect(m_ui->aboutButton, &QPushButton::clicked, this, &MainDialog::OnAbout);
+    connect(m_ui->helpButton, &QPushButton::clicked, this, &MainDialog::OnHelp);
+    connect(m_ui->homeButton, &QPushButton::clicked, this, &MainDialog::OnHome);
+    connect(m_ui->advancedButton, &QPushButton::clicked, this, &MainDialog::OnAdvancedSettings);
+}
+
+MainDialog::~MainDialog()
+{
+    m_outputPanel->writeSettings();
+    m_powerGuard.reset();
+    m_loadingWindow.reset();
+}
+
+OutputPanelWidgets MainDialog::panelWidgets() const
+{
+    OutputPanelWidgets w;
+    w.outputFolder = m_ui->outputFolderEdit;
+    w.browseFolder = m_ui->browseFolderButton;
+    w.profiles = m_ui->profileCombo;
+    w.profileMenu = m_ui->profileMenuButton;
+    w.description = m_ui->descriptionEdit;
+    w.resolution = m_ui->resolutionCombo;
+    w.widthEdit = m_ui->widthEdit;
+    w.widthSpin = m_ui->widthSpin;
+    w.heightEdit = m_ui->heightEdit;
+    w.heightSpin = m_ui->heightSpin;
+    w.videoQuality = m_ui->videoQualityEdit;
+    w.videoQualitySpin = m_ui->videoQualitySpin;
+    w.audioQuality = m_ui->audioQualityCombo;
+    w.frameRate = m_ui->frameRateCombo;
+    w.channels = m_ui->channelsCombo;
+    w.letterbox = m_ui->letterboxCheck;
+    w.sampleRate = m_ui->sampleRateCombo;
+    w.videoCodec = m_ui->videoCodecCombo;
+    w.outputType = m_ui->outputTypeCombo;
+    w.aspectRatio = m_ui->aspectRatioCombo;
+    w.audioNumber = m_ui->audioNumberEdit;
+    w.audioNumberSpin = m_ui->audioNumberSpin;
+    w.volume = m_ui->volumeSlider;
+    w.volumeText = m_ui->volumeText;
+    return w;
+}
+
+void MainDialog::setUpButtons()
+{
+    const struct {
+        CImageButton* button;
+        const char* art;
+    } iconButtons[] = {
+        {m_ui->addFilesButton, "add"},
+        {m_ui->deleteFileButton, "delete"},
+        {m_ui->moveUpButton, "up"},
+        {m_ui->moveDownButton, "down"},
+        {m_ui->editMovieButton, "edit"},
+        {m_ui->browseFolderButton, "folder"},
+    };
+    for (const auto& b : iconButtons) {
+        setIconArt(b.button, b.art);
+        b.button->SetTransparent();
+    }
+
+    const struct {
+        CImageButton* button;
+        const char* art;
+        int side;
+        QColor key;
+    } bitmapButtons[] = {
+        {m_ui->aboutButton, "about", 42, kPureBlue},
+        {m_ui->helpButton, "help", 42, kPureBlue},
+        {m_ui->homeButton, "home", 42, kPureBlue},
+        {m_ui->playButton, "play", 22, kMagenta},
+        {m_ui->stopButton, "stop", 22, kMagenta},
+        {m_ui->startButton, "start", 96, kMagenta},
+    };
+    for (const auto& b : bitmapButtons) {
+        setStateArt(b.button, b.art, b.side, b.key);
+        b.button->SetTransparent();
+        b.button->SetHandCursor();
+        // The stop button alone shows a frame under the mouse and while pressed.
+        b.button->SetBorder(b.button == m_ui->stopButton);
+    }
+    // The play button shows one look in every state; it turns into the pause look while a
+    // preview plays.
+    const QImage play = renderArt(QStringLiteral("play"), QSize(22, 22));
+    m_ui->playButton->SetStateBitmaps(play, kMagenta, play, kMagenta, play, kMagenta);
+    const QImage stop = renderArt(QStringLiteral("stop"), QSize(22, 22));
+    m_ui->stopButton->SetStateBitmaps(stop, kMagenta, stop, kMagenta, stop, kMagenta);
+
+    const struct {
+        CImageButton* button;
+        const char* tip;
+    } tips[] = {
+        {m_ui->addFilesButton, "Add Video files"},
+        {m_ui->deleteFileButton, "Delete"},
+        {m_ui->moveUpButton, "Move Up"},
+        {m_ui->moveDownButton, "Move Down"},
+        {m_ui->editMovieButton, "Edit Movie"},
+        {m_ui->browseFolderButton, "Select output folder"},
+        {m_ui->aboutButton, "About"},
+        {m_ui->helpButton, "Help"},
+        {m_ui->homeButton, "Home"},
+        {m_ui->playButton, "Play"},
+        {m_ui->stopButton, "Stop"},
+        {m_ui->startButton, "Start now"},
+    };
+    for (const auto& t : tips)
+        t.button->SetTip(QString::fromLatin1(t.tip), true);
+}
+
+void MainDialog::setUpControls()
+{
+    m_outputPanel->initControls();
+
+    // Source list: one centred column as wide as the list, thumbnails at their frame size.
+    QFont listFont(QStringLiteral("Arial"));
+    listFont.setPixelSize(16);
+    listFont.setWeight(QFont::Normal);
+    m_ui->sourceList->setFont(listFont);
+    m_ui->sourceList->header()->setStretchLastSection(true);
+}
+
+void MainDialog::OnAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainDialog::OnHelp()
+{
+    // Whatever the browser makes of a missing page is what the user sees.
+    OpenLink(QUrl::fromLocalFile(programFile(QStringLiteral("help/overview.htm"))).toString());
+}
+
+void MainDialog::OnHome()
+{
+    QString address;
+    if (ReadLink(QStringLiteral("Home page"), address) != 0)
+        return;
+    OpenLink(address);
+}
+
+void MainDialog::OnAdvancedSettings()
+{
+    AdvancedSettingsDialog dialog(m_settings.twoPass, m_settings.fileNumber, m_settings.shutDown,
+        this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_settings.twoPass = dialog.twoPass();
+    m_settings.fileNumber = dialog.fileNumber();
+    m_settings.shutDown = dialog.shutDown();
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_F1:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+}  // namespace velmora

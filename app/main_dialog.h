@@ -1,0 +1,62 @@
+#pragma once
+// The main window: the source list, the preview, the output settings and the start button, in
+// one fixed-size window that lives as long as the program. It owns the state every part of the
+// window works on (the output settings, the panel controller, the loading window, the sleep
+// inhibitor) and runs the window's own buttons (About, Help, Home, Advanced Settings).
+//
+// The parts that drive other controls (source list, preview, batch run) keep their objects as
+// members here, set them up in the constructor after the output settings are read and
+// shut them down in the destructor after the settings are written; ui() gives them the widgets.
+#include <QDialog>
+#include <memory>
+
+#include "settings/output_panel.h"
+#include "settings/output_settings.h"
+
+namespace Ui {
+class MainDialog;
+}
+
+namespace velmora {
+
+class LoadingWindow;
+class SleepInhibitor;
+
+class MainDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MainDialog(QWidget* parent = nullptr);
+    // Writes Settings.ini, then releases everything the window holds.
+    ~MainDialog() override;
+
+    Ui::MainDialog& ui() { return *m_ui; }
+    OutputSettings& settings() { return m_settings; }
+    OutputPanel& outputPanel() { return *m_outputPanel; }
+    LoadingWindow& loadingWindow() { return *m_loadingWindow; }
+
+    // The output settings panel's controls, as its controller takes them.
+    OutputPanelWidgets panelWidgets() const;
+
+    // The window's own buttons.
+    void OnAbout();
+    void OnHelp();
+    void OnHome();
+    void OnAdvancedSettings();
+
+protected:
+    // Enter and Escape do not close the window (a focused button still takes Enter); F1 does
+    // nothing. Only the close box ends it.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setUpButtons();
+    void setUpControls();
+
+    std::unique_ptr<Ui::MainDialog> m_ui;
+    std::unique_ptr<SleepInhibitor> m_powerGuard;
+    OutputSettings m_settings;
+    std::unique_ptr<OutputPanel> m_outputPanel;
+    std::unique_ptr<LoadingWindow> m_loadingWindow;
+};
+
+}  // namespace velmora
