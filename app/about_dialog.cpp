@@ -2,6 +2,7 @@
 
 #include "app/button_art.h"
 #include "app/controls/link_file.h"
+#include "app/dialog_font.h"
 #include "app/skin.h"
 #include "settings/settings_file.h"
 #include "ui_about_dialog.h"
@@ -11,6 +12,8 @@ namespace velmora {
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::AboutDialog>())
 {
+    // Before the controls exist, so that every one of them inherits it.
+    applyDialogFont(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);

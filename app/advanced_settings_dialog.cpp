@@ -2,6 +2,7 @@
 
 #include <QRegularExpressionValidator>
 
+#include "app/dialog_font.h"
 #include "app/skin.h"
 #include "platform/prompts.h"
 #include "ui_advanced_settings_dialog.h"
@@ -20,6 +21,8 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, boo
       m_fileNumber(fileNumber),
       m_shutDown(shutDown)
 {
+    // Before the controls exist, so that every one of them inherits it.
+    applyDialogFont(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);

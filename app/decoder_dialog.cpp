@@ -1,6 +1,7 @@
 #include "app/decoder_dialog.h"
 
 #include "app/controls/link_file.h"
+#include "app/dialog_font.h"
 #include "app/skin.h"
 #include "ui_decoder_dialog.h"
 
@@ -9,6 +10,8 @@ namespace velmora {
 DecoderDialog::DecoderDialog(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::DecoderDialog>())
 {
+    // Before the controls exist, so that every one of them inherits it.
+    applyDialogFont(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
         | Qt::WindowCloseButtonHint);

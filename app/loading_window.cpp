@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "app/dialog_font.h"
 #include "app/skin.h"
 #include "ui_loading_window.h"
 
@@ -17,6 +18,7 @@ void LoadingWindow::show()
         return;
     auto* dialog = new QDialog(m_owner, Qt::Dialog | Qt::FramelessWindowHint);
     Ui::LoadingWindow ui;
+    applyDialogFont(dialog);
     ui.setupUi(dialog);
     setSkinName(dialog, "GenDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -10,6 +10,7 @@
 #include "app/button_art.h"
 #include "app/controls/link_file.h"
 #include "app/loading_window.h"
+#include "app/dialog_font.h"
 #include "app/skin.h"
 #include "platform/app_paths.h"
 #include "platform/shell_open.h"
@@ -46,6 +47,8 @@ MainDialog::MainDialog(QWidget* parent)
       m_powerGuard(std::make_unique<SleepInhibitor>())
 {
     initArtResources();
+    // Before the controls exist, so that every one of them inherits it.
+    applyDialogFont(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
