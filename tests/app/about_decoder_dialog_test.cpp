@@ -1,0 +1,67 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/about_dialog.h"
+#include "app/app_prompts.h"
+#include "app/controls/link_file.h"
+#include "app/controls/link_label.h"
+#include "app/decoder_dialog.h"
+#include "settings/settings_file.h"
+#include "tests/app/answering_prompts.h"
+#include "ui_about_dialog.h"
+#include "ui_decoder_dialog.h"
+
+namespace velmora {
+namespace {
+
+TEST(AboutDialog, ShowsTheVersionLineAndTheLinksFromTheLinksFile)
+{
+    testing::AnsweringPrompts answers;
+    setVersionLine("Velmora 3GP Video Converter Version 9.9");
+    AboutDialog about;
+    EXPECT_EQ(about.windowTitle(), "About Velmora 3GP Video Converter");
+    EXPECT_EQ(about.ui().versionLabel->text(), "Velmora 3GP Video Converter Version 9.9");
+    QString home, support;
+    ASSERT_EQ(ReadLink("Home page", home), 0);
+    ASSERT_EQ(ReadLink("Support", support), 0);
+    EXPECT_EQ(about.ui().homeLink->text(), "Home page");
+    EXPECT_EQ(about.ui().homeLink->Address(), home);
+    EXPECT_EQ(about.ui().supportLink->text(), "Technical support");
+    EXPECT_EQ(about.ui().supportLink->Address(), support);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    setVersionLine(builtInVersionLine());
+}
+
+TEST(DecoderDialog, LinkOpensTheDownloadPageAndKeepsItsText)
+{
+    testing::AnsweringPrompts answers;
+    DecoderDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Information");
+    QString address;
+    ASSERT_EQ(ReadLink("Download decoder", address), 0);
+    EXPECT_EQ(dialog.ui().decoderLink->Address(), address);
+    EXPECT_EQ(dialog.ui().decoderLink->property("controlId").toInt(), 1071);
+    EXPECT_FALSE(dialog.ui().decoderLink->text().isEmpty());
+    dialog.show();
+    dialog.ui().cancelButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(AppPrompts, DecoderQuestionShowsTheDecoderDialog)
+{
+    AppPrompts prompts;
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (auto* dialog = qobject_cast<DecoderDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->ui().okButton->click();
+        }
+    });
+    prompts.showDecoderDialog(nullptr);
+    EXPECT_EQ(title, "Information");
+}
+
+}  // namespace
+}  // namespace velmora

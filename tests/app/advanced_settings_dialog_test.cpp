@@ -1,0 +1,110 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "app/advanced_settings_dialog.h"
+#include "tests/app/answering_prompts.h"
+#include "ui_advanced_settings_dialog.h"
+
+namespace velmora {
+namespace {
+
+TEST(AdvancedSettingsDialog, OpensWithTheGivenValues)
+{
+    const struct {
+        bool twoPass;
+        int fileNumber;
+        bool shutDown;
+        const char* shown;
+    } cases[] = {
+        {false, 7, false, "00007"},
+        {true, 20005, true, "20005"},
+        {false, 0, true, "00000"},
+        {true, 123456, false, "123456"},  // grown past five digits by many runs
+    };
+    for (const auto& c : cases) {
+        AdvancedSettingsDialog dialog(c.twoPass, c.fileNumber, c.shutDown);
+        EXPECT_EQ(dialog.ui().twoPassCheck->isChecked(), c.twoPass);
+        EXPECT_EQ(dialog.ui().shutdownCheck->isChecked(), c.shutDown);
+        EXPECT_EQ(dialog.ui().fileNumberEdit->text(), c.shown);
+        EXPECT_TRUE(dialog.ui().fileNumberEdit->isHidden());
+    }
+}
+
+TEST(AdvancedSettingsDialog, OkTakesTheCheckMarksAndTheNumber)
+{
+    testing::AnsweringPrompts answers;
+    AdvancedSettingsDialog dialog(false, 7, false);
+    dialog.ui().twoPassCheck->setChecked(true);
+    dialog.ui().shutdownCheck->setChecked(true);
+    dialog.ui().okButton->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.twoPass());
+    EXPECT_TRUE(dialog.shutDown());
+    EXPECT_EQ(dialog.fileNumber(), 7);
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST(AdvancedSettingsDialog, NumberAboveTheRangeKeepsTheDialogOpen)
+{
+    testing::AnsweringPrompts answers;
+    AdvancedSettingsDialog dialog(true, 100000, false);
+    dialog.show();
+    dialog.ui().shutdownCheck->setChecked(true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        dialog.ui().okButton->click();
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_EQ(answers.messages[0], "Please enter an integer between 0 and 99999.");
+    // The values stay those it was opened with; Cancel alone ends it.
+    EXPECT_FALSE(dialog.shutDown());
+    dialog.ui().cancelButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(AdvancedSettingsDialog, TypedNumberIsCheckedOnOk)
+{
+    const struct {
+        const char* typed;
+        bool accepted;
+        int number;
+        const char* message;
+    } cases[] = {
+        {"00042", true, 42, nullptr},
+        {"  99999 ", true, 99999, nullptr},
+        {"-1", false, 0, "Please enter an integer between 0 and 99999."},
+        {"12a", false, 0, "Please enter an integer."},
+        {"", false, 0, "Please enter an integer."},
+    };
+    for (const auto& c : cases) {
+        testing::AnsweringPrompts answers;
+        AdvancedSettingsDialog dialog(false, 20005, false);
+        dialog.ui().fileNumberEdit->setText(QString::fromLatin1(c.typed));
+        dialog.ui().okButton->click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.typed;
+        if (c.accepted) {
+            EXPECT_EQ(dialog.fileNumber(), c.number) << c.typed;
+            EXPECT_TRUE(answers.messages.isEmpty());
+        } else {
+            ASSERT_EQ(answers.messages.size(), 1) << c.typed;
+            EXPECT_EQ(answers.messages[0], QString::fromLatin1(c.message)) << c.typed;
+        }
+    }
+}
+
+TEST(AdvancedSettingsDialog, TypingStopsAtFiveCharacters)
+{
+    AdvancedSettingsDialog dialog(false, 7, false);
+    QLineEdit* edit = dialog.ui().fileNumberEdit;
+    edit->setText(QString());
+    edit->show();
+    QTest::keyClicks(edit, "1234567");
+    EXPECT_EQ(edit->text(), "12345");
+}
+
+}  // namespace
+}  // namespace velmora

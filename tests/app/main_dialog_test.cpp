@@ -1,0 +1,260 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+
+#include "app/about_dialog.h"
+#include "app/advanced_settings_dialog.h"
+#include "app/controls/image_button.h"
+#include "app/main_dialog.h"
+#include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "tests/app/answering_prompts.h"
+#include "ui_advanced_settings_dialog.h"
+#include "ui_main_dialog.h"
+
+namespace velmora {
+namespace {
+
+// Runs act on the next modal dialog that opens, from inside its own event loop.
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
+        else
+            QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+struct MainDialogFixture : ::testing::Test {
+    MainDialogFixture() { setDataFolder(data.path()); }
+    ~MainDialogFixture() override { setDataFolder(QString()); }
+    QString settingsFile() const { return data.filePath("Settings.ini"); }
+
+    QTemporaryDir data;
+    testing::AnsweringPrompts answers;
+};
+
+TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
+{
+    MainDialog window;
+    const std::set<int> expected = {1000, 1001, 1002, 1003, 1006, 1008, 1009, 1010, 1011, 1012,
+        1013, 1014, 1015, 1016, 1017, 1018, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1032, 1033,
+        1034, 1037, 1038, 1039, 1066, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1084, 1085};
+    std::set<int> found;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const QVariant id = w->property("controlId");
+        if (!id.isValid())
+            continue;
+        EXPECT_FALSE(w->objectName().isEmpty());
+        if (id.toInt() != -1)
+            EXPECT_TRUE(found.insert(id.toInt()).second) << "twice: " << id.toInt();
+    }
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(window.windowTitle(), "Velmora 3GP Video Converter");
+}
+
+TEST_F(MainDialogFixture, ListsHoldTheirItems)
+{
+    MainDialog window;
+    Ui::MainDialog& ui = window.ui();
+    const struct {
+        QComboBox* box;
+        QStringList items;
+    } cases[] = {
+        {ui.resolutionCombo,
+            {"128 X 96", "160 x 120", "176 X 120", "176 X 144", "192 X 144", "240 X 180",
+                "320 X 200", "320 X 240", "352 X 240", "352 X 288", "720 X 480", "720 X 576"}},
+        {ui.audioQualityCombo,
+            {"12 kbps", "32 kbps", "48 kbps", "56 kbps", "64 kbps", "80 kbps", "96 kbps",
+                "112 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps",
+                "320 kbps", "384 kbps"}},
+        {ui.frameRateCombo, {"14.985", "23.975", "25.0  ", "29.97 "}},
+        {ui.channelsCombo, {"1 Channels, Mono"}},
+        {ui.sampleRateCombo, {"8000 hz"}},
+        {ui.videoCodecCombo, {"H263", "Mpeg4"}},
+        {ui.outputTypeCombo, {"3GP", "3G2"}},
+        {ui.aspectRatioCombo, {"4:3", "16:9"}},
+    };
+    for (const auto& c : cases) {
+        QStringList items;
+        for (int i = 0; i < c.box->count(); ++i)
+            items << c.box->itemText(i);
+        EXPECT_EQ(items, c.items) << c.box->objectName().toStdString();
+    }
+}
+
+TEST_F(MainDialogFixture, ShownWindowIsFixedWithHiddenControlsHiddenAndNoClippedText)
+{
+    MainDialog window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+
+    Ui::MainDialog& ui = window.ui();
+    for (QWidget* hidden : std::initializer_list<QWidget*>{ui.aspectRatioLabel,
+             ui.aspectRatioCombo, ui.audioNumberEdit, ui.audioNumberSpin, ui.volumeLabel,
+             ui.volumeText, ui.volumeSlider})
+        EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    for (QWidget* shown : std::initializer_list<QWidget*>{ui.sourceList, ui.previewScreen,
+             ui.startButton, ui.positionSlider, ui.outputSettingsGroup, ui.advancedButton})
+        EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
+
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->isVisible())
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+    }
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && !qobject_cast<CImageButton*>(button) && !button->text().isEmpty())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+    }
+    for (QComboBox* box : window.findChildren<QComboBox*>()) {
+        if (box->isVisible() && box != ui.profileCombo)
+            EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
+    }
+}
+
+TEST_F(MainDialogFixture, SourceListAndImageButtonsHaveTheirLook)
+{
+    MainDialog window;
+    Ui::MainDialog& ui = window.ui();
+    QTreeWidget* list = ui.sourceList;
+    EXPECT_EQ(list->columnCount(), 1);
+    EXPECT_TRUE(list->isHeaderHidden());
+    EXPECT_FALSE(list->rootIsDecorated());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+
+    const struct {
+        CImageButton* button;
+        const char* tip;
+        bool hand;
+    } buttons[] = {
+        {ui.addFilesButton, "Add Video files", false},
+        {ui.deleteFileButton, "Delete", false},
+        {ui.moveUpButton, "Move Up", false},
+        {ui.moveDownButton, "Move Down", false},
+        {ui.editMovieButton, "Edit Movie", false},
+        {ui.browseFolderButton, "Select output folder", false},
+        {ui.aboutButton, "About", true},
+        {ui.helpButton, "Help", true},
+        {ui.homeButton, "Home", true},
+        {ui.playButton, "Play", true},
+        {ui.stopButton, "Stop", true},
+        {ui.startButton, "Start now", true},
+    };
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b.button->toolTip(), b.tip);
+        EXPECT_FALSE(b.button->CurrentImage().isNull()) << b.tip;
+        EXPECT_TRUE(b.button->IsTransparent()) << b.tip;
+        EXPECT_EQ(b.button->cursor().shape() == Qt::PointingHandCursor, b.hand) << b.tip;
+    }
+    // Of the bitmap buttons only Stop shows a frame.
+    EXPECT_TRUE(ui.stopButton->HasBorder());
+    EXPECT_FALSE(ui.startButton->HasBorder());
+    EXPECT_FALSE(ui.aboutButton->HasBorder());
+    EXPECT_TRUE(ui.addFilesButton->HasBorder());
+    EXPECT_EQ(ui.profileMenuButton->text(), "...");
+    EXPECT_NE(ui.profileMenuButton->AttachedMenu(), nullptr);
+
+    EXPECT_EQ(ui.positionSlider->minimum(), 0);
+    EXPECT_EQ(ui.positionSlider->maximum(), 100);
+    EXPECT_EQ(ui.positionSlider->pageStep(), 5);
+    EXPECT_FALSE(window.windowIcon().isNull());
+}
+
+TEST_F(MainDialogFixture, EnterAndEscapeLeaveTheWindowOpenAndTheCloseBoxEndsIt)
+{
+    MainDialog window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.ui().outputFolderEdit->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_F1}) {
+        QTest::keyClick(&window, key);
+        EXPECT_TRUE(window.isVisible()) << key;
+    }
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(MainDialogFixture, ClosingWritesTheSettings)
+{
+    {
+        MainDialog window;
+        window.settings().fileNumber = 20009;
+        window.settings().shutDown = true;
+        window.show();
+        window.close();
+        EXPECT_FALSE(QFile::exists(settingsFile()));  // written only when the window goes
+    }
+    ASSERT_TRUE(QFile::exists(settingsFile()));
+    EXPECT_EQ(ini::readInt(settingsFile(), "Video File Number", "Video File Number", 0), 20009);
+    EXPECT_EQ(ini::readInt(settingsFile(), "Shutdown Computer", "Shutdown Computer", 0), 1);
+
+    MainDialog again;
+    EXPECT_EQ(again.settings().fileNumber, 20009);
+    EXPECT_TRUE(again.settings().shutDown);
+}
+
+TEST_F(MainDialogFixture, AdvancedSettingsOkStoresAndCancelKeeps)
+{
+    MainDialog window;
+    window.settings().twoPass = false;
+    window.settings().shutDown = false;
+    window.settings().fileNumber = 20005;
+
+    onNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<AdvancedSettingsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->ui().fileNumberEdit->text(), "20005");
+        dialog->ui().twoPassCheck->setChecked(true);
+        dialog->ui().shutdownCheck->setChecked(true);
+        dialog->ui().cancelButton->click();
+    });
+    window.ui().advancedButton->click();
+    EXPECT_FALSE(window.settings().twoPass);
+    EXPECT_FALSE(window.settings().shutDown);
+
+    onNextModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<AdvancedSettingsDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->ui().twoPassCheck->setChecked(true);
+        dialog->ui().fileNumberEdit->setText("31");
+        dialog->ui().okButton->click();
+    });
+    window.ui().advancedButton->click();
+    EXPECT_TRUE(window.settings().twoPass);
+    EXPECT_FALSE(window.settings().shutDown);
+    EXPECT_EQ(window.settings().fileNumber, 31);
+}
+
+TEST_F(MainDialogFixture, AboutOpensModally)
+{
+    MainDialog window;
+    bool opened = false;
+    onNextModal([&opened](QWidget* modal) {
+        opened = qobject_cast<AboutDialog*>(modal) != nullptr;
+        static_cast<QDialog*>(modal)->accept();
+    });
+    window.ui().aboutButton->click();
+    EXPECT_TRUE(opened);
+}
+
+}  // namespace
+}  // namespace velmora
