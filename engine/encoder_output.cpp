@@ -1,0 +1,84 @@
+#include "engine/encoder_output.h"
+
+#include "engine/engine_options.h"
+#include "engine/video_stats.h"
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+// The encoder's report on the frame it just coded: quality, picture type, squared error per plane.
+void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
+{
+    size_t size = 0;
+    const uint8_t* stats = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (!stats || size < 8)
+        return;
+    ost.has_coded_frame = true;
+    ost.coded_quality = static_cast<int>(AV_RL32(stats));
+    ost.coded_pict_type = stats[4];
+    const int errors = std::min<int>(stats[5], 4);
+    for (int i = 0; i < 4; ++i)
+        ost.coded_error[i] = (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
+}
+
+}  // namespace
+
+int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
+{
+    pkt->stream_index = ost.stream->index;
+    const int64_t end = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
+    if (end != AV_NOPTS_VALUE)
+        ost.muxed_until = std::max(ost.muxed_until, (end + pkt->duration) * av_q2d(ost.stream->time_base));
+    const int rc = av_interleaved_write_frame(ost.file, pkt);
+    if (rc < 0) {
+        run.write_failed = true;
+        return -1;
+    }
+    return 0;
+}
+
+int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost)
+{
+    EngineOptions& o = Options();
+    AVPacket* pkt = run.packet.get();
+    int lastSize = 0;
+    for (;;) {
+        const int rc = avcodec_receive_packet(ost.enc, pkt);
+        if (rc < 0)
+            return lastSize;  // EAGAIN, end of stream, or an encoder error: nothing more to write
+        const int size = pkt->size;
+        const bool video = ost.enc->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video) {
+            noteCodedFrame(ost, pkt);
+            o.video_bytes += size;
+        } else {
+            o.audio_bytes += size;
+        }
+        if (ost.pass_log_file && ost.enc->stats_out)
+            std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
+        av_packet_rescale_ts(pkt, ost.enc->time_base, ost.stream->time_base);
+        if (WritePacket(run, ost, pkt) < 0) {
+            av_packet_unref(pkt);
+            return -1;
+        }
+        if (video && o.do_vstats && size > 0)
+            AppendVideoStats(ost, size);
+        lastSize = size;
+    }
+}
+
+void FlushEncoder(TranscodeRun& run, OutputStreamState& ost)
+{
+    if (!ost.enc || !avcodec_is_open(ost.enc) || !ost.encoder_fed)
+        return;
+    if (avcodec_send_frame(ost.enc, nullptr) >= 0)
+        WriteEncodedPackets(run, ost);
+}
+
+}  // namespace velmora

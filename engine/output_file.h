@@ -1,0 +1,49 @@
+#pragma once
+// Output files: each non-option argument creates one, with at most one video stream (index 0)
+// and one audio stream after it, whose encoder parameters come from the options collected so
+// far. The muxer contexts sit in Options().output_files; this module keeps, beside each, the
+// prepared encoders that the transcode loop opens.
+#include "engine/av_handles.h"
+
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace velmora {
+
+struct OutputStreamSetup {
+    AVStream* stream = nullptr;       // owned by the output context
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    bool copy = false;                // stream copy: no encoder
+    const AVCodec* codec = nullptr;   // the encoder; null when this build has none for codec_id
+    AVCodecID codec_id = AV_CODEC_ID_NONE;
+    CodecContextPtr enc;              // parameters filled here, opened by the transcode loop
+    AVCodecID stored_codec_id = AV_CODEC_ID_NONE;  // what the container records, when not codec_id
+    int bit_rate_tag = 0;             // bit/s the container writes in its bit-rate fields
+    float quality = 0;                // fixed quality (lambda), 0 = rate control
+    int copy_channels = 0;            // stream copy of audio: "-ac", "-ar"
+    int copy_sample_rate = 0;
+};
+
+struct OutputFileDetails {
+    std::string name;
+    std::vector<OutputStreamSetup> streams;
+};
+
+OutputFileDetails& OutputDetails(int index);
+
+// Frees every prepared encoder, closes every output file and forgets them.
+void CloseOutputFiles();
+
+// The encoder the options name for a stream of this kind in this format, or the format's guess.
+// Sets *id to the codec id even when this build has no encoder for it.
+const AVCodec* ChooseEncoder(const AVOutputFormat* format, const char* filename, AVMediaType type,
+                             AVCodecID* id);
+
+// Sizes the H.263 encoder can write; other sizes go through H.263 version 2.
+bool IsStandardH263Size(int width, int height);
+
+}  // namespace velmora

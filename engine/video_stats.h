@@ -1,0 +1,16 @@
+#pragma once
+// The video statistics file ("-vstats"): one line per encoded video frame, in a file named after
+// the time of its creation, kept open for every later conversion of the process.
+#include "engine/transcode_state.h"
+
+namespace velmora {
+
+// −10 × log10(x); positive infinity when x is 0.
+double PsnrDecibels(double x);
+
+// Letter of a picture type: I, P, B, S, i, p, or '?'.
+char PictureTypeLetter(int pictType);
+
+void AppendVideoStats(const OutputStreamState& ost, int frameSize);
+
+}  // namespace velmora
