@@ -164,6 +164,7 @@ void BatchRun::OnBtnStartconvert()
         progress_.Close();
 
         results_[i] = result;
+        emit fileFinished(static_cast<int>(i), result);
         if (result == 0) {
             DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
             failures.push_back({record.sourcePath, false});

@@ -52,6 +52,8 @@ public:
 signals:
     // Just before the engine starts on record `index` (for observers such as tests).
     void fileStarted(int index, const QString& sourcePath);
+    // After the engine has returned for record `index` (result as in lastResults()).
+    void fileFinished(int index, int result);
 
 private:
     struct Failure {

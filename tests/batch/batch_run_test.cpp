@@ -1,0 +1,252 @@
+#include "batch/batch_run.h"
+
+#include "batch/progress_window.h"
+#include "engine/conversion_job.h"
+#include "platform/app_paths.h"
+#include "platform/power_off.h"
+#include "settings/output_settings.h"
+#include "sources/source_list.h"
+#include "tests/sources/test_prompts.h"
+#include "tests/support/clips/test_clip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+// Stands in for the system's power-off and notes when it was asked.
+class TestPowerOff : public PowerOff {
+public:
+    explicit TestPowerOff(QStringList& events) : events_(events) { setPowerOff(this); }
+    ~TestPowerOff() override { setPowerOff(nullptr); }
+    int requestShutdown() override
+    {
+        events_ << "shut down";
+        return 1;
+    }
+
+private:
+    QStringList& events_;
+};
+
+// What mediainfo, an independent reader, finds in a file.
+QString MediaInfo(const QString& path, const char* inform)
+{
+    QProcess process;
+    process.start("mediainfo", {QString("--Inform=") + inform, path});
+    process.waitForFinished(20000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        setDataFolder(dir_.filePath("data"));
+        settings_.frameWidth = 176;
+        settings_.frameHeight = 144;
+        settings_.videoCodecIndex = 0;
+        settings_.frameRate = 25.0;
+        settings_.videoBitrate = 64;
+        settings_.audioBitrate = 12;
+        settings_.channels = 1;
+        settings_.sampleRate = 8000;
+        settings_.fileNumber = 20005;
+        main_.resize(750, 300);
+        main_.show();
+        prompts_.onMessage = [this](const QString& text) { events_ << "message: " + text; };
+        run_.setClosePreview([this] { events_ << "close preview"; });
+    }
+    void TearDown() override { setDataFolder(QString()); }
+
+    // Tiny clips: short and small, so a run of three takes a moment.
+    QString MakeClip(const QString& name, double seconds)
+    {
+        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+        spec.width = 160;
+        spec.height = 120;
+        spec.durationSec = seconds;
+        const QString path = dir_.filePath(name);
+        std::string error;
+        EXPECT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+        return path;
+    }
+    void Add(const QStringList& paths) { ASSERT_EQ(sources_.AddFiles(paths), paths.size()); }
+
+    QTemporaryDir dir_;
+    test::TestPrompts prompts_;
+    QStringList events_;
+    TestPowerOff powerOff_{events_};
+    QWidget main_;
+    QTreeWidget* tree_ = new QTreeWidget(&main_);
+    OutputSettings settings_;
+    ConversionJob job_;
+    ProgressWindow progress_{&main_};
+    SourceList sources_{tree_, &main_, settings_, job_};
+    BatchRun run_{&main_, sources_, settings_, job_, progress_};
+};
+
+TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
+{
+    Add({MakeClip("first.avi", 0.6), MakeClip("second.mpg.avi", 0.4), MakeClip("third.avi", 0.6)});
+    // Two missing levels, and no separator at the end of the text.
+    settings_.outputFolder = dir_.filePath("out/phone");
+    settings_.shutDown = true;
+    // An empty range: no frame total to measure against (the engine converts the whole file).
+    sources_.entryAt(2)->end = sources_.entryAt(2)->start;
+    QStringList captions, progressTexts;
+    QObject::connect(&run_, &BatchRun::fileStarted, [&](int, const QString&) {
+        captions << progress_.windowTitle();
+        EXPECT_TRUE(progress_.isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &progress_);
+    });
+    QObject::connect(&run_, &BatchRun::fileFinished,
+                     [&](int, int) { progressTexts << progress_.timesText(); });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(settings_.outputFolder, dir_.filePath("out/phone") + "/");
+    EXPECT_EQ(captions, QStringList({"Converting " + dir_.filePath("first.avi"),
+                                     "Converting " + dir_.filePath("second.mpg.avi"),
+                                     "Converting " + dir_.filePath("third.avi")}));
+    EXPECT_FALSE(progress_.isVisible());
+    EXPECT_FALSE(run_.isRunning());
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
+    // The engine's reports reach the window, the last one at the end of each file; the third
+    // (no frame total) shows its elapsed time only.
+    ASSERT_EQ(progressTexts.size(), 3);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(progressTexts[i].contains(QRegularExpression(
+            "^Total time:\\d\\d:\\d\\d:\\d\\d; Elapsed Time:00:00:0\\d; Finished \\d+\\.\\d\\d%;$")))
+            << progressTexts[i].toStdString();
+    EXPECT_TRUE(progressTexts[2].contains(QRegularExpression("^Elapsed Time:00:00:0\\d;$")))
+        << progressTexts[2].toStdString();
+    EXPECT_EQ(settings_.fileNumber, 20008);
+    // The preview lets go of the files first; the power-off request comes before the last word.
+    EXPECT_EQ(events_, QStringList({"close preview", "shut down", "message: Mission accomplished!"}));
+    EXPECT_EQ(prompts_.messages.back().icon, QMessageBox::Information);
+
+    for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
+        const QString output = dir_.filePath(QString("out/phone/") + name);
+        ASSERT_TRUE(QFileInfo::exists(output)) << name;
+        EXPECT_EQ(MediaInfo(output, "Video;%Width%x%Height% %Format%"), "176x144 H.263") << name;
+        EXPECT_EQ(MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1")
+            << name;
+    }
+}
+
+TEST_F(BatchRunTest, RefusesToStartWithoutAUsableFolder)
+{
+    Add({MakeClip("only.avi", 0.3)});
+    QFile blocker(dir_.filePath("taken"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        QString folder;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", "Please select a temp folder!"},
+        {dir_.filePath("taken"), dir_.filePath("taken") + "/ is not a valid folder!"},
+        {dir_.filePath("taken/below/"), dir_.filePath("taken/below/") + " is not a valid folder!"},
+    };
+    for (const Case& c : cases) {
+        prompts_.messages.clear();
+        events_.clear();
+        settings_.outputFolder = c.folder;
+        run_.OnBtnStartconvert();
+        ASSERT_EQ(prompts_.messageTexts(), QStringList{c.message}) << c.folder.toStdString();
+        EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
+        EXPECT_FALSE(events_.contains("close preview"));  // stopped before the run began
+        EXPECT_EQ(settings_.fileNumber, 20005);
+    }
+
+    // An empty list does nothing at all.
+    prompts_.messages.clear();
+    tree_->setCurrentItem(tree_->topLevelItem(0));
+    sources_.DeleteSelected();
+    settings_.outputFolder = "";
+    run_.OnBtnStartconvert();
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
+{
+    Add({MakeClip("a.avi", 0.4), MakeClip("b.avi", 3.0), MakeClip("c.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    // While the second file converts, press Cancel each time the engine lets events through.
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (QPushButton* cancel = progress_.findChild<QPushButton*>("cancelButton"))
+            cancel->click();
+    });
+    QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
+        if (index == 1)
+            presser.start();
+        else
+            presser.stop();
+    });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 1, 2}));
+    EXPECT_EQ(prompts_.messageTexts(), QStringList{"Mission accomplished!"});
+    EXPECT_EQ(settings_.fileNumber, 20008);
+    EXPECT_FALSE(run_.isRunning());
+    // The stopped file ends early but is a finished file; the third is whole.
+    const double stopped = MediaInfo(dir_.filePath("out/b.3gp"), "General;%Duration%").toDouble();
+    const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
+    EXPECT_LT(stopped, 2000);
+    EXPECT_GT(whole, 300);
+}
+
+TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
+{
+    // A 3GP source whose output would be itself, and a file that disappears before the run.
+    const QString out = dir_.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+    spec.container = "3gp";
+    spec.videoCodec = "h263";
+    spec.audioCodec = "";
+    spec.width = 176;
+    spec.height = 144;
+    spec.durationSec = 0.4;
+    const QString selfOutput = out + "/phone.3gp";
+    std::string error;
+    ASSERT_EQ(test::makeClip(spec, selfOutput.toStdString(), &error), 0) << error;
+    const QString gone = MakeClip("gone.avi", 0.3);
+    Add({MakeClip("good1.avi", 0.3), selfOutput, gone, MakeClip("good2.avi", 0.3)});
+    const qint64 selfSize = QFileInfo(selfOutput).size();
+    ASSERT_TRUE(QFile::remove(gone));
+    settings_.outputFolder = out;
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1, 0, 2}));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(prompts_.messages[0].text,
+              "2 of 4 files could not be converted:\n\n" + selfOutput +
+                  " (its output file would overwrite a source file)\n" + gone);
+    EXPECT_EQ(QFileInfo(selfOutput).size(), selfSize);  // the source is untouched
+    EXPECT_TRUE(QFileInfo::exists(out + "/good1.3gp"));
+    EXPECT_TRUE(QFileInfo::exists(out + "/good2.3gp"));
+    EXPECT_EQ(settings_.fileNumber, 20009);
+}
+
+}  // namespace
+}  // namespace velmora
