@@ -1,7 +1,10 @@
 // Console build of the conversion engine: hands its arguments to EngineMain.
 // Exit status: 0 when the conversion ran to its end, 1 for a fatal error, a missing input or
 // output file or a failed conversion, 2 when SIGINT or SIGTERM stopped it.
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 
 #include "engine/engine_main.h"
 #include "engine/progress_record.h"
@@ -17,6 +20,13 @@ void OnStopSignal(int signalNumber)
         return;
     }
     velmora::RequestStop();
+}
+
+// On a terminal the status line is rewritten in place; elsewhere it would only clutter logs.
+int ShowStatusLine(velmora::ProgressRecord* record, void*)
+{
+    std::fprintf(stderr, "%s    \r", record->report_text);
+    return 0;
 }
 
 int ExitStatusOf(int engineResult)
@@ -40,5 +50,7 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (isatty(STDERR_FILENO))
+        velmora::RegisterProgressCallback(&ShowStatusLine, nullptr);
     return ExitStatusOf(velmora::EngineMain(argc, argv));
 }
