@@ -63,8 +63,9 @@ bool needsGlobalHeader(const AVOutputFormat* format)
     return (format->flags & AVFMT_GLOBALHEADER) != 0;
 }
 
-// The supported rate closest to the requested one; on a tie the earlier entry stays.
-AVRational closestFrameRate(const AVRational* list, AVRational wanted)
+}  // namespace
+
+AVRational ClosestFrameRate(const AVRational* list, AVRational wanted)
 {
     AVRational best = wanted;
     AVRational bestError = {2147483647, 1};
@@ -79,6 +80,8 @@ AVRational closestFrameRate(const AVRational* list, AVRational wanted)
     }
     return best;
 }
+
+namespace {
 
 void parseRateControlOverride(AVCodecContext* c, const std::string& text)
 {
@@ -180,7 +183,7 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
     c->bit_rate_tolerance = o.video_bit_rate_tolerance;
     AVRational rate = o.frame_rate;
     if (s.codec && s.codec->supported_framerates)
-        rate = closestFrameRate(s.codec->supported_framerates, rate);
+        rate = ClosestFrameRate(s.codec->supported_framerates, rate);
     c->framerate = rate;
     c->time_base = av_inv_q(rate);
     c->width = width;
@@ -477,6 +480,10 @@ void OpenOutputFile(const char* filename)
         const bool plainPath = name.find(':') == std::string::npos || name.rfind("file:", 0) == 0;
         std::error_code ec;
         const std::string path = name.rfind("file:", 0) == 0 ? name.substr(5) : name;
+        // Writing over a file this run reads would destroy the source.
+        for (int i = 0; plainPath && i < static_cast<int>(o.input_files.size()); ++i)
+            if (std::filesystem::equivalent(path, InputDetails(i).name, ec))
+                FatalEngineError("A>Output file '%s' is also an input file\n", name.c_str());
         if (!o.overwrite && plainPath && std::filesystem::exists(path, ec)) {
             if (o.using_stdin)
                 FatalEngineError("A>File '%s' already exists. Exiting.\n", name.c_str());

@@ -1,0 +1,409 @@
+// Engine runs on real files: pad bands, stopping, bad inputs, limits, the progress record,
+// two-pass statistics, target presets and a decoder that changes its audio format midway.
+#include "engine/conversion_job.h"
+#include "engine/engine_main.h"
+#include "engine/progress_record.h"
+#include "tests/engine/engine_process.h"
+#include "tests/engine/output_check.h"
+#include "tests/support/clips/test_clip.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace velmora::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeClip(const std::string& name, ClipSpec spec)
+{
+    static std::map<std::string, std::string> made;
+    if (made.count(name))
+        return made[name];
+    const std::string path = TestFolder() + "/run_" + name;
+    std::string error;
+    if (makeClip(spec, path, &error) != 0) {
+        ADD_FAILURE() << name << ": " << error;
+        return "";
+    }
+    return made[name] = path;
+}
+
+ClipSpec AviSpec(int w, int h, double seconds)
+{
+    ClipSpec s = presetClip(ClipKind::Avi);
+    s.width = w;
+    s.height = h;
+    s.durationSec = seconds;
+    return s;
+}
+
+struct EngineRun {
+    int result = -1;
+    std::string log;
+};
+
+EngineRun RunEngine(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "velmora-engine");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    EngineRun run;
+    testing::internal::CaptureStderr();
+    run.result = EngineMain(static_cast<int>(args.size()), argv.data());
+    run.log = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+std::string Out(const std::string& name) { return TestFolder() + "/" + name; }
+
+// ---- pad bands on decoded output pictures
+
+struct PadCase {
+    const char* name;
+    int srcW, srcH;
+    const char* codec;
+    const char* size;
+    int outW, outH;
+    int top, bottom, left, right;    // bands the aspect rule gives
+    const char* padColor;            // null: default black
+    int y, u, v;                     // expected band colour
+};
+
+class PadBands : public testing::TestWithParam<PadCase> {};
+
+TEST_P(PadBands, DecodedOutputHasPadColourInBandsAndPictureInside)
+{
+    const PadCase& c = GetParam();
+    const std::string src = MakeClip(std::string("pad_") + std::to_string(c.srcW) + ".avi", AviSpec(c.srcW, c.srcH, 1));
+    const std::string out = Out(std::string("pad_") + c.name + ".3gp");
+    std::vector<std::string> args = {"-i", src, "-fixaspect", "-vcodec", c.codec, "-b", "2000", "-s", c.size};
+    if (c.padColor)
+        args.insert(args.end(), {"-padcolor", c.padColor});
+    args.insert(args.end(), {"-acodec", "amr_nb", "-y", out});
+    const EngineRun run = RunEngine(args);
+    ASSERT_EQ(run.result, 2) << run.log;
+    Picture p;
+    ASSERT_TRUE(DecodePicture(out, 5, p));
+    ASSERT_EQ(p.width, c.outW);
+    ASSERT_EQ(p.height, c.outH);
+    // Sample the inner part of each band (the coder blurs the edge next to the picture).
+    std::vector<std::pair<int, int>> bandPoints;  // luma coordinates
+    for (int x = 8; x < c.outW - 8; x += 16) {
+        if (c.top)
+            bandPoints.push_back({x, 1});
+        if (c.bottom)
+            bandPoints.push_back({x, c.outH - 2});
+    }
+    for (int y = 8; y < c.outH - 8; y += 16) {
+        if (c.left)
+            bandPoints.push_back({1, y});
+        if (c.right)
+            bandPoints.push_back({c.outW - 2, y});
+    }
+    ASSERT_FALSE(bandPoints.empty());
+    for (auto [x, y] : bandPoints) {
+        EXPECT_NEAR(p.Y(x, y), c.y, 10) << "luma at " << x << "," << y;
+        EXPECT_NEAR(p.U(x / 2, y / 2), c.u, 10) << "chroma at " << x << "," << y;
+        EXPECT_NEAR(p.V(x / 2, y / 2), c.v, 10) << "chroma at " << x << "," << y;
+    }
+    // The picture itself is the moving pattern, not the pad colour.
+    int differing = 0;
+    for (int x = c.left + 4; x < c.outW - c.right - 4; ++x)
+        differing += std::abs(p.Y(x, c.outH / 2) - c.y) > 20;
+    EXPECT_GT(differing, (c.outW - c.left - c.right) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AspectKeeping, PadBands,
+    testing::Values(PadCase{"letterbox", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, nullptr, 16, 128, 128},
+                    PadCase{"pillarbox", 720, 576, "xvid", "320X240", 320, 240, 0, 0, 10, 10, nullptr, 16, 128, 128},
+                    PadCase{"red_bands", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, "FF0000", 76, 85, 255}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stopping
+
+int StopAtFirstReport(ProgressRecord*, void*)
+{
+    RequestStop();
+    return 0;
+}
+
+TEST(EngineStop, StopFromProgressCallbackLeavesCompleteShorterFile)
+{
+    const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
+    const std::string out = Out("stopped.3gp");
+    RegisterProgressCallback(&StopAtFirstReport, nullptr);
+    // Reading at the input's own rate makes the first report come while the file is converting.
+    const EngineRun run = RunEngine({"-re", "-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb", "-y", out});
+    RegisterProgressCallback(nullptr, nullptr);
+    EXPECT_EQ(run.result, 1) << run.log;
+    EXPECT_NE(run.log.find("Received signal 1: terminating."), std::string::npos);
+    const MediaSummary m = ReadMediaInfo(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_EQ(m.videoTracks, 1);
+    EXPECT_GT(m.frameCount, 0);
+    EXPECT_GT(m.durationMs, 0);
+    EXPECT_LT(m.durationMs, 3000);
+    // A stop belongs to the run it ended: the next run goes to its end.
+    EXPECT_EQ(RunEngine({"-i", src, "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", out}).result, 2);
+}
+
+TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
+{
+    const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
+    const std::string out = Out("interrupted.3gp");
+    const std::string errPath = Out("interrupted.err");
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen(errPath.c_str(), "w", stderr);
+        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec",
+              "amr_nb", "-y", out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    usleep(800 * 1000);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(FileBytes(errPath).find("Received signal 1: terminating."), std::string::npos) << FileBytes(errPath);
+    const MediaSummary m = ReadMediaInfo(out);
+    ASSERT_TRUE(m.readable);
+    EXPECT_GT(m.frameCount, 0);
+    EXPECT_LT(m.durationMs, 3500);
+}
+
+// ---- bad inputs
+
+struct BadInput {
+    const char* name;
+    int (*make)(const std::string& good, const std::string& path);  // 0 on success
+    bool nothingToConvert;   // the engine cannot open it at all
+};
+
+class BadInputs : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, EndWithMessageAndStatusNeverASignalAndLeaveSourceAlone)
+{
+    const BadInput& c = GetParam();
+    const std::string good = MakeClip("bad_source.avi", AviSpec(320, 240, 2));
+    const std::string bad = TestFolder() + "/bad_" + c.name + ".avi";
+    ASSERT_EQ(c.make(good, bad), 0);
+    const std::string before = FileBytes(bad);
+    const std::string out = Out(std::string("bad_") + c.name + ".3gp");
+    const EngineProcessResult r = RunEngineProgram({"-i", bad, "-s", "176x144", "-acodec", "amr_nb", "-y", out});
+    ASSERT_NE(r.exitStatus, -1) << "the engine died: " << r.err;
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(FileBytes(bad), before);
+    if (c.nothingToConvert) {
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_NE(r.err.find("A>" + bad + ":"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("A>Must supply at least one input file"), std::string::npos) << r.err;
+    } else {
+        // What can be decoded is converted; the damage is reported, the output readable.
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_TRUE(ReadMediaInfo(out).readable);
+    }
+    // The same process converts a good file after a bad one.
+    EXPECT_EQ(RunEngine({"-i", bad, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result >= 0, true);
+    EXPECT_EQ(RunEngine({"-i", good, "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", out}).result, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damaged, BadInputs,
+    testing::Values(
+        BadInput{"zero_bytes", [](const std::string&, const std::string& p) { return std::ofstream(p) ? 0 : 1; }, true},
+        BadInput{"random_bytes", [](const std::string&, const std::string& p) { return writeRandomFile(p, 50000) ? 0 : 1; },
+                 true},
+        BadInput{"cut_in_half",
+                 [](const std::string& g, const std::string& p) { return writeTruncatedCopy(g, p, 0.5) ? 0 : 1; }, false},
+        BadInput{"junk_in_middle",
+                 [](const std::string& g, const std::string& p) { return writeJunkMiddleCopy(g, p) ? 0 : 1; }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EngineFiles, OutputNamingTheInputIsRefusedAndTheSourceKept)
+{
+    const std::string src = MakeClip("same.avi", AviSpec(160, 120, 1));
+    const std::string before = FileBytes(src);
+    const EngineRun run = RunEngine({"-i", src, "-y", src});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_NE(run.log.find("is also an input file"), std::string::npos) << run.log;
+    EXPECT_EQ(FileBytes(src), before);
+}
+
+TEST(EngineFiles, SourceScriptNamingAFileOpensThatFile)
+{
+    const std::string src = MakeClip("script_target.avi", AviSpec(160, 120, 1));
+    const std::string script = Out("source.avs");
+    std::ofstream(script) << src;
+    const std::string out = Out("from_script.3gp");
+    ASSERT_EQ(RunEngine({"-i", script, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result, 2);
+    EXPECT_EQ(ReadMediaInfo(out).videoTracks, 1);
+}
+
+// ---- limits
+
+struct LimitCase {
+    const char* name;
+    std::vector<std::string> options;
+    int frames;             // expected frame count, -1: not checked
+    double maxDurationMs;   // output not longer than this
+    long maxBytes;          // output not larger than this (0: not checked)
+};
+
+class Limits : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(Limits, EndTheConversionEarlyWithACompleteFile)
+{
+    const LimitCase& c = GetParam();
+    const std::string src = MakeClip("limits.avi", AviSpec(320, 240, 3));
+    const std::string out = Out(std::string("limit_") + c.name + ".3gp");
+    std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "25", "-b", "400", "-acodec", "amr_nb"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-y", out});
+    const EngineRun run = RunEngine(args);
+    ASSERT_EQ(run.result, 2) << run.log;
+    const MediaSummary m = ReadMediaInfo(out);
+    ASSERT_TRUE(m.readable);
+    if (c.frames >= 0)
+        EXPECT_EQ(m.frameCount, c.frames);
+    EXPECT_LE(m.durationMs, c.maxDurationMs);
+    EXPECT_GT(m.durationMs, 0);
+    if (c.maxBytes)
+        EXPECT_LE(static_cast<long>(fs::file_size(out)), c.maxBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Limits,
+    testing::Values(LimitCase{"vframes", {"-vframes", "10"}, 10, 500, 0},
+                    LimitCase{"recording_time", {"-t", "1.2"}, 30, 1250, 0},
+                    // The limit is checked between packets: the file ends a little past it.
+                    LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- progress record
+
+std::vector<ProgressRecord>* g_records = nullptr;
+int CollectRecord(ProgressRecord* record, void*)
+{
+    g_records->push_back(*record);
+    return 0;
+}
+
+TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
+{
+    const std::string src = MakeClip("progress.avi", AviSpec(160, 120, 2));
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        bool video;
+    } cases[] = {{"with_video", {}, true}, {"audio_only", {"-vn"}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ProgressRecord> records;
+        g_records = &records;
+        RegisterProgressCallback(&CollectRecord, nullptr);
+        const std::string out = Out(std::string("progress_") + c.name + ".3gp");
+        std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.insert(args.end(), {"-y", out});
+        const EngineRun run = RunEngine(args);
+        RegisterProgressCallback(nullptr, nullptr);
+        g_records = nullptr;
+        ASSERT_EQ(run.result, 2) << run.log;
+        ASSERT_FALSE(records.empty());
+        const ProgressRecord& last = records.back();
+        const std::string text = last.report_text;
+        EXPECT_EQ(last.size_kb, static_cast<int64_t>(fs::file_size(out) / 1024));
+        EXPECT_NEAR(last.time_seconds, 2.0, 0.15);
+        EXPECT_NE(text.find("size="), std::string::npos) << text;
+        EXPECT_NE(text.find("bitrate="), std::string::npos) << text;
+        if (c.video) {
+            EXPECT_EQ(last.frames_out, ReadMediaInfo(out).frameCount);
+            EXPECT_EQ(text.rfind("frame=", 0), 0u) << text;
+            EXPECT_NE(text.find(" L"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("frame="), std::string::npos) << text;
+        }
+        EXPECT_NE(run.log.find("muxing overhead"), std::string::npos);
+    }
+}
+
+// ---- two-pass statistics, target presets, changing audio
+
+TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
+{
+    const std::string src = MakeClip("twopass.avi", AviSpec(160, 120, 1));
+    ConversionJob job;
+    job.SetSourcePath(src.c_str());
+    const std::string out = Out("twopass.3gp");
+    job.SetOutputPath(out.c_str());
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
+    job.SetFrameSize(176, 144);
+    job.m_nSampleRate = 8000;
+    job.m_nChannels = 1;
+    job.m_nAudioBitrate = 12;
+    job.m_dEndTime = 1;
+    job.m_bTwoPass = true;
+    const std::string log = ConversionJob::TwoPassLogPrefix() + "-0.log";
+    fs::remove(log);
+    testing::internal::CaptureStderr();
+    const int result = job.Run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, 2) << err;
+    EXPECT_GT(FileBytes(log).size(), 100u);
+    EXPECT_EQ(ReadMediaInfo(out).videoFormat, "H.263");
+}
+
+TEST(EngineFeatures, VcdTargetWritesMpegProgramStreamOfItsNorm)
+{
+    const std::string src = MakeClip("target.avi", AviSpec(320, 240, 1));
+    const std::string out = Out("target.mpg");
+    const EngineRun run = RunEngine({"-i", src, "-target", "pal-vcd", "-y", out});
+    ASSERT_EQ(run.result, 2) << run.log;
+    const MediaSummary m = ReadMediaInfo(out);
+    EXPECT_EQ(m.format, "MPEG-PS");
+    EXPECT_EQ(m.width, 352);
+    EXPECT_EQ(m.height, 288);
+    EXPECT_NEAR(m.frameRate, 25, 0.01);
+    EXPECT_EQ(m.sampleRate, 44100);
+}
+
+TEST(EngineFeatures, AudioFormatChangeMidStreamKeepsEncoderFormat)
+{
+    ClipSpec first;
+    first.container = "mp3";
+    first.videoCodec = "";
+    first.audioCodec = "libmp3lame";
+    first.durationSec = 1;
+    ClipSpec second = first;
+    second.sampleRate = 22050;
+    second.channels = 1;
+    const std::string a = MakeClip("first.mp3", first), b = MakeClip("second.mp3", second);
+    const std::string joined = Out("joined.mp3");
+    std::ofstream(joined, std::ios::binary) << FileBytes(a) << FileBytes(b);
+    const std::string out = Out("joined.3gp");
+    const EngineRun run = RunEngine({"-i", joined, "-acodec", "amr_nb", "-y", out});
+    ASSERT_EQ(run.result, 2) << run.log;
+    EXPECT_NE(run.log.find("Changed audio rate : sample_rate:22050  channels:1"), std::string::npos) << run.log;
+    const MediaSummary m = ReadMediaInfo(out);
+    EXPECT_EQ(m.sampleRate, 8000);
+    EXPECT_EQ(m.channels, 1);
+    EXPECT_NEAR(m.audioDurationMs, 2000, 150);
+}
+
+}  // namespace
+}  // namespace velmora::test
