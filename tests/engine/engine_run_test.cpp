@@ -165,6 +165,7 @@ TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
     const std::string out = Out("interrupted.3gp");
     const std::string errPath = Out("interrupted.err");
+    fs::remove(errPath);
     const pid_t child = fork();
     if (child == 0) {
         std::freopen(errPath.c_str(), "w", stderr);
@@ -173,7 +174,10 @@ TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    usleep(800 * 1000);
+    // The stop flag is cleared when the conversion starts: signal once the packets flow.
+    for (int i = 0; i < 200 && FileBytes(errPath).find("Stream mapping:") == std::string::npos; ++i)
+        usleep(20 * 1000);
+    usleep(300 * 1000);
     kill(child, SIGINT);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
