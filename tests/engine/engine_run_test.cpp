@@ -134,9 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- stopping
 
-int StopAtFirstReport(ProgressRecord*, void*)
+// Stops once half a second of output exists.
+int StopAfterHalfSecond(ProgressRecord* record, void*)
 {
-    RequestStop();
+    if (record->time_seconds >= 0.5 && record->time_seconds < 1e9)
+        RequestStop();
     return 0;
 }
 
@@ -144,8 +146,8 @@ TEST(EngineStop, StopFromProgressCallbackLeavesCompleteShorterFile)
 {
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
     const std::string out = Out("stopped.3gp");
-    RegisterProgressCallback(&StopAtFirstReport, nullptr);
-    // Reading at the input's own rate makes the first report come while the file is converting.
+    RegisterProgressCallback(&StopAfterHalfSecond, nullptr);
+    // Reading at the input's own rate makes the reports come while the file is converting.
     const EngineRun run = RunEngine({"-re", "-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb", "-y", out});
     RegisterProgressCallback(nullptr, nullptr);
     EXPECT_EQ(run.result, 1) << run.log;
