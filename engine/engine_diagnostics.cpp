@@ -23,9 +23,7 @@ int EngineLevelOf(int libraryLevel)
         return kLogError;
     if (libraryLevel <= AV_LOG_INFO)
         return kLogInfo;
-    if (libraryLevel <= AV_LOG_VERBOSE)
-        return kLogDebug;
-    return kLogDebug + 1;
+    return kLogDebug + 1;   // verbose and debugging chatter: only with "-v 3" or more
 }
 
 void LibraryLogCallback(void* context, int level, const char* format, va_list args)
@@ -43,10 +41,8 @@ int LibraryLevelFor(int threshold)
         return AV_LOG_QUIET;
     if (threshold == kLogError)
         return AV_LOG_ERROR;
-    if (threshold == kLogInfo)
+    if (threshold <= kLogDebug)
         return AV_LOG_INFO;
-    if (threshold == kLogDebug)
-        return AV_LOG_VERBOSE;
     return AV_LOG_TRACE;
 }
 

@@ -34,7 +34,8 @@ void SetEngineLogFunction(EngineLogFunction function);   // null restores the de
 void DefaultEngineLog(const void* context, int level, const char* format, va_list args);
 
 // Sends the FFmpeg libraries' own messages through EngineLog (errors at level 0, warnings and
-// information at 1, verbose at 2, debugging above that).
+// information at 1, the library's verbose and debugging messages at 3, beyond the default
+// threshold).
 void RouteLibraryLog();
 
 // Open-error codes of PrintOpenError.

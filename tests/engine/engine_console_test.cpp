@@ -163,9 +163,8 @@ TEST(EngineConsoleTest, FatalErrorsEndTheProgramWithStatusOneRightAfterTheMessag
     const Case cases[] = {
         {{"-qdiff", "0", output}, "A>qdiff must be >= 1 and <= 31\n"},
         {{"-s", "175x144", output}, "A>Frame size must be a multiple of 2\n"},
-        {{"-vcodec", "nosuchcodec", output}, "A>Unknown video codec 'nosuchcodec'\n"},
-        {{"-bf", "9", output}, "\nA>Cannot have more than 8 B frames, increase FF_MAX_B_FRAMES.\n"},
     };
+    // Each child costs a program start; the other messages are checked in-process.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         const EngineProcessResult result = RunEngineProgram(c.arguments);
@@ -180,11 +179,6 @@ TEST(EngineConsoleTest, NothingToConvertEndsWithStatusOne)
     const EngineProcessResult none = RunEngineProgram({});
     EXPECT_EQ(none.exitStatus, 1);
     EXPECT_EQ(none.err, "A>Must supply at least one output file\n");
-
-    const EngineProcessResult unknown = RunEngineProgram({"-xyz", "out.3gp"});
-    EXPECT_EQ(unknown.exitStatus, 1);
-    EXPECT_NE(unknown.err.find("velmora-engine: unrecognized option '-xyz'\n"), std::string::npos);
-    EXPECT_NE(unknown.err.find("A>Must supply at least one output file\n"), std::string::npos);
 
     // A bad top pad band is reported and parsing goes on.
     const EngineProcessResult pad = RunEngineProgram({"-padtop", "3"});

@@ -1,0 +1,177 @@
+// Whole conversions through the front end and the console program: results, exit statuses, the
+// stop request, and the frame-size rule against a real source picture.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/conversion_job.h"
+#include "engine/engine_main.h"
+#include "engine/engine_options.h"
+#include "engine/progress_record.h"
+#include "tests/engine/engine_process.h"
+#include "tests/support/clips/test_clip.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConversionRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::path(testing::TempDir()) / ("velmora_run_" + std::to_string(getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Clip(int width, int height, double seconds, const std::string& name)
+    {
+        test::ClipSpec spec;
+        spec.container = "avi";
+        spec.width = width;
+        spec.height = height;
+        spec.durationSec = seconds;
+        spec.sampleRate = 22050;
+        spec.channels = 1;
+        const std::string path = (m_dir / name).string();
+        std::string error;
+        EXPECT_EQ(test::makeClip(spec, path, &error), 0) << error;
+        return path;
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(ConversionRunTest, FrontEndConvertsIntoBothContainersWithEitherCodec)
+{
+    const std::string source = Clip(320, 240, 1.0, "source.avi");
+    struct Case {
+        const char* codec;
+        const char* extension;
+        const char* videoText;
+    };
+    for (const Case& c : {Case{"h263", ".3gp", "Video: h263, 176X144"}, Case{"mpeg4", ".3g2", "Video: mpeg4, 176X144"}}) {
+        SCOPED_TRACE(c.codec);
+        ConversionJob job;
+        job.SetSourcePath(source.c_str());
+        const std::string output = (m_dir / (std::string("out_") + c.codec + c.extension)).string();
+        job.SetOutputPath(output.c_str());
+        job.SetFrameSize(176, 144);
+        job.m_dFrameRate = 15;
+        job.m_nVideoBitrate = 128;
+        job.m_nSampleRate = 8000;
+        job.m_nChannels = 1;
+        job.m_nAudioBitrate = 12;
+        job.m_dStartTime = 0;
+        job.m_dEndTime = 1.0;
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.codec);
+        testing::internal::CaptureStderr();
+        const int result = job.Run();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, kEngineDone) << err;
+
+        MediaFileInfo info{};
+        ASSERT_TRUE(job.ProbeFile(output.c_str(), &info)) << err;
+        EXPECT_EQ(info.stream_count, 2);
+        EXPECT_EQ(std::string(info.stream_texts[0]).rfind(c.videoText, 0), 0u) << info.stream_texts[0];
+        EXPECT_EQ(std::string(info.stream_texts[1]).rfind("Audio: amrnb, 8000 Hz, mono", 0), 0u) << info.stream_texts[1];
+        EXPECT_NEAR(info.duration, 1.0, 0.15);
+    }
+}
+
+TEST_F(ConversionRunTest, ConsoleProgramEndsWithZeroAfterAFullConversion)
+{
+    const std::string source = Clip(160, 120, 0.5, "short.avi");
+    const std::string output = (m_dir / "short.3gp").string();
+    const test::EngineProcessResult result = test::RunEngineProgram(
+        {"-i", source, "-vcodec", "h263", "-s", "128x96", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", output});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("bench: utime="), std::string::npos);
+    EXPECT_TRUE(fs::exists(output));
+
+    // An input that cannot be opened leaves nothing to convert.
+    const test::EngineProcessResult missing =
+        test::RunEngineProgram({"-i", (m_dir / "missing.avi").string(), "-y", (m_dir / "none.3gp").string()});
+    EXPECT_EQ(missing.exitStatus, 1);
+    EXPECT_NE(missing.err.find("A>Must supply at least one input file\n"), std::string::npos) << missing.err;
+}
+
+TEST_F(ConversionRunTest, FixAspectPadsTheSourcePictureIntoTheRequestedFrame)
+{
+    const std::string source = Clip(640, 480, 0.2, "wide.avi");
+    std::vector<const char*> arguments = {"velmora-engine", "-i", source.c_str(), "-fixaspect", "-s", "176x144"};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(EngineMain(static_cast<int>(arguments.size()), arguments.data()), kEngineNothingToDo);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Frame width = 176 , Frame height = 132 ,pad top = 6 ,pad bottom = 6\n"), std::string::npos)
+        << err;
+    EXPECT_EQ(Options().frame_height, 132);
+    EXPECT_EQ(Options().pad_top + Options().pad_bottom, 12);
+}
+
+TEST_F(ConversionRunTest, StopRequestEndsTheRunWithAFinishedFile)
+{
+    const std::string source = Clip(160, 120, 4.0, "long.avi");
+    const std::string output = (m_dir / "stopped.3gp").string();
+    ConversionJob job;
+    job.SetSourcePath(source.c_str());
+    job.SetOutputPath(output.c_str());
+    job.SetFrameSize(128, 96);
+    job.m_nSampleRate = 8000;
+    job.m_nChannels = 1;
+    job.m_nAudioBitrate = 12;
+    job.m_dEndTime = 4.0;
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", "h263");
+    // The host's pump asks for the stop, as a Cancel button would.
+    static ConversionJob* running = nullptr;
+    running = &job;
+    RegisterMessagePump([](void*) { running->Stop(); }, nullptr);
+    testing::internal::CaptureStderr();
+    const int result = job.Run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    RegisterMessagePump(nullptr, nullptr);
+    EXPECT_EQ(result, kEngineStopped) << err;
+    EXPECT_NE(err.find("Received signal 1: terminating.\n"), std::string::npos);
+    MediaFileInfo info{};
+    EXPECT_TRUE(job.ProbeFile(output.c_str(), &info));
+    EXPECT_LT(info.duration, 3.0);
+}
+
+TEST_F(ConversionRunTest, ConsoleProgramStopsOnSigtermWithStatusTwo)
+{
+    const std::string source = Clip(160, 120, 6.0, "slow.avi");
+    const std::string output = (m_dir / "slow.3gp").string();
+    const std::string errPath = (m_dir / "slow.err").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(errFd, 2);
+        // "-re" reads the input at its own pace, so the run lasts as long as the clip.
+        execl(VELMORA_ENGINE_PROGRAM, VELMORA_ENGINE_PROGRAM, "-re", "-i", source.c_str(), "-vcodec", "h263", "-s",
+              "128x96", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_TRUE(fs::exists(output));
+}
+
+}  // namespace
+}  // namespace velmora
