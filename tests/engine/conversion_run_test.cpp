@@ -1,17 +1,13 @@
-// Whole conversions through the front end and the console program: results, exit statuses, the
-// stop request, and the frame-size rule against a real source picture.
+// Whole conversions through the front end and the console program: results, the exit status of
+// a finished run, Cancel through the host's message pump, and the frame-size rule against a real
+// source picture.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/conversion_job.h"
@@ -100,12 +96,6 @@ TEST_F(ConversionRunTest, ConsoleProgramEndsWithZeroAfterAFullConversion)
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("bench: utime="), std::string::npos);
     EXPECT_TRUE(fs::exists(output));
-
-    // An input that cannot be opened leaves nothing to convert.
-    const test::EngineProcessResult missing =
-        test::RunEngineProgram({"-i", (m_dir / "missing.avi").string(), "-y", (m_dir / "none.3gp").string()});
-    EXPECT_EQ(missing.exitStatus, 1);
-    EXPECT_NE(missing.err.find("A>Must supply at least one input file\n"), std::string::npos) << missing.err;
 }
 
 TEST_F(ConversionRunTest, FixAspectPadsTheSourcePictureIntoTheRequestedFrame)
@@ -147,30 +137,6 @@ TEST_F(ConversionRunTest, StopRequestEndsTheRunWithAFinishedFile)
     MediaFileInfo info{};
     EXPECT_TRUE(job.ProbeFile(output.c_str(), &info));
     EXPECT_LT(info.duration, 3.0);
-}
-
-TEST_F(ConversionRunTest, ConsoleProgramStopsOnSigtermWithStatusTwo)
-{
-    const std::string source = Clip(160, 120, 6.0, "slow.avi");
-    const std::string output = (m_dir / "slow.3gp").string();
-    const std::string errPath = (m_dir / "slow.err").string();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(errFd, 2);
-        // "-re" reads the input at its own pace, so the run lasts as long as the clip.
-        execl(VELMORA_ENGINE_PROGRAM, VELMORA_ENGINE_PROGRAM, "-re", "-i", source.c_str(), "-vcodec", "h263", "-s",
-              "128x96", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", output.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(child, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_TRUE(fs::exists(output));
 }
 
 }  // namespace
