@@ -313,6 +313,18 @@ void PlaybackEngine::startSeek(ReferenceTime target, int backoff, std::uint64_t 
 void PlaybackEngine::step(std::uint64_t generation)
 {
     restarted_ = false;
+    if (!input_.isOpen()) {
+        // Reopening the file failed (it was deleted or cut meanwhile): nothing more to play.
+        draining_ = true;
+        seekState_ = SeekState();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (generation == generation_) {
+            videoEnded_ = true;
+            soundEnded_ = true;
+        }
+        delivered_.notify_all();
+        return;
+    }
     const int r = av_read_frame(input_.ctx(), packet_.get());
     if (r == AVERROR(EAGAIN)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

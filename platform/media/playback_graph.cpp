@@ -1,5 +1,7 @@
 #include "platform/media/playback_graph.h"
 
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -15,6 +17,8 @@ namespace {
 constexpr qint64 kPrerollLimitMs = 1000;
 // The presenter looks at least this often while something is due.
 constexpr int kTickMs = 10;
+// A sound position that stands still this long while playing means the device has stalled.
+constexpr qint64 kSoundStallMs = 250;
 }  // namespace
 
 void PlaybackGraph::setSoundOutputAllowed(bool allowed) { media::SoundOutput::setAllowed(allowed); }
@@ -48,8 +52,10 @@ HResult PlaybackGraph::RenderFile(const QString& path)
         return hr;
     engine_ = std::move(engine);
     duration_ = engine_->duration();
-    if (engine_->playsSound())
-        sound_ = std::make_unique<media::SoundOutput>(engine_.get(), device, format);
+    if (engine_->playsSound()) {
+        soundDevice_ = std::make_unique<QAudioDevice>(device);
+        soundFormat_ = std::make_unique<QAudioFormat>(format);
+    }
     return hr;
 }
 
@@ -75,6 +81,18 @@ void PlaybackGraph::startClock(ReferenceTime at)
     clockRunning_ = true;
 }
 
+void PlaybackGraph::startPlaying()
+{
+    prerolling_ = false;
+    startClock(heldAt_);
+    if (sound_) {
+        sound_->play();
+        soundTrusted_ = true;
+        lastHeard_ = -1;
+        lastHeardWall_.restart();
+    }
+}
+
 // --- Media control ---
 
 HResult PlaybackGraph::Run()
@@ -82,6 +100,8 @@ HResult PlaybackGraph::Run()
     if (!engine_)
         return kHrNotConnected;
     engine_->startDecoding();
+    if (soundDevice_ && !sound_)  // the device is opened by the first Run, not by RenderFile
+        sound_ = std::make_unique<media::SoundOutput>(engine_.get(), *soundDevice_, *soundFormat_);
     if (state_ == kStateRunning && !stopAfterPicture_)
         return kHrOk;
     state_ = kStateRunning;
@@ -292,23 +312,11 @@ void PlaybackGraph::onTick()
             bool ready = !engine_->hasVideo() || engine_->frontPicture(&front) || engine_->videoEnded();
             if (sound_)
                 ready = ready && (engine_->hasSound() || engine_->soundEnded());
-            if (ready || prerollWall_.elapsed() >= kPrerollLimitMs) {
-                prerolling_ = false;
-                startClock(heldAt_);
-                if (sound_)
-                    sound_->play();
-            }
+            if (ready || prerollWall_.elapsed() >= kPrerollLimitMs)
+                startPlaying();
         }
         if (!prerolling_) {
-            ReferenceTime heard = 0;
-            if (sound_ && sound_->position(&heard)) {
-                // The sound is the clock: follow it, smoothly unless it is far off.
-                const ReferenceTime drift = heard - clockNow();
-                if (std::llabs(drift) > kUnitsPerSecond / 5)
-                    startClock(heard);
-                else
-                    anchorAt_ += drift / 8;
-            }
+            followSound();
             const ReferenceTime now = clockNow();
             showNextPicture();
             checkEnd(now);
@@ -327,6 +335,30 @@ void PlaybackGraph::onTick()
     } else {
         tick_->stop();
     }
+}
+
+void PlaybackGraph::followSound()
+{
+    // The sound is the clock while the device plays it: the clock follows the sound smoothly,
+    // and jumps ahead when the sound is far ahead. A device that stalls or falls far behind
+    // is not followed until the next start, so that pictures never wait on a dead device.
+    ReferenceTime heard = 0;
+    if (!sound_ || !soundTrusted_ || !sound_->position(&heard))
+        return;
+    if (heard != lastHeard_) {
+        lastHeard_ = heard;
+        lastHeardWall_.restart();
+    } else if (lastHeardWall_.elapsed() > kSoundStallMs) {
+        soundTrusted_ = false;
+        return;
+    }
+    const ReferenceTime drift = heard - clockNow();
+    if (std::llabs(drift) <= kUnitsPerSecond / 5)
+        anchorAt_ += drift / 8;
+    else if (drift > 0)
+        startClock(heard);
+    else
+        soundTrusted_ = false;
 }
 
 void PlaybackGraph::showNextPicture()
@@ -485,6 +517,6 @@ HResult PlaybackGraph::GetVideoSize(long* width, long* height) const
 
 QWidget* PlaybackGraph::videoWindow() const { return window_.data(); }
 
-bool PlaybackGraph::playsSound() const { return sound_ != nullptr; }
+bool PlaybackGraph::playsSound() const { return soundDevice_ != nullptr; }
 
 }  // namespace velmora

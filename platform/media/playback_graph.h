@@ -18,6 +18,8 @@
 
 #include "platform/media/media_result.h"
 
+class QAudioDevice;
+class QAudioFormat;
 class QTimer;
 class QWidget;
 
@@ -111,10 +113,14 @@ private:
     void restartSoundAt(ReferenceTime position);
     void holdClock();
     void startClock(ReferenceTime at);
+    void startPlaying();
+    void followSound();
     ReferenceTime clockNow() const;
 
     std::unique_ptr<media::PlaybackEngine> engine_;
     std::unique_ptr<media::SoundOutput> sound_;  // destroyed before the engine it reads
+    std::unique_ptr<QAudioDevice> soundDevice_;  // set when the file's sound can be heard
+    std::unique_ptr<QAudioFormat> soundFormat_;
     QPointer<VideoWindow> window_;
     QPointer<QObject> notifyTarget_;
     QTimer* tick_ = nullptr;
@@ -133,6 +139,9 @@ private:
     bool pendingPicture_ = false; // paused or cueing: show that picture as soon as it is decoded
     bool stopAfterPicture_ = false;
     bool completed_ = false;
+    bool soundTrusted_ = false;  // the sound position moves: the clock follows it
+    ReferenceTime lastHeard_ = -1;
+    QElapsedTimer lastHeardWall_;
 };
 
 }  // namespace velmora

@@ -46,7 +46,7 @@ SoundOutput::SoundOutput(PlaybackEngine* engine, const QAudioDevice& device, con
 {
     // About a tenth of a second in the device: short enough for pause and seek to feel direct.
     sink_->setBufferSize(format.bytesForDuration(100000));
-    open(QIODevice::ReadOnly);
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 SoundOutput::~SoundOutput() { sink_->stop(); }
