@@ -1,5 +1,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -18,6 +20,7 @@
 #include "app/about_dialog.h"
 #include "app/advanced_settings_dialog.h"
 #include "app/controls/image_button.h"
+#include "app/controls/link_file.h"
 #include "app/main_dialog.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
@@ -40,6 +43,23 @@ void onNextModal(std::function<void(QWidget*)> act)
     };
     QTimer::singleShot(0, *poll);
 }
+
+// Takes the place of the desktop's browser for one URL scheme.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlCatcher(const QString& scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+
+private:
+    QString m_scheme;
+};
 
 struct MainDialogFixture : ::testing::Test {
     MainDialogFixture() { setDataFolder(data.path()); }
@@ -256,5 +276,52 @@ TEST_F(MainDialogFixture, AboutOpensModally)
     EXPECT_TRUE(opened);
 }
 
+TEST_F(MainDialogFixture, HelpOpensTheOverviewPageAndHomeTheHomePage)
+{
+    UrlCatcher files("file");
+    UrlCatcher web("https");
+    MainDialog window;
+    window.ui().helpButton->click();
+    ASSERT_EQ(files.opened.size(), 1);
+    const QString page = files.opened[0].toLocalFile();
+    EXPECT_EQ(page, programFile("help/overview.htm"));
+    EXPECT_TRUE(QFileInfo(page).isFile());
+
+    window.ui().homeButton->click();
+    QString home;
+    ASSERT_EQ(ReadLink("Home page", home), 0);
+    ASSERT_EQ(web.opened.size(), 1);
+    EXPECT_EQ(web.opened[0], QUrl(home));
+    EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(MainDialogFixture, JunkSettingsAndProfilesStartWithUsableValues)
+{
+    auto write = [this](const char* name, const QByteArray& text) {
+        QFile f(data.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write("Settings.ini",
+        "garbage\n[Resolution Index]\nResolution Index=99999999999\n[Video Bitrate]\n"
+        "Video Bitrate=-77777777777\n[Framerate Index]\nFramerate Index=-3\n"
+        "[Volume]\nVolume=abc\n[Temp Folder]\n\x01\x02=\xff\xfe\n[[[\n=\n");
+    write("profiles.ini", "[common]\nprofiles=2147483647\n[Profile0]\nFrameWidth=1e9\n\0\0junk");
+    {
+        MainDialog window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const OutputSettings& s = window.settings();
+        EXPECT_GE(s.frameRateIndex, 0);
+        EXPECT_LT(s.frameRateIndex, window.ui().frameRateCombo->count());
+        EXPECT_GE(s.volume, 0);
+        EXPECT_LE(s.volume, 200);
+        window.close();
+    }
+    EXPECT_TRUE(QFile::exists(settingsFile()));
+}
+
 }  // namespace
 }  // namespace velmora
+
+#include "main_dialog_test.moc"
