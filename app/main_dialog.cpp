@@ -12,9 +12,13 @@
 #include "app/loading_window.h"
 #include "app/dialog_font.h"
 #include "app/skin.h"
+#include "batch/batch_run.h"
+#include "batch/progress_window.h"
+#include "engine/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/shell_open.h"
 #include "platform/sleep_inhibit.h"
+#include "sources/source_list.h"
 #include "ui_main_dialog.h"
 
 namespace velmora {
@@ -69,6 +73,7 @@ MainDialog::MainDialog(QWidget* parent)
     setUpControls();
 
     m_loadingWindow = std::make_unique<LoadingWindow>(this);
+    setUpSourcesAndBatch();
 
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &MainDialog::OnAbout);
     connect(m_ui->helpButton, &QPushButton::clicked, this, &MainDialog::OnHelp);
@@ -79,6 +84,9 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::~MainDialog()
 {
     m_outputPanel->writeSettings();
+    m_batchRun.reset();
+    m_sourceList.reset();
+    m_progressWindow.reset();
     m_powerGuard.reset();
     m_loadingWindow.reset();
 }
@@ -189,6 +197,29 @@ void MainDialog::setUpControls()
     listFont.setWeight(QFont::Normal);
     m_ui->sourceList->setFont(listFont);
     m_ui->sourceList->header()->setStretchLastSection(true);
+}
+
+void MainDialog::setUpSourcesAndBatch()
+{
+    m_job = std::make_unique<ConversionJob>();
+    m_progressWindow = std::make_unique<ProgressWindow>(this);
+    m_sourceList = std::make_unique<SourceList>(m_ui->sourceList, this, m_settings, *m_job);
+    SourceListHooks hooks;
+    hooks.showLoading = [this] { m_loadingWindow->show(); };
+    hooks.hideLoading = [this] { m_loadingWindow->hide(); };
+    m_sourceList->setHooks(std::move(hooks));
+    m_batchRun = std::make_unique<BatchRun>(this, *m_sourceList, m_settings, *m_job,
+        *m_progressWindow);
+
+    SourceList* list = m_sourceList.get();
+    connect(m_ui->addFilesButton, &QPushButton::clicked, list, &SourceList::OnButtonaddfile);
+    connect(m_ui->deleteFileButton, &QPushButton::clicked, list, &SourceList::DeleteSelected);
+    connect(m_ui->moveUpButton, &QPushButton::clicked, list, &SourceList::MoveUp);
+    connect(m_ui->moveDownButton, &QPushButton::clicked, list, &SourceList::MoveDown);
+    connect(m_outputPanel.get(), &OutputPanel::listTextNeedsRefresh, list,
+        &SourceList::RefreshListText);
+    connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(),
+        &BatchRun::OnBtnStartconvert);
 }
 
 void MainDialog::OnAbout()

@@ -19,8 +19,12 @@ class MainDialog;
 
 namespace velmora {
 
+class BatchRun;
+class ConversionJob;
 class LoadingWindow;
+class ProgressWindow;
 class SleepInhibitor;
+class SourceList;
 
 class MainDialog : public QDialog {
     Q_OBJECT
@@ -33,6 +37,10 @@ public:
     OutputSettings& settings() { return m_settings; }
     OutputPanel& outputPanel() { return *m_outputPanel; }
     LoadingWindow& loadingWindow() { return *m_loadingWindow; }
+    ConversionJob& conversionJob() { return *m_job; }
+    SourceList& sourceList() { return *m_sourceList; }
+    ProgressWindow& progressWindow() { return *m_progressWindow; }
+    BatchRun& batchRun() { return *m_batchRun; }
 
     // The output settings panel's controls, as its controller takes them.
     OutputPanelWidgets panelWidgets() const;
@@ -51,12 +59,18 @@ protected:
 private:
     void setUpButtons();
     void setUpControls();
+    void setUpSourcesAndBatch();
 
     std::unique_ptr<Ui::MainDialog> m_ui;
     std::unique_ptr<SleepInhibitor> m_powerGuard;
     OutputSettings m_settings;
     std::unique_ptr<OutputPanel> m_outputPanel;
     std::unique_ptr<LoadingWindow> m_loadingWindow;
+    // The one conversion front end; the list probes with it and the batch run converts with it.
+    std::unique_ptr<ConversionJob> m_job;
+    std::unique_ptr<ProgressWindow> m_progressWindow;
+    std::unique_ptr<SourceList> m_sourceList;
+    std::unique_ptr<BatchRun> m_batchRun;
 };
 
 }  // namespace velmora

@@ -79,7 +79,7 @@ TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
     std::set<int> found;
     for (QWidget* w : window.findChildren<QWidget*>()) {
         const QVariant id = w->property("controlId");
-        if (!id.isValid())
+        if (!id.isValid() || w->window() != &window)  // secondary windows have their own ids
             continue;
         EXPECT_FALSE(w->objectName().isEmpty());
         if (id.toInt() != -1)
