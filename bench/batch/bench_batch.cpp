@@ -2,12 +2,16 @@
 //
 // Ten clips go through the start button's path of the window (source list, progress window,
 // event pumping after every packet, drawn offscreen), and the same ten through velmora-engine,
-// one process after the other, with the arguments the front end builds. Each side runs
-// kRounds times, alternating; the best round of each is compared.
+// one process after the other, with the arguments the front end builds. A third side calls the
+// engine in this process with no window at all (the front end's Run, no progress callback, no
+// event pump), which shows what the window itself adds. Each side runs kRounds times,
+// alternating; the best round of each is compared.
 //
 //   build/bin/bench_batch [clip seconds, default 4]
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +27,8 @@
 #include "platform/app_paths.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
+#include "settings/job_settings.h"
+#include "engine/progress_record.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
 #include "sources/source_list.h"
@@ -33,7 +39,7 @@ namespace {
 using namespace velmora;
 
 constexpr int kClips = 10;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 // Nobody at the keyboard: every question is answered with OK.
 class SilentPrompts : public Prompts {
@@ -66,6 +72,15 @@ QStringList EngineArguments(const VideoItemData& r, const OutputSettings& s)
             "-acodec", "amr_nb", "-ar", QString::number(s.sampleRate),
             "-ac", QString::number(s.channels), "-ab", QString::number(s.audioBitrate / s.channels),
             "-ss", f2(r.start), "-t", f2(r.end - r.start), r.outputPath};
+}
+
+// Bytes of every file in a folder: both sides must write the same outputs.
+qint64 FolderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        total += file.size();
+    return total;
 }
 
 }  // namespace
@@ -117,10 +132,14 @@ int main(int argc, char** argv)
     BatchRun run(&window, sources, settings, job, progress);
     sources.AddFiles(clips);
 
-    std::vector<double> batchMs, engineMs;
+    std::vector<double> batchMs, engineMs, bareMs, probeMs;
     for (int round = 0; round < kRounds; ++round) {
-        settings.outputFolder = dir.filePath(QString("batch%1/").arg(round));
         QElapsedTimer clock;
+        clock.start();
+        sources.GetSourceInformation();  // what the batch run's first step costs
+        probeMs.push_back(clock.nsecsElapsed() / 1e6);
+
+        settings.outputFolder = dir.filePath(QString("batch%1/").arg(round));
         clock.start();
         run.OnBtnStartconvert();
         batchMs.push_back(clock.nsecsElapsed() / 1e6);
@@ -143,16 +162,45 @@ int main(int argc, char** argv)
             }
         }
         engineMs.push_back(clock.nsecsElapsed() / 1e6);
-        std::printf("round %d: batch path %.0f ms, velmora-engine %.0f ms\n", round + 1,
-                    batchMs.back(), engineMs.back());
+        settings.outputFolder = dir.filePath(QString("bare%1/").arg(round));
+        QDir().mkpath(settings.outputFolder);
+        sources.GetSourceInformation();
+        ConversionJob bare;
+        bare.SetProgressCallback(nullptr, nullptr);
+        RegisterMessagePump(nullptr, nullptr);
+        clock.start();
+        for (const VideoItemData& record : sources.items()) {
+            bare.m_dStartTime = record.start;
+            bare.m_dEndTime = record.end;
+            bare.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
+            bare.SetOutputPath(QFile::encodeName(record.outputPath).constData());
+            copyOutputSettings(settings, bare);
+            if (bare.Run() != 2) {
+                std::fprintf(stderr, "engine run failed on %s\n", qPrintable(record.sourcePath));
+                return 1;
+            }
+        }
+        bareMs.push_back(clock.nsecsElapsed() / 1e6);
+        std::printf("round %d: engine in-process, no window %.0f ms (%lld bytes out)\n", round + 1,
+                    bareMs.back(), static_cast<long long>(FolderBytes(settings.outputFolder)));
+        std::printf("round %d: batch path %.0f ms (%lld bytes out), velmora-engine %.0f ms (%lld bytes out)\n",
+                    round + 1, batchMs.back(),
+                    static_cast<long long>(FolderBytes(dir.filePath(QString("batch%1").arg(round)))),
+                    engineMs.back(), static_cast<long long>(FolderBytes(settings.outputFolder)));
     }
     const double batch = *std::min_element(batchMs.begin(), batchMs.end());
     const double console = *std::min_element(engineMs.begin(), engineMs.end());
     std::printf("%d clips of %.1f s, 320x240 -> 176x144 H.263 + AMR-NB\n", kClips, seconds);
     std::printf("best batch path:     %.0f ms\n", batch);
+    const double bare = *std::min_element(bareMs.begin(), bareMs.end());
+    std::printf("of which probing the list again: %.0f ms\n",
+                *std::min_element(probeMs.begin(), probeMs.end()));
     std::printf("best velmora-engine: %.0f ms\n", console);
-    std::printf("batch path costs %+.1f %% against the engine alone (limit +5 %%)\n",
+    std::printf("best engine in-process without window: %.0f ms\n", bare);
+    std::printf("batch path against velmora-engine one after another: %+.1f %% (limit +5 %%)\n",
                 (batch / console - 1.0) * 100.0);
+    std::printf("batch path against the bare engine in this process: %+.1f %%\n",
+                (batch / bare - 1.0) * 100.0);
     setPrompts(nullptr);
     setPowerOff(nullptr);
     return 0;
