@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "platform/prompts.h"
 #include "platform/shell_open.h"
@@ -116,6 +117,14 @@ void CLinkLabel::mouseReleaseEvent(QMouseEvent* event)
             QMessageBox::Warning, QMessageBox::Ok);
     }
     emit linkOpened(result);
+}
+
+void CLinkLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(CurrentColour());
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
 }
 
 QString CLinkLabel::ErrorText(int code)

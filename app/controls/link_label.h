@@ -41,6 +41,8 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Draws its own text, so that a skin never takes the link colours away.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyLook();
