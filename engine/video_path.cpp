@@ -340,14 +340,15 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     int lastSize = 0;
     for (int64_t k = 0; k < n; ++k) {
         out->pts = ost.output_position;
-        if (avcodec_send_frame(enc, out.get()) >= 0) {
+        const bool sent = avcodec_send_frame(enc, out.get()) >= 0;
+        ++ost.output_position;
+        ++ost.frames_out;
+        if (sent) {
             ost.encoder_fed = true;
             const int size = WriteEncodedPackets(run, ost);
             if (size > 0)
                 lastSize = size;
         }
-        ++ost.output_position;
-        ++ost.frames_out;
     }
     return lastSize;
 }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -409,6 +410,29 @@ TEST(EngineFeatures, AudioFormatChangeMidStreamKeepsEncoderFormat)
     EXPECT_EQ(m.sampleRate, 8000);
     EXPECT_EQ(m.channels, 1);
     EXPECT_NEAR(m.audioDurationMs, 2000, 150);
+}
+
+TEST(EngineFeatures, VideoStatisticsFileDescribesEveryEncodedFrame)
+{
+    const std::string src = MakeClip("vstats.avi", AviSpec(160, 120, 1));
+    const fs::path folder = fs::path(TestFolder()) / "vstats";
+    fs::create_directories(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);  // the statistics file is created in the working folder
+    const EngineRun run = RunEngine({"-i", src, "-vstats", "-psnr", "-s", "176x144", "-an", "-y", "stats.3gp"});
+    fs::current_path(previous);
+    ASSERT_EQ(run.result, 2) << run.log;
+    std::string stats;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("vstats_", 0) == 0)
+            stats = FileBytes(entry.path().string());
+    ASSERT_FALSE(stats.empty());
+    EXPECT_EQ(stats.rfind("frame=     1 q= ", 0), 0u) << stats;
+    EXPECT_NE(stats.find("PSNR= "), std::string::npos);
+    EXPECT_NE(stats.find("type= I"), std::string::npos);
+    EXPECT_NE(stats.find("type= P"), std::string::npos);
+    const int lines = static_cast<int>(std::count(stats.begin(), stats.end(), '\n'));
+    EXPECT_EQ(lines, ReadMediaInfo((folder / "stats.3gp").string()).frameCount);
 }
 
 }  // namespace
