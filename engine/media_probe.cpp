@@ -1,4 +1,5 @@
 // The front end's file probe: ConversionJob::ProbeFile and the one-line stream description.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -183,6 +184,51 @@ void DescribeStream(const AVCodecContext* context, char* text, int size, bool en
         out.Append(", %d kb/s", static_cast<int>(bitRate / 1000));
 }
 
+namespace {
+
+// Length of a file whose container states none (Flash files, for one): the longest stream that
+// knows its own length, else the last packet's end found by reading the file through once.
+int64_t MeasuredDuration(AVFormatContext* file)
+{
+    int64_t longest = AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < file->nb_streams; ++i) {
+        const AVStream* stream = file->streams[i];
+        if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0)
+            continue;
+        const int64_t length = av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q);
+        if (longest == AV_NOPTS_VALUE || length > longest)
+            longest = length;
+    }
+    if (longest != AV_NOPTS_VALUE)
+        return longest;
+
+    AVPacket* packet = av_packet_alloc();
+    if (packet == nullptr)
+        return AV_NOPTS_VALUE;
+    int64_t first = AV_NOPTS_VALUE;
+    int64_t last = AV_NOPTS_VALUE;
+    while (av_read_frame(file, packet) >= 0) {
+        const AVStream* stream = file->streams[packet->stream_index];
+        const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (stamp != AV_NOPTS_VALUE) {
+            const int64_t begin = av_rescale_q(stamp, stream->time_base, AV_TIME_BASE_Q);
+            const int64_t end = av_rescale_q(stamp + std::max<int64_t>(packet->duration, 0),
+                stream->time_base, AV_TIME_BASE_Q);
+            if (first == AV_NOPTS_VALUE || begin < first)
+                first = begin;
+            if (last == AV_NOPTS_VALUE || end > last)
+                last = end;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    if (first == AV_NOPTS_VALUE || last <= first)
+        return AV_NOPTS_VALUE;
+    return last - first;
+}
+
+}  // namespace
+
 bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
 {
     if (path == nullptr || info == nullptr)
@@ -211,7 +257,8 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
     CopyTruncated(info->format_name, sizeof info->format_name, file->iformat->name);
     const int64_t bytes = file->pb != nullptr ? avio_size(file->pb) : 0;
     info->size = static_cast<float>(bytes > 0 ? bytes / 1024 : 0);
-    info->duration = file->duration != AV_NOPTS_VALUE ? static_cast<float>(file->duration * 1e-6) : 0.0f;
+    const int64_t duration = file->duration != AV_NOPTS_VALUE ? file->duration : MeasuredDuration(file.get());
+    info->duration = duration != AV_NOPTS_VALUE ? static_cast<float>(duration * 1e-6) : 0.0f;
     info->start_time = file->start_time != AV_NOPTS_VALUE ? static_cast<float>(file->start_time * 1e-6) : 0.0f;
     info->bit_rate = static_cast<int>(file->bit_rate / 1000);
     info->stream_count = static_cast<int>(file->nb_streams);

@@ -282,5 +282,15 @@ TEST(DescribeStreamTest, StaysInsideASmallBuffer)
     EXPECT_EQ(text[12], 'x');
 }
 
+TEST_F(MediaProbeTest, FileThatStatesNoLengthIsMeasured)
+{
+    // Flash files carry no length in their header; the list must still show the real one.
+    const std::string path = Make(test::presetClip(test::ClipKind::Swf), "clip.swf");
+    ConversionJob job;
+    MediaFileInfo info{};
+    ASSERT_TRUE(job.ProbeFile(path.c_str(), &info));
+    EXPECT_NEAR(info.duration, 1.0, 0.1);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -93,11 +93,8 @@ TEST_P(ProbingOnKind, PlayableWithFiguresThatAgreeWithTheEngineProbe)
     EXPECT_EQ(width, probe.width);
     EXPECT_EQ(height, probe.height);
     EXPECT_NEAR(frameRate, probe.frame_rate, 0.01);
-    // The engine's probe takes the container's length, which a Flash file does not state.
-    if (probe.duration > 0)
-        EXPECT_NEAR(duration, probe.duration, 0.1);
-    else
-        EXPECT_EQ(GetParam(), ClipKind::Swf);
+    // Flash files state no length: both sides measure it from the streams.
+    EXPECT_NEAR(duration, probe.duration, 0.1);
     EXPECT_NEAR(duration, 1.0, 0.12);
     const std::int64_t size = GetFileSize(clip);
     EXPECT_EQ(size / 1024, static_cast<std::int64_t>(probe.size));
