@@ -4,7 +4,6 @@
 #include <exception>
 
 extern "C" {
-#include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/time.h>
 }
@@ -61,7 +60,6 @@ int EngineMain(int argc, const char* const argv[])
     ResetEngineOptions();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);
-    avdevice_register_all();
     RouteLibraryLog();
 
     try {

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/capture_devices.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/option_handlers.h"
 
@@ -159,6 +160,7 @@ void AddCodec(std::map<std::string, CodecEntry>& codecs, const std::string& name
 
 void PrintFormats()
 {
+    RegisterCaptureDevices();
     std::fputs("File formats:\n", stderr);
     for (const auto& [name, entry] : ContainerFormats()) {
         if (name <= "000")

@@ -14,6 +14,7 @@ extern "C" {
 
 #include "engine/c_locale_numbers.h"
 #include "engine/engine_diagnostics.h"
+#include "engine/capture_devices.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 
@@ -176,6 +177,10 @@ void OptFormat(const char* value)
     }
     o.file_iformat = av_find_input_format(name.c_str());
     o.file_oformat = av_guess_format(name.c_str(), nullptr, nullptr);
+    if (o.file_iformat == nullptr && o.file_oformat == nullptr && RegisterCaptureDevices()) {
+        o.file_iformat = av_find_input_format(name.c_str());
+        o.file_oformat = av_guess_format(name.c_str(), nullptr, nullptr);
+    }
     if (o.file_iformat == nullptr && o.file_oformat == nullptr)
         std::fprintf(stderr, "A>Unknown input or output format: %s\n", name.c_str());
 }
@@ -450,6 +455,7 @@ void OptInterMatrix(const char* value) { StoreMatrix(Options().inter_matrix, val
 
 void OptGrab(const char* value)
 {
+    RegisterCaptureDevices();
     Options().file_iformat = av_find_input_format(value);
     OpenInputFile("");
 }

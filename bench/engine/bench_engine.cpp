@@ -1,0 +1,159 @@
+// Conversion speed of the engine against the floor (the same decode, scale, resample, encode and
+// mux written directly on the libraries), on two reference jobs, several rounds each. Each run is
+// a child process, so wall time and peak memory are the whole program's.
+//
+//   build/bin/bench_engine [rounds]      (clips are made once in $TMPDIR/velmora_bench_engine)
+#include "tests/support/clips/test_clip.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using velmora::test::ClipSpec;
+
+namespace {
+
+struct Measure {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+Measure runChild(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    Measure m;
+    if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+        m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.peakKb = usage.ru_maxrss;
+        m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return m;
+}
+
+struct Job {
+    const char* name;
+    ClipSpec clip;
+    const char* clipFile;
+    std::vector<std::string> engineArgs;   // after the input
+    std::vector<std::string> floorArgs;    // codec width height vkbit akbit seconds
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+    const std::string engine = bin + "/velmora-engine";
+    const std::string floor = bin + "/bench_engine_floor";
+    const fs::path folder = fs::temp_directory_path() / "velmora_bench_engine";
+    fs::create_directories(folder);
+
+    ClipSpec avi;
+    avi.container = "avi";
+    avi.videoCodec = "mpeg4";
+    avi.width = 640;
+    avi.height = 480;
+    avi.fpsNum = 25;
+    avi.durationSec = 60;
+    avi.videoBitrate = 1500000;
+    avi.audioCodec = "libmp3lame";
+    avi.sampleRate = 44100;
+    avi.channels = 2;
+    avi.audioBitrate = 128000;
+    ClipSpec hd = avi;
+    hd.container = "mp4";
+    hd.videoCodec = velmora::test::hasEncoder("libx264") ? "libx264" : "mpeg4";
+    hd.width = 1280;
+    hd.height = 720;
+    hd.fpsNum = 30;
+    hd.videoBitrate = 4000000;
+    hd.audioCodec = "aac";
+
+    const std::vector<Job> jobs = {
+        {"1: 640x480 25 fps MPEG-4+MP3 AVI -> 176x144 H.263 118k + AMR 12.2k", avi, "ref640.avi",
+         {"-title", "ref640", "-bitexact", "-vcodec", "h263", "-b", "118", "-s", "176X144", "-r", "25.000000", "-vol",
+          "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t", "60.00"},
+         {"h263", "176", "144", "118", "12", "60"}},
+        {"2: 1280x720 30 fps H.264+AAC MP4 -> 352x288 MPEG-4 384k + AMR 12.2k", hd, "ref720.mp4",
+         {"-title", "ref720", "-bitexact", "-vcodec", "xvid", "-b", "384", "-s", "352X288", "-r", "30.000000", "-vol",
+          "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t", "60.00"},
+         {"libxvid", "352", "288", "384", "12", "60"}},
+    };
+
+    std::printf("engine benchmark: %d rounds per job, median wall time, peak memory (max RSS)\n", rounds);
+    std::fflush(stdout);  // the children inherit the buffer otherwise
+    for (const Job& job : jobs) {
+        const std::string source = (folder / job.clipFile).string();
+        if (!fs::exists(source)) {
+            std::printf("making %s ...\n", source.c_str());
+            std::fflush(stdout);
+            std::string error;
+            if (velmora::test::makeClip(job.clip, source, &error) != 0) {
+                std::printf("cannot make the clip: %s\n", error.c_str());
+                return 1;
+            }
+        }
+        const std::string engineOut = (folder / "engine_out.3gp").string();
+        const std::string floorOut = (folder / "floor_out.3gp").string();
+        std::vector<std::string> engineArgs = {engine, "-ss", "0.00", "-i", source};
+        engineArgs.insert(engineArgs.end(), job.engineArgs.begin(), job.engineArgs.end());
+        engineArgs.insert(engineArgs.end(), {"-y", engineOut});
+        std::vector<std::string> floorArgs = {floor, source, floorOut};
+        floorArgs.insert(floorArgs.end(), job.floorArgs.begin(), job.floorArgs.end());
+
+        std::vector<double> engineTimes, floorTimes;
+        long enginePeak = 0, floorPeak = 0;
+        for (int r = 0; r < rounds; ++r) {
+            const Measure e = runChild(engineArgs);
+            const Measure f = runChild(floorArgs);
+            if (!e.ok || !f.ok) {
+                std::printf("job %s: a run failed (engine %d, floor %d)\n", job.name, e.ok, f.ok);
+                return 1;
+            }
+            engineTimes.push_back(e.seconds);
+            floorTimes.push_back(f.seconds);
+            enginePeak = std::max(enginePeak, e.peakKb);
+            floorPeak = std::max(floorPeak, f.peakKb);
+        }
+        const double et = median(engineTimes), ft = median(floorTimes);
+        std::printf("\njob %s\n", job.name);
+        std::printf("  engine: wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", et,
+                    job.clip.durationSec / et, enginePeak / 1024.0, static_cast<uintmax_t>(fs::file_size(engineOut)));
+        std::printf("  floor:  wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", ft,
+                    job.clip.durationSec / ft, floorPeak / 1024.0, static_cast<uintmax_t>(fs::file_size(floorOut)));
+        std::printf("  engine/floor: wall %.3f  peak memory %.3f\n", et / ft,
+                    static_cast<double>(enginePeak) / static_cast<double>(floorPeak));
+        std::fflush(stdout);
+    }
+    return 0;
+}
