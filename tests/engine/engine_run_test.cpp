@@ -373,6 +373,16 @@ TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
     ASSERT_EQ(result, 2) << err;
     EXPECT_GT(FileBytes(log).size(), 100u);
     EXPECT_EQ(ReadMediaInfo(out).videoFormat, "H.263");
+    // A second pass reads those statistics back.
+    const std::string second = Out("twopass_second.3gp");
+    const EngineRun run = RunEngine({"-i", src, "-pass", "2", "-passlogfile", ConversionJob::TwoPassLogPrefix(), "-r", "29.970000", "-s",
+                                     "176x144", "-t", "1", "-acodec", "amr_nb", "-y", second});
+    EXPECT_EQ(run.result, 2) << run.log;
+    EXPECT_EQ(ReadMediaInfo(second).frameCount, ReadMediaInfo(out).frameCount);
+    // Without the statistics the second pass cannot run, and says why.
+    const EngineRun missing = RunEngine({"-i", src, "-pass", "2", "-passlogfile", Out("nowhere/x"), "-y", second});
+    EXPECT_EQ(missing.result, 0);
+    EXPECT_NE(missing.log.find("x-0.log: No such file or directory"), std::string::npos) << missing.log;
 }
 
 TEST(EngineFeatures, VcdTargetWritesMpegProgramStreamOfItsNorm)
@@ -410,6 +420,37 @@ TEST(EngineFeatures, AudioFormatChangeMidStreamKeepsEncoderFormat)
     EXPECT_EQ(m.sampleRate, 8000);
     EXPECT_EQ(m.channels, 1);
     EXPECT_NEAR(m.audioDurationMs, 2000, 150);
+}
+
+TEST(EngineFeatures, AudioStartingLateGetsSilenceWithAudioSync)
+{
+    ClipSpec video = AviSpec(160, 120, 2);
+    video.audioCodec = "";
+    ClipSpec audio = AviSpec(160, 120, 1);
+    audio.videoCodec = "";
+    const std::string v = MakeClip("late_video.avi", video), a = MakeClip("late_audio.avi", audio);
+    const std::string out = Out("late_audio.3gp");
+    // The audio file's timestamps are moved half a second later.
+    const EngineRun run = RunEngine({"-v", "3", "-i", v, "-itsoffset", "0.5", "-i", a, "-async", "1", "-s", "176x144",
+                                     "-acodec", "amr_nb", "-y", out});
+    ASSERT_EQ(run.result, 2) << run.log;
+    EXPECT_NE(run.log.find("adding 4000 audio samples of silence"), std::string::npos) << run.log;
+    const MediaSummary m = ReadMediaInfo(out);
+    EXPECT_NEAR(m.audioDurationMs, 1500, 100);
+    EXPECT_NEAR(m.videoDurationMs, 2000, 100);
+}
+
+TEST(EngineFeatures, StreamCopyKeepsEveryPacket)
+{
+    const std::string src = MakeClip("copy.mp4", presetClip(ClipKind::Mp4));
+    const std::string out = Out("copied.3gp");
+    const EngineRun run = RunEngine({"-i", src, "-vcodec", "copy", "-acodec", "copy", "-y", out});
+    ASSERT_EQ(run.result, 2) << run.log;
+    const MediaSummary in = ReadMediaInfo(src), m = ReadMediaInfo(out);
+    EXPECT_EQ(m.videoFormat, in.videoFormat);
+    EXPECT_EQ(m.frameCount, in.frameCount);
+    EXPECT_EQ(m.audioFormat, in.audioFormat);
+    EXPECT_NEAR(m.durationMs, in.durationMs, 50);
 }
 
 TEST(EngineFeatures, VideoStatisticsFileDescribesEveryEncodedFrame)
