@@ -10,6 +10,7 @@
 #include "engine/progress_record.h"
 #include "engine/progress_report.h"
 #include "engine/video_path.h"
+#include "engine/video_stats.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -697,6 +698,7 @@ int ConvertFiles()
     if (run.write_failed)
         std::fprintf(stderr, "A>Error while writing the output file\n");
     ReportProgress(run, true);
+    FlushVideoStats();
     return run.write_failed || run.aborted ? -1 : 0;
 }
 

@@ -53,6 +53,12 @@ char PictureTypeLetter(int pictType)
     }
 }
 
+void FlushVideoStats()
+{
+    if (g_statsFile)
+        std::fflush(g_statsFile);
+}
+
 void AppendVideoStats(const OutputStreamState& ost, int frameSize)
 {
     if (!ost.enc || ost.enc->codec_type != AVMEDIA_TYPE_VIDEO)

@@ -13,4 +13,7 @@ char PictureTypeLetter(int pictType);
 
 void AppendVideoStats(const OutputStreamState& ost, int frameSize);
 
+// Writes out what the statistics file holds in its buffer (at the end of every conversion).
+void FlushVideoStats();
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Engine runs on real files: pad bands, stopping, bad inputs, limits, the progress record,
 // two-pass statistics, target presets and a decoder that changes its audio format midway.
 #include "engine/conversion_job.h"
+#include "engine/engine_diagnostics.h"
 #include "engine/engine_main.h"
 #include "engine/progress_record.h"
 #include "tests/engine/engine_process.h"
@@ -61,9 +62,11 @@ EngineRun RunEngine(std::vector<std::string> args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     EngineRun run;
+    const int threshold = LogThreshold();  // "-v" changes it for the rest of the process
     testing::internal::CaptureStderr();
     run.result = EngineMain(static_cast<int>(args.size()), argv.data());
     run.log = testing::internal::GetCapturedStderr();
+    SetLogThreshold(threshold);
     return run;
 }
 
@@ -458,15 +461,21 @@ TEST(EngineFeatures, VideoStatisticsFileDescribesEveryEncodedFrame)
     const std::string src = MakeClip("vstats.avi", AviSpec(160, 120, 1));
     const fs::path folder = fs::path(TestFolder()) / "vstats";
     fs::create_directories(folder);
+    auto statsFile = [&folder] {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("vstats_", 0) == 0)
+                return entry.path().string();
+        return std::string();
+    };
+    // The file stays open for the whole process: a repeated test reads only what it added.
+    const size_t before = statsFile().empty() ? 0 : FileBytes(statsFile()).size();
     const fs::path previous = fs::current_path();
     fs::current_path(folder);  // the statistics file is created in the working folder
     const EngineRun run = RunEngine({"-i", src, "-vstats", "-psnr", "-s", "176x144", "-an", "-y", "stats.3gp"});
     fs::current_path(previous);
     ASSERT_EQ(run.result, 2) << run.log;
-    std::string stats;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind("vstats_", 0) == 0)
-            stats = FileBytes(entry.path().string());
+    ASSERT_FALSE(statsFile().empty());
+    const std::string stats = FileBytes(statsFile()).substr(before);
     ASSERT_FALSE(stats.empty());
     EXPECT_EQ(stats.rfind("frame=     1 q= ", 0), 0u) << stats;
     EXPECT_NE(stats.find("PSNR= "), std::string::npos);
