@@ -18,6 +18,8 @@
 #include "platform/app_paths.h"
 #include "platform/shell_open.h"
 #include "platform/sleep_inhibit.h"
+#include "preview/movie_editor_dialog.h"
+#include "preview/preview_player.h"
 #include "sources/source_list.h"
 #include "ui_main_dialog.h"
 
@@ -74,6 +76,7 @@ MainDialog::MainDialog(QWidget* parent)
 
     m_loadingWindow = std::make_unique<LoadingWindow>(this);
     setUpSourcesAndBatch();
+    setUpPreview();
 
     connect(m_ui->aboutButton, &QPushButton::clicked, this, &MainDialog::OnAbout);
     connect(m_ui->helpButton, &QPushButton::clicked, this, &MainDialog::OnHelp);
@@ -84,6 +87,8 @@ MainDialog::MainDialog(QWidget* parent)
 MainDialog::~MainDialog()
 {
     m_outputPanel->writeSettings();
+    m_preview->ClosePreview();
+    m_preview.reset();
     m_batchRun.reset();
     m_sourceList.reset();
     m_progressWindow.reset();
@@ -207,9 +212,14 @@ void MainDialog::setUpSourcesAndBatch()
     SourceListHooks hooks;
     hooks.showLoading = [this] { m_loadingWindow->show(); };
     hooks.hideLoading = [this] { m_loadingWindow->hide(); };
+    hooks.previewStatus = [this] { return m_preview->Status(); };
+    hooks.previewIndex = [this] { return m_preview->PreviewIndex(); };
+    hooks.setPreviewIndex = [this](int index) { m_preview->SetPreviewIndex(index); };
+    hooks.closePreview = [this] { m_preview->ClosePreview(); };
     m_sourceList->setHooks(std::move(hooks));
     m_batchRun = std::make_unique<BatchRun>(this, *m_sourceList, m_settings, *m_job,
         *m_progressWindow);
+    m_batchRun->setClosePreview([this] { m_preview->ClosePreview(); });
 
     SourceList* list = m_sourceList.get();
     connect(m_ui->addFilesButton, &QPushButton::clicked, list, &SourceList::OnButtonaddfile);
@@ -220,6 +230,43 @@ void MainDialog::setUpSourcesAndBatch()
         &SourceList::RefreshListText);
     connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(),
         &BatchRun::OnBtnStartconvert);
+}
+
+void MainDialog::setUpPreview()
+{
+    PreviewControls controls;
+    controls.mainWindow = this;
+    controls.screen = m_ui->previewScreen;
+    controls.playButton = m_ui->playButton;
+    controls.stopButton = m_ui->stopButton;
+    controls.timeLabel = m_ui->positionText;
+    controls.slider = m_ui->positionSlider;
+    PreviewListAccess list;
+    list.firstSelectedRow = [this] { return m_sourceList->selectedRow(); };
+    list.rowCount = [this] { return m_sourceList->count(); };
+    list.sourcePath = [this](int row) {
+        const auto& items = m_sourceList->items();
+        return row >= 0 && row < static_cast<int>(items.size()) ? items[row].sourcePath : QString();
+    };
+    m_preview = std::make_unique<PreviewPlayer>(controls, std::move(list));
+    const QSize side(22, 22);
+    m_preview->SetButtonImages(renderArt(QStringLiteral("play"), side),
+        renderArt(QStringLiteral("pause"), side), kMagenta);
+    m_preview->SetUpControls();
+
+    connect(m_ui->editMovieButton, &QPushButton::clicked, this, &MainDialog::OnEditMovie);
+}
+
+void MainDialog::OnEditMovie()
+{
+    const int row = m_sourceList->selectedRow();
+    SourceEntry* entry = row >= 0 ? m_sourceList->entryAt(row) : nullptr;
+    if (!entry)
+        return;
+    if (EditMovie(this, row, entry)) {
+        m_sourceList->GetSourceInformation();
+        m_sourceList->RefreshListText();
+    }
 }
 
 void MainDialog::OnAbout()

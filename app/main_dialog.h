@@ -22,6 +22,7 @@ namespace velmora {
 class BatchRun;
 class ConversionJob;
 class LoadingWindow;
+class PreviewPlayer;
 class ProgressWindow;
 class SleepInhibitor;
 class SourceList;
@@ -41,6 +42,7 @@ public:
     SourceList& sourceList() { return *m_sourceList; }
     ProgressWindow& progressWindow() { return *m_progressWindow; }
     BatchRun& batchRun() { return *m_batchRun; }
+    PreviewPlayer& previewPlayer() { return *m_preview; }
 
     // The output settings panel's controls, as its controller takes them.
     OutputPanelWidgets panelWidgets() const;
@@ -50,6 +52,8 @@ public:
     void OnHelp();
     void OnHome();
     void OnAdvancedSettings();
+    // Button 1066: the movie editor on the first selected row; an OK refreshes the list.
+    void OnEditMovie();
 
 protected:
     // Enter and Escape do not close the window (a focused button still takes Enter); F1 does
@@ -60,6 +64,7 @@ private:
     void setUpButtons();
     void setUpControls();
     void setUpSourcesAndBatch();
+    void setUpPreview();
 
     std::unique_ptr<Ui::MainDialog> m_ui;
     std::unique_ptr<SleepInhibitor> m_powerGuard;
@@ -71,6 +76,7 @@ private:
     std::unique_ptr<ProgressWindow> m_progressWindow;
     std::unique_ptr<SourceList> m_sourceList;
     std::unique_ptr<BatchRun> m_batchRun;
+    std::unique_ptr<PreviewPlayer> m_preview;
 };
 
 }  // namespace velmora
