@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <climits>
 #include <cmath>
 
@@ -136,15 +137,27 @@ void BatchRun::OnBtnStartconvert()
     running_ = true;
     results_.assign(records.size(), 0);
     std::vector<Failure> failures;
+    QSet<QString> outputsOfThisRun;
     for (size_t i = 0; i < records.size(); ++i) {
         const VideoItemData& record = records[i];
         if (OutputOverwritesASource(record.outputPath)) {
             DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
                      qUtf8Printable(record.outputPath));
             results_[i] = -1;
-            failures.push_back({record.sourcePath, true});
+            failures.push_back({record.sourcePath, FailureReason::kOverwritesSource});
             continue;
         }
+        // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name; the
+        // later one would silently replace what the earlier one produced.
+        const QString outputIdentity = FileIdentity(record.outputPath);
+        if (outputsOfThisRun.contains(outputIdentity)) {
+            DebugLog(kLogWarn, "Output %s is already written by this run; not converted",
+                     qUtf8Printable(record.outputPath));
+            results_[i] = -1;
+            failures.push_back({record.sourcePath, FailureReason::kOutputTaken});
+            continue;
+        }
+        outputsOfThisRun.insert(outputIdentity);
         runFrameTotal_ = FrameTotal(record.start, record.end, settings_.frameRate);
 
         job_.m_dStartTime = record.start;
@@ -167,7 +180,7 @@ void BatchRun::OnBtnStartconvert()
         emit fileFinished(static_cast<int>(i), result);
         if (result == 0) {
             DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
-            failures.push_back({record.sourcePath, false});
+            failures.push_back({record.sourcePath, FailureReason::kConversionFailed});
         }
     }
 
@@ -190,8 +203,10 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
         : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     for (const Failure& failure : failures) {
         text += QLatin1Char('\n') + failure.path;
-        if (failure.refused)
+        if (failure.reason == FailureReason::kOverwritesSource)
             text += QStringLiteral(" (its output file would overwrite a source file)");
+        else if (failure.reason == FailureReason::kOutputTaken)
+            text += QStringLiteral(" (another file of this run has the same output file)");
     }
     prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
 }

@@ -56,9 +56,11 @@ signals:
     void fileFinished(int index, int result);
 
 private:
+    // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
+    enum class FailureReason { kConversionFailed, kOverwritesSource, kOutputTaken };
     struct Failure {
         QString path;
-        bool refused;  // never handed to the engine
+        FailureReason reason;
     };
     bool OutputOverwritesASource(const QString& outputPath) const;
     void ReportFailures(const std::vector<Failure>& failures, int total);

@@ -248,5 +248,31 @@ TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
     EXPECT_EQ(settings_.fileNumber, 20009);
 }
 
+TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
+{
+    // "clip.avi" and "clip.mpg" both map onto "clip.3gp": the first keeps it, the second is named.
+    const QString out = dir_.filePath("out");
+    const QString first = MakeClip("clip.avi", 0.3);
+    test::ClipSpec spec = test::presetClip(test::ClipKind::MpegPs);
+    spec.width = 160;
+    spec.height = 120;
+    spec.durationSec = 0.6;
+    const QString second = dir_.filePath("clip.mpg");
+    std::string error;
+    ASSERT_EQ(test::makeClip(spec, second.toStdString(), &error), 0) << error;
+    Add({first, second});
+    settings_.outputFolder = out;
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1}));
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              "1 of 2 files could not be converted:\n\n" + second +
+                  " (another file of this run has the same output file)");
+    const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
+    EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
+}
+
 }  // namespace
 }  // namespace velmora
