@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QMessageBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "app/controls/debug_log.h"
 #include "platform/media/playback_graph.h"
@@ -30,11 +32,34 @@ ReferenceTime ToReferenceTime(double seconds)
     return static_cast<ReferenceTime>(seconds * kUnitsPerSecond);
 }
 
+// Widens a time edit, when its font and the skin's frame need it, so that a whole "00:00:00"
+// shows; the template's width stays the least.
+void FitTimeEdit(QLineEdit* edit)
+{
+    edit->ensurePolished();
+    const QFontMetrics metrics = edit->fontMetrics();
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = edit->textMargins();
+    // Two pixels of inner margin on each side and one for the cursor, as the edit lays out text.
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 4 + 1 + margins.left()
+            + margins.right(),
+        metrics.height());
+    const int needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
+    if (needed > edit->minimumWidth())
+        edit->setFixedWidth(needed);
+}
+
 }  // namespace
 
 MovieEditorDialog::MovieEditorDialog(QWidget* mainWindow)
     : QDialog(mainWindow), ui(std::make_unique<Ui::MovieEditorDialog>()), m_mainWindow(mainWindow)
 {
+    // The skin's rules for secondary dialogs address them by this name.
+    setProperty("skin", QStringLiteral("GenDialog"));
     ui->setupUi(this);
     // Fixed size, caption and system menu only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -86,6 +111,10 @@ void MovieEditorDialog::showEvent(QShowEvent* event)
 {
     if (!m_initialised) {
         m_initialised = true;
+        // The skin settles the edits' font and frame only now.
+        ensurePolished();
+        for (QLineEdit* edit : {ui->minEdit, ui->startEdit, ui->endEdit, ui->maxEdit})
+            FitTimeEdit(edit);
         InitDialog();
     }
     QDialog::showEvent(event);

@@ -1,13 +1,18 @@
 // The movie editor driven as a user would: typing times, dragging the slider, OK and Cancel.
 #include "preview/movie_editor_dialog.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "platform/app_paths.h"
 #include "platform/media/playback_graph.h"
 #include "preview/range_slider.h"
 #include "sources/hms_time.h"
@@ -265,6 +270,25 @@ TEST_F(MovieEditorTest, AudioOnlyFileSaysSoAndKeepsTheTimesEditable)
     QTest::mouseClick(Child<QPushButton>("okButton"), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(entry.start, 1.0);
+}
+
+TEST_F(MovieEditorTest, TimesShowWholeUnderTheSkin)
+{
+    QFile skin(programFile(QStringLiteral("plumcrest.smf")));
+    ASSERT_TRUE(skin.open(QIODevice::ReadOnly)) << "the skin beside the program";
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    Open(0.0, 30.7);
+    for (const char* name : {"minEdit", "startEdit", "endEdit", "maxEdit"}) {
+        QLineEdit* edit = Edit(name);
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        // The edit keeps two pixels of margin on either side of its text.
+        EXPECT_GE(contents.width() - 4, edit->fontMetrics().horizontalAdvance(edit->text())) << name;
+    }
+    dialog.reset();
+    qApp->setStyleSheet(QString());
 }
 
 }  // namespace
