@@ -98,13 +98,13 @@ int main(int argc, char** argv)
     setDataFolder(dir.filePath("data"));
     QStringList clips;
     for (int i = 0; i < kClips; ++i) {
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.width = 320;
-        spec.height = 240;
-        spec.durationSec = seconds;
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.width = 320;
+        clipSpec.height = 240;
+        clipSpec.durationSec = seconds;
         const QString path = dir.filePath(QString("clip%1.avi").arg(i));
         std::string error;
-        if (test::makeClip(spec, path.toStdString(), &error) != 0) {
+        if (test::makeClip(clipSpec, path.toStdString(), &error) != 0) {
             std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(path), error.c_str());
             return 1;
         }

@@ -34,14 +34,14 @@ int main(int argc, char** argv)
     const auto& kinds = test::allClipKinds();
     for (int i = 0; i < 20; ++i) {
         const test::ClipKind kind = kinds[static_cast<size_t>(i) % kinds.size()];
-        test::ClipSpec spec = test::presetClip(kind);
-        spec.width = 640;
-        spec.height = 480;
-        spec.durationSec = seconds;
+        test::ClipSpec clipSpec = test::presetClip(kind);
+        clipSpec.width = 640;
+        clipSpec.height = 480;
+        clipSpec.durationSec = seconds;
         const QString path = dir.path() + QStringLiteral("/clip%1_").arg(i, 2, 10, QLatin1Char('0'))
             + QString::fromStdString(test::clipKindName(kind) + test::clipExtension(kind));
         std::string error;
-        if (test::makeClip(spec, path.toStdString(), &error) != 0) {
+        if (test::makeClip(clipSpec, path.toStdString(), &error) != 0) {
             std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(path), error.c_str());
             return 1;
         }

@@ -24,10 +24,10 @@ TEST(MainDialogBatchTest, ButtonsAddReorderAndConvertTheFiles)
     testing::AnsweringPrompts answers;
     QStringList clips;
     for (const char* name : {"left.avi", "right.avi"}) {
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.durationSec = 0.3;
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.durationSec = 0.3;
         clips << dir.filePath(name);
-        ASSERT_EQ(test::makeClip(spec, clips.back().toStdString()), 0);
+        ASSERT_EQ(test::makeClip(clipSpec, clips.back().toStdString()), 0);
     }
     {
         MainDialog window;

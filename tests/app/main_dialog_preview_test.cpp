@@ -58,12 +58,12 @@ protected:
         ASSERT_TRUE(dir.isValid());
         setDataFolder(dir.filePath("data"));
         for (const char* name : {"first.avi", "second.avi"}) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.durationSec = 3.0;
-            spec.fpsNum = 10;
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.durationSec = 3.0;
+            clipSpec.fpsNum = 10;
             clips << dir.filePath(name);
             std::string error;
-            ASSERT_EQ(test::makeClip(spec, clips.back().toStdString(), &error), 0) << error;
+            ASSERT_EQ(test::makeClip(clipSpec, clips.back().toStdString(), &error), 0) << error;
         }
         window = std::make_unique<MainDialog>();
         window->show();

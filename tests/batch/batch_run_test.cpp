@@ -74,13 +74,13 @@ protected:
     // Tiny clips: short and small, so a run of three takes a moment.
     QString MakeClip(const QString& name, double seconds)
     {
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.width = 160;
-        spec.height = 120;
-        spec.durationSec = seconds;
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.width = 160;
+        clipSpec.height = 120;
+        clipSpec.durationSec = seconds;
         const QString path = dir_.filePath(name);
         std::string error;
-        EXPECT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+        EXPECT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
         return path;
     }
     void Add(const QStringList& paths) { ASSERT_EQ(sources_.AddFiles(paths), paths.size()); }
@@ -218,16 +218,16 @@ TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
     // A 3GP source whose output would be itself, and a file that disappears before the run.
     const QString out = dir_.filePath("out");
     ASSERT_TRUE(QDir().mkpath(out));
-    test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-    spec.container = "3gp";
-    spec.videoCodec = "h263";
-    spec.audioCodec = "";
-    spec.width = 176;
-    spec.height = 144;
-    spec.durationSec = 0.4;
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+    clipSpec.container = "3gp";
+    clipSpec.videoCodec = "h263";
+    clipSpec.audioCodec = "";
+    clipSpec.width = 176;
+    clipSpec.height = 144;
+    clipSpec.durationSec = 0.4;
     const QString selfOutput = out + "/phone.3gp";
     std::string error;
-    ASSERT_EQ(test::makeClip(spec, selfOutput.toStdString(), &error), 0) << error;
+    ASSERT_EQ(test::makeClip(clipSpec, selfOutput.toStdString(), &error), 0) << error;
     const QString gone = MakeClip("gone.avi", 0.3);
     Add({MakeClip("good1.avi", 0.3), selfOutput, gone, MakeClip("good2.avi", 0.3)});
     const qint64 selfSize = QFileInfo(selfOutput).size();
@@ -253,13 +253,13 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     // "clip.avi" and "clip.mpg" both map onto "clip.3gp": the first keeps it, the second is named.
     const QString out = dir_.filePath("out");
     const QString first = MakeClip("clip.avi", 0.3);
-    test::ClipSpec spec = test::presetClip(test::ClipKind::MpegPs);
-    spec.width = 160;
-    spec.height = 120;
-    spec.durationSec = 0.6;
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::MpegPs);
+    clipSpec.width = 160;
+    clipSpec.height = 120;
+    clipSpec.durationSec = 0.6;
     const QString second = dir_.filePath("clip.mpg");
     std::string error;
-    ASSERT_EQ(test::makeClip(spec, second.toStdString(), &error), 0) << error;
+    ASSERT_EQ(test::makeClip(clipSpec, second.toStdString(), &error), 0) << error;
     Add({first, second});
     settings_.outputFolder = out;
 

@@ -34,16 +34,16 @@ protected:
 
     std::string Clip(int width, int height, double seconds, const std::string& name)
     {
-        test::ClipSpec spec;
-        spec.container = "avi";
-        spec.width = width;
-        spec.height = height;
-        spec.durationSec = seconds;
-        spec.sampleRate = 22050;
-        spec.channels = 1;
+        test::ClipSpec clipSpec;
+        clipSpec.container = "avi";
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.durationSec = seconds;
+        clipSpec.sampleRate = 22050;
+        clipSpec.channels = 1;
         const std::string path = (m_dir / name).string();
         std::string error;
-        EXPECT_EQ(test::makeClip(spec, path, &error), 0) << error;
+        EXPECT_EQ(test::makeClip(clipSpec, path, &error), 0) << error;
         return path;
     }
 

@@ -13,7 +13,7 @@ namespace velmora::test {
 namespace {
 
 // Clips are made once per test program and shared by the cases.
-std::string Clip(const std::string& name, const ClipSpec& spec, const std::string& extension)
+std::string Clip(const std::string& name, const ClipSpec& clipSpec, const std::string& extension)
 {
     static std::map<std::string, std::string> made;
     const auto it = made.find(name);
@@ -21,7 +21,7 @@ std::string Clip(const std::string& name, const ClipSpec& spec, const std::strin
         return it->second;
     const std::string path = TestFolder() + "/src_" + name + extension;
     std::string error;
-    if (makeClip(spec, path, &error) != 0) {
+    if (makeClip(clipSpec, path, &error) != 0) {
         ADD_FAILURE() << "cannot make clip " << name << ": " << error;
         return "";
     }

@@ -26,14 +26,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string MakeClip(const std::string& name, ClipSpec spec)
+std::string MakeClip(const std::string& name, ClipSpec clipSpec)
 {
     static std::map<std::string, std::string> made;
     if (made.count(name))
         return made[name];
     const std::string path = TestFolder() + "/run_" + name;
     std::string error;
-    if (makeClip(spec, path, &error) != 0) {
+    if (makeClip(clipSpec, path, &error) != 0) {
         ADD_FAILURE() << name << ": " << error;
         return "";
     }

@@ -93,37 +93,37 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
-    std::string Make(ClipSpec spec, const std::string& name)
+    std::string Make(ClipSpec clipSpec, const std::string& name)
     {
         const std::string path = (m_dir / name).string();
         std::string error;
-        EXPECT_EQ(makeClip(spec, path, &error), 0) << error;
+        EXPECT_EQ(makeClip(clipSpec, path, &error), 0) << error;
         return path;
     }
 
     static ClipSpec Audio(int channels)
     {
-        ClipSpec spec;
-        spec.container = "wav";
-        spec.videoCodec.clear();
-        spec.audioCodec = "pcm_s16le";
-        spec.sampleRate = 44100;
-        spec.channels = channels;
-        spec.durationSec = 0.5;
-        return spec;
+        ClipSpec clipSpec;
+        clipSpec.container = "wav";
+        clipSpec.videoCodec.clear();
+        clipSpec.audioCodec = "pcm_s16le";
+        clipSpec.sampleRate = 44100;
+        clipSpec.channels = channels;
+        clipSpec.durationSec = 0.5;
+        return clipSpec;
     }
 
     static ClipSpec Video(int width, int height, int fpsNum, int fpsDen)
     {
-        ClipSpec spec;
-        spec.container = "avi";
-        spec.audioCodec.clear();
-        spec.width = width;
-        spec.height = height;
-        spec.fpsNum = fpsNum;
-        spec.fpsDen = fpsDen;
-        spec.durationSec = 0.4;
-        return spec;
+        ClipSpec clipSpec;
+        clipSpec.container = "avi";
+        clipSpec.audioCodec.clear();
+        clipSpec.width = width;
+        clipSpec.height = height;
+        clipSpec.fpsNum = fpsNum;
+        clipSpec.fpsDen = fpsDen;
+        clipSpec.durationSec = 0.4;
+        return clipSpec;
     }
 
     fs::path m_dir;
@@ -158,8 +158,8 @@ TEST_F(MediaProbeTest, SixChannelsReadFiveColonOne)
 
 TEST_F(MediaProbeTest, VideoStreamGivesSizeRateAndText)
 {
-    ClipSpec spec = Video(320, 240, 25, 1);
-    const std::string path = Make(spec, "video.avi");
+    ClipSpec clipSpec = Video(320, 240, 25, 1);
+    const std::string path = Make(clipSpec, "video.avi");
     ConversionJob job;
     MediaFileInfo info{};
     ASSERT_TRUE(job.ProbeFile(path.c_str(), &info));
@@ -192,17 +192,17 @@ TEST_F(MediaProbeTest, LastVideoStreamGivesTheFrameFigures)
 
 TEST_F(MediaProbeTest, TwelveStreamsFillTenTexts)
 {
-    ClipSpec spec;
-    spec.container = "matroska";
-    spec.width = 64;
-    spec.height = 48;
-    spec.videoStreams = 2;
-    spec.audioCodec = "pcm_s16le";
-    spec.audioStreams = 10;
-    spec.channels = 1;
-    spec.sampleRate = 8000;
-    spec.durationSec = 0.2;
-    const std::string path = Make(spec, "twelve.mkv");
+    ClipSpec clipSpec;
+    clipSpec.container = "matroska";
+    clipSpec.width = 64;
+    clipSpec.height = 48;
+    clipSpec.videoStreams = 2;
+    clipSpec.audioCodec = "pcm_s16le";
+    clipSpec.audioStreams = 10;
+    clipSpec.channels = 1;
+    clipSpec.sampleRate = 8000;
+    clipSpec.durationSec = 0.2;
+    const std::string path = Make(clipSpec, "twelve.mkv");
     ConversionJob job;
     MediaFileInfo info{};
     ASSERT_TRUE(job.ProbeFile(path.c_str(), &info));

@@ -13,6 +13,8 @@ extern "C" {
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace velmora::test {
 namespace {
 
@@ -69,19 +71,19 @@ class ClipKinds : public ::testing::TestWithParam<ClipKind> {};
 TEST_P(ClipKinds, WritesReadableClipWithAskedStreams)
 {
     const ClipKind kind = GetParam();
-    ClipSpec spec = presetClip(kind);
-    spec.durationSec = 1.0;
+    ClipSpec clipSpec = presetClip(kind);
+    clipSpec.durationSec = 1.0;
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("velmora_clip_" + clipKindName(kind) + clipExtension(kind))).string();
+                              ("velmora_clip_" + std::to_string(getpid()) + "_" + clipKindName(kind) + clipExtension(kind))).string();
     std::string error;
-    ASSERT_EQ(makeClip(spec, path, &error), 0) << error;
+    ASSERT_EQ(makeClip(clipSpec, path, &error), 0) << error;
     ReadBack r;
     ASSERT_TRUE(readBack(path, r));
     EXPECT_EQ(r.videoStreams, 1);
     EXPECT_EQ(r.audioStreams, 1);
-    EXPECT_EQ(r.width, spec.width);
-    EXPECT_EQ(r.height, spec.height);
-    EXPECT_EQ(r.sampleRate, spec.sampleRate);
+    EXPECT_EQ(r.width, clipSpec.width);
+    EXPECT_EQ(r.height, clipSpec.height);
+    EXPECT_EQ(r.sampleRate, clipSpec.sampleRate);
     EXPECT_EQ(r.videoFrames, 25);
     EXPECT_NEAR(r.duration, 1.0, 0.15);
     std::remove(path.c_str());
@@ -92,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, ClipKinds, ::testing::ValuesIn(allClipKinds()
 
 struct VariantCase {
     const char* name;
-    ClipSpec spec;
+    ClipSpec clipSpec;
     const char* ext;
     int videoStreams, audioStreams, channels, frames;
 };
@@ -103,16 +105,16 @@ TEST_P(ClipVariants, MatchesSpec)
 {
     const VariantCase& c = GetParam();
     const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("velmora_clipvar_") + c.name + c.ext)).string();
+        (std::filesystem::temp_directory_path() / (std::string("velmora_clipvar_") + std::to_string(getpid()) + "_" + c.name + c.ext)).string();
     std::string error;
-    ASSERT_EQ(makeClip(c.spec, path, &error), 0) << error;
+    ASSERT_EQ(makeClip(c.clipSpec, path, &error), 0) << error;
     ReadBack r;
     ASSERT_TRUE(readBack(path, r));
     EXPECT_EQ(r.videoStreams, c.videoStreams);
     EXPECT_EQ(r.audioStreams, c.audioStreams);
     if (c.videoStreams) {
-        EXPECT_EQ(r.width, c.spec.width);
-        EXPECT_EQ(r.height, c.spec.height);
+        EXPECT_EQ(r.width, c.clipSpec.width);
+        EXPECT_EQ(r.height, c.clipSpec.height);
         EXPECT_EQ(r.videoFrames, c.frames);
     }
     if (c.audioStreams)

@@ -31,15 +31,15 @@ protected:
         folder = new QTemporaryDir;
         ASSERT_TRUE(folder->isValid());
         // 30.7 seconds of small moving pictures, no sound.
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.width = 96;
-        spec.height = 72;
-        spec.fpsNum = 10;
-        spec.durationSec = 30.7;
-        spec.audioCodec.clear();
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.width = 96;
+        clipSpec.height = 72;
+        clipSpec.fpsNum = 10;
+        clipSpec.durationSec = 30.7;
+        clipSpec.audioCodec.clear();
         videoClip = new QString(folder->path() + "/long.avi");
         std::string error;
-        ASSERT_EQ(test::makeClip(spec, videoClip->toStdString(), &error), 0) << error;
+        ASSERT_EQ(test::makeClip(clipSpec, videoClip->toStdString(), &error), 0) << error;
 
         test::ClipSpec sound = test::presetClip(test::ClipKind::Avi);
         sound.videoCodec.clear();

@@ -47,16 +47,16 @@ protected:
         ASSERT_TRUE(folder->isValid());
         std::string error;
         // Four seconds of moving pictures, and a one-second clip with sound to play to its end.
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.fpsNum = 10;
-        spec.durationSec = 4.0;
-        spec.audioCodec.clear();
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.fpsNum = 10;
+        clipSpec.durationSec = 4.0;
+        clipSpec.audioCodec.clear();
         longClip = new QString(folder->path() + "/four.avi");
-        ASSERT_EQ(test::makeClip(spec, longClip->toStdString(), &error), 0) << error;
-        spec = test::presetClip(test::ClipKind::Avi);
-        spec.durationSec = 1.0;
+        ASSERT_EQ(test::makeClip(clipSpec, longClip->toStdString(), &error), 0) << error;
+        clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.durationSec = 1.0;
         shortClip = new QString(folder->path() + "/one.avi");
-        ASSERT_EQ(test::makeClip(spec, shortClip->toStdString(), &error), 0) << error;
+        ASSERT_EQ(test::makeClip(clipSpec, shortClip->toStdString(), &error), 0) << error;
     }
     static void TearDownTestSuite()
     {

@@ -110,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, ProbingOnKind, ::testing::ValuesIn(test::allC
 
 TEST_F(ProbingTest, APathNamingWmvInAnyCaseIsGrabbedAtItsStart)
 {
-    test::ClipSpec spec = test::presetClip(ClipKind::Avi);
-    spec.durationSec = 3.0;
+    test::ClipSpec clipSpec = test::presetClip(ClipKind::Avi);
+    clipSpec.durationSec = 3.0;
     for (const QString& name : {QStringLiteral("From WmV Collection/clip.avi"), QStringLiteral("plain/clip.avi")}) {
         const QString path = file(name);
         QDir().mkpath(QFileInfo(path).path());
-        ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+        ASSERT_EQ(test::makeClip(clipSpec, path.toStdString()), 0);
         ASSERT_EQ(GrabImage(path), 1);
         expectThumbnailOf(path, name.startsWith(QLatin1String("plain")) ? 0.3 : 0.0);
     }
@@ -187,11 +187,11 @@ TEST_F(ProbingTest, GetFileInfoFailsEarlyOnAnEmptyOrMissingFileAndSkipsMissingOu
     EXPECT_THAT(log, Not(HasSubstr("max(dAudioDuration, dVideoDuration)")));  // no bit rate asked
 
     // A sound-only file: no video, no size, the sound's length.
-    test::ClipSpec spec = test::presetClip(ClipKind::Avi);
-    spec.videoCodec.clear();
-    spec.durationSec = 2.0;
+    test::ClipSpec clipSpec = test::presetClip(ClipKind::Avi);
+    clipSpec.videoCodec.clear();
+    clipSpec.durationSec = 2.0;
     const QString sound = file(QStringLiteral("sound.avi"));
-    ASSERT_EQ(test::makeClip(spec, sound.toStdString()), 0);
+    ASSERT_EQ(test::makeClip(clipSpec, sound.toStdString()), 0);
     double duration = 0;
     int hasVideo = -1, hasAudio = -1, width = -1;
     EXPECT_TRUE(Succeeded(GetFileInfo(sound, nullptr, &duration, &hasVideo, &hasAudio, &width, nullptr, nullptr)));

@@ -42,13 +42,13 @@ private:
             double seconds;
         } specs[] = {{"one.avi", 160, 120, 1.0}, {"two.avi", 176, 144, 0.6}, {"three.avi", 128, 96, 1.4}};
         for (const auto& s : specs) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.width = s.width;
-            spec.height = s.height;
-            spec.durationSec = s.seconds;
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.width = s.width;
+            clipSpec.height = s.height;
+            clipSpec.durationSec = s.seconds;
             const QString path = dir_.filePath(s.name);
             std::string error;
-            if (test::makeClip(spec, path.toStdString(), &error) != 0)
+            if (test::makeClip(clipSpec, path.toStdString(), &error) != 0)
                 ADD_FAILURE() << error;
             paths_ << path;
         }

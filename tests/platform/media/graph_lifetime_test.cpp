@@ -54,11 +54,11 @@ TEST(PlaybackGraphLifetime, HundredGraphsLeaveNoThreadAndNoGrowingMemory)
     if (!QDir(QStringLiteral("/proc/self/task")).exists())
         GTEST_SKIP() << "no /proc on this system";
     PlaybackGraph::setSoundOutputAllowed(false);
-    test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-    spec.width = 96;
-    spec.height = 72;
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+    clipSpec.width = 96;
+    clipSpec.height = 72;
     const QString path = test::clipPath(QStringLiteral("lifetime.avi"));
-    ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString()), 0);
     QWidget owner;
     owner.resize(96, 72);
     owner.show();

@@ -35,10 +35,10 @@ protected:
     void SetUp() override
     {
         PlaybackGraph::setSoundOutputAllowed(true);
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Mp4);
-        spec.durationSec = 4.0;
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Mp4);
+        clipSpec.durationSec = 4.0;
         path_ = test::clipPath(QStringLiteral("with_sound.mp4"));
-        ASSERT_EQ(test::makeClip(spec, path_.toStdString()), 0);
+        ASSERT_EQ(test::makeClip(clipSpec, path_.toStdString()), 0);
         ASSERT_EQ(graph_.RenderFile(path_), kHrOk);
         if (!graph_.playsSound())
             GTEST_SKIP() << "no sound output device on this machine";

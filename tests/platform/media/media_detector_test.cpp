@@ -32,7 +32,7 @@ class DetectorOnKind : public ::testing::TestWithParam<ClipKind> {};
 
 TEST_P(DetectorOnKind, ReportsTheStreamsOfTheClip)
 {
-    const test::ClipSpec spec = test::presetClip(GetParam());
+    const test::ClipSpec clipSpec = test::presetClip(GetParam());
     MediaDetector det;
     ASSERT_EQ(det.put_Filename(clipOf(GetParam())), kHrOk);
     long count = 0;
@@ -45,7 +45,7 @@ TEST_P(DetectorOnKind, ReportsTheStreamsOfTheClip)
         ASSERT_EQ(det.get_StreamType(&type), kHrOk);
         double length = 0;
         ASSERT_EQ(det.get_StreamLength(&length), kHrOk);
-        EXPECT_NEAR(length, spec.durationSec, 0.12) << "stream " << i;
+        EXPECT_NEAR(length, clipSpec.durationSec, 0.12) << "stream " << i;
         StreamMediaType mt;
         ASSERT_EQ(det.get_StreamMediaType(&mt), kHrOk);
         EXPECT_EQ(mt.majorType, type);
@@ -55,15 +55,15 @@ TEST_P(DetectorOnKind, ReportsTheStreamsOfTheClip)
             ASSERT_EQ(det.get_FrameRate(&fps), kHrOk);
             EXPECT_NEAR(fps, 25.0, 0.01);
             EXPECT_EQ(mt.formatType, kFormatVideoInfo);
-            EXPECT_EQ(mt.width, spec.width);
-            EXPECT_EQ(mt.height, spec.height);
+            EXPECT_EQ(mt.width, clipSpec.width);
+            EXPECT_EQ(mt.height, clipSpec.height);
         } else if (type == kMajorTypeAudio) {
             ++audios;
             double fps = 0;
             EXPECT_EQ(det.get_FrameRate(&fps), kHrInvalidMediaType);
             EXPECT_EQ(mt.formatType, kFormatWaveFormatEx);
-            EXPECT_EQ(mt.sampleRate, spec.sampleRate);
-            EXPECT_EQ(mt.channels, spec.channels);
+            EXPECT_EQ(mt.sampleRate, clipSpec.sampleRate);
+            EXPECT_EQ(mt.channels, clipSpec.channels);
         }
         const bool asfFile = GetParam() == ClipKind::Wmv || GetParam() == ClipKind::Asf;
         EXPECT_EQ(mt.subtype == QLatin1String(kSubtypeAsf), asfFile);

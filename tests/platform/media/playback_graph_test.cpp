@@ -24,11 +24,11 @@ const QString& tenSecondClip()
 {
     static const QString path = [] {
         const QString p = test::clipPath(QStringLiteral("ten_seconds.avi"));
-        test::ClipSpec spec = test::presetClip(ClipKind::Avi);
-        spec.durationSec = 10.0;
-        spec.sampleRate = 22050;
-        spec.channels = 1;
-        EXPECT_EQ(test::makeClip(spec, p.toStdString()), 0);
+        test::ClipSpec clipSpec = test::presetClip(ClipKind::Avi);
+        clipSpec.durationSec = 10.0;
+        clipSpec.sampleRate = 22050;
+        clipSpec.channels = 1;
+        EXPECT_EQ(test::makeClip(clipSpec, p.toStdString()), 0);
         return p;
     }();
     return path;
@@ -292,11 +292,11 @@ TEST_F(PlaybackGraphTest, RenderFileTellsWhatCannotBePlayed)
 
 TEST_F(PlaybackGraphTest, AudioOnlyFilePlaysToItsEndWithoutAWindow)
 {
-    test::ClipSpec spec = test::presetClip(ClipKind::Avi);
-    spec.videoCodec.clear();
-    spec.durationSec = 0.6;
+    test::ClipSpec clipSpec = test::presetClip(ClipKind::Avi);
+    clipSpec.videoCodec.clear();
+    clipSpec.durationSec = 0.6;
     const QString path = test::clipPath(QStringLiteral("sound_only.avi"));
-    ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString()), 0);
     PlaybackGraph graph;
     EventCounter events(graph);
     ASSERT_EQ(graph.RenderFile(path), kHrOk);

@@ -165,26 +165,26 @@ int defaultAudioBitrate(const AVCodec* codec, int channels)
     }
 }
 
-int addVideo(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWriter& w, std::string* error)
+int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamWriter& w, std::string* error)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.videoCodec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.videoCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
-        return fail(error, "no video encoder " + spec.videoCodec, AVERROR_ENCODER_NOT_FOUND);
+        return fail(error, "no video encoder " + clipSpec.videoCodec, AVERROR_ENCODER_NOT_FOUND);
     w.stream = avformat_new_stream(oc, nullptr);
     w.enc.reset(avcodec_alloc_context3(codec));
     if (!w.stream || !w.enc)
         return fail(error, "out of memory", AVERROR(ENOMEM));
     AVCodecContext* c = w.enc.get();
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = AVRational{spec.fpsDen, spec.fpsNum};
-    c->framerate = AVRational{spec.fpsNum, spec.fpsDen};
+    c->width = clipSpec.width;
+    c->height = clipSpec.height;
+    c->time_base = AVRational{clipSpec.fpsDen, clipSpec.fpsNum};
+    c->framerate = AVRational{clipSpec.fpsNum, clipSpec.fpsDen};
     c->gop_size = 12;
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
         if (*p == AV_PIX_FMT_YUV420P)
             c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->bit_rate = spec.videoBitrate > 0 ? spec.videoBitrate : 0;
+    c->bit_rate = clipSpec.videoBitrate > 0 ? clipSpec.videoBitrate : 0;
     // Odd frame rates and sizes are part of what the tests want; let the encoders take them.
     c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (codec->id == AV_CODEC_ID_H264) {
@@ -195,7 +195,7 @@ int addVideo(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWrite
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
     if (rc < 0)
-        return fail(error, "cannot open video encoder " + spec.videoCodec, rc);
+        return fail(error, "cannot open video encoder " + clipSpec.videoCodec, rc);
     rc = avcodec_parameters_from_context(w.stream->codecpar, c);
     if (rc < 0)
         return fail(error, "video parameters", rc);
@@ -225,16 +225,16 @@ int addVideo(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWrite
         if (!w.sws)
             return fail(error, "no picture conversion to the encoder's format", AVERROR(EINVAL));
     }
-    w.endPts = llround(spec.durationSec * spec.fpsNum / spec.fpsDen);
+    w.endPts = llround(clipSpec.durationSec * clipSpec.fpsNum / clipSpec.fpsDen);
     w.variant = variant;
     return 0;
 }
 
-int addAudio(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWriter& w, std::string* error)
+int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamWriter& w, std::string* error)
 {
-    const AVCodec* codec = avcodec_find_encoder_by_name(spec.audioCodec.c_str());
+    const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.audioCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
-        return fail(error, "no audio encoder " + spec.audioCodec, AVERROR_ENCODER_NOT_FOUND);
+        return fail(error, "no audio encoder " + clipSpec.audioCodec, AVERROR_ENCODER_NOT_FOUND);
     w.stream = avformat_new_stream(oc, nullptr);
     w.enc.reset(avcodec_alloc_context3(codec));
     if (!w.stream || !w.enc)
@@ -248,16 +248,16 @@ int addAudio(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWrite
         }
     if (c->sample_fmt == AV_SAMPLE_FMT_NONE)
         c->sample_fmt = AV_SAMPLE_FMT_S16;
-    c->sample_rate = spec.sampleRate;
-    av_channel_layout_default(&c->ch_layout, spec.channels);
-    c->bit_rate = spec.audioBitrate > 0 ? spec.audioBitrate : defaultAudioBitrate(codec, spec.channels);
-    c->time_base = AVRational{1, spec.sampleRate};
+    c->sample_rate = clipSpec.sampleRate;
+    av_channel_layout_default(&c->ch_layout, clipSpec.channels);
+    c->bit_rate = clipSpec.audioBitrate > 0 ? clipSpec.audioBitrate : defaultAudioBitrate(codec, clipSpec.channels);
+    c->time_base = AVRational{1, clipSpec.sampleRate};
     c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
     if (rc < 0)
-        return fail(error, "cannot open audio encoder " + spec.audioCodec, rc);
+        return fail(error, "cannot open audio encoder " + clipSpec.audioCodec, rc);
     rc = avcodec_parameters_from_context(w.stream->codecpar, c);
     if (rc < 0)
         return fail(error, "audio parameters", rc);
@@ -273,7 +273,7 @@ int addAudio(AVFormatContext* oc, const ClipSpec& spec, int variant, StreamWrite
     w.frame->nb_samples = variable ? 1024 : c->frame_size;
     if ((rc = av_frame_get_buffer(w.frame.get(), 0)) < 0)
         return fail(error, "audio frame", rc);
-    w.endPts = llround(spec.durationSec * spec.sampleRate);
+    w.endPts = llround(clipSpec.durationSec * clipSpec.sampleRate);
     w.variant = variant;
     return 0;
 }
@@ -422,35 +422,35 @@ std::string clipKindName(ClipKind kind)
     return "unknown";
 }
 
-int makeClip(const ClipSpec& spec, const std::string& path, std::string* error)
+int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* error)
 {
     QuietLibraries quiet;
-    const bool video = !spec.videoCodec.empty() && spec.videoStreams > 0;
-    const bool audio = !spec.audioCodec.empty() && spec.audioStreams > 0;
+    const bool video = !clipSpec.videoCodec.empty() && clipSpec.videoStreams > 0;
+    const bool audio = !clipSpec.audioCodec.empty() && clipSpec.audioStreams > 0;
     if (!video && !audio)
         return fail(error, "a clip needs at least one stream", AVERROR(EINVAL));
-    if (spec.durationSec <= 0 || spec.fpsNum <= 0 || spec.fpsDen <= 0 || spec.width <= 0 ||
-        spec.height <= 0 || spec.sampleRate <= 0 || spec.channels <= 0)
-        return fail(error, "bad clip spec", AVERROR(EINVAL));
+    if (clipSpec.durationSec <= 0 || clipSpec.fpsNum <= 0 || clipSpec.fpsDen <= 0 || clipSpec.width <= 0 ||
+        clipSpec.height <= 0 || clipSpec.sampleRate <= 0 || clipSpec.channels <= 0)
+        return fail(error, "bad clip description", AVERROR(EINVAL));
 
     AVFormatContext* raw = nullptr;
     int rc = avformat_alloc_output_context2(&raw, nullptr,
-                                            spec.container.empty() ? nullptr : spec.container.c_str(),
+                                            clipSpec.container.empty() ? nullptr : clipSpec.container.c_str(),
                                             path.c_str());
     if (rc < 0 || !raw)
-        return fail(error, "no muxer for " + (spec.container.empty() ? path : spec.container), rc);
+        return fail(error, "no muxer for " + (clipSpec.container.empty() ? path : clipSpec.container), rc);
     OutputPtr oc(raw);
 
     std::vector<StreamWriter> writers;
-    writers.reserve(static_cast<size_t>((video ? spec.videoStreams : 0) + (audio ? spec.audioStreams : 0)));
-    for (int i = 0; video && i < spec.videoStreams; ++i) {
+    writers.reserve(static_cast<size_t>((video ? clipSpec.videoStreams : 0) + (audio ? clipSpec.audioStreams : 0)));
+    for (int i = 0; video && i < clipSpec.videoStreams; ++i) {
         writers.emplace_back();
-        if ((rc = addVideo(oc.get(), spec, i, writers.back(), error)) < 0)
+        if ((rc = addVideo(oc.get(), clipSpec, i, writers.back(), error)) < 0)
             return rc;
     }
-    for (int i = 0; audio && i < spec.audioStreams; ++i) {
+    for (int i = 0; audio && i < clipSpec.audioStreams; ++i) {
         writers.emplace_back();
-        if ((rc = addAudio(oc.get(), spec, i, writers.back(), error)) < 0)
+        if ((rc = addAudio(oc.get(), clipSpec, i, writers.back(), error)) < 0)
             return rc;
     }
 
@@ -477,7 +477,7 @@ int makeClip(const ClipSpec& spec, const std::string& path, std::string* error)
         }
         if (!next)
             break;
-        if ((rc = feedNext(oc.get(), *next, pkt.get(), spec.sampleRate, error)) < 0)
+        if ((rc = feedNext(oc.get(), *next, pkt.get(), clipSpec.sampleRate, error)) < 0)
             return rc;
     }
     rc = av_write_trailer(oc.get());

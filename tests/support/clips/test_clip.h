@@ -3,9 +3,9 @@
 // (every frame differs) and a tone per audio channel, in any container and codecs this build
 // can write.
 //
-//   velmora::test::ClipSpec spec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
-//   spec.durationSec = 1.0;
-//   ASSERT_EQ(velmora::test::makeClip(spec, dir + "/a.avi"), 0);
+//   velmora::test::ClipSpec clipSpec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
+//   clipSpec.durationSec = 1.0;
+//   ASSERT_EQ(velmora::test::makeClip(clipSpec, dir + "/a.avi"), 0);
 #include <string>
 #include <vector>
 
@@ -45,7 +45,7 @@ enum class ClipKind {
 // Every kind above, in declaration order.
 const std::vector<ClipKind>& allClipKinds();
 
-// A ready spec for the kind (160x120 (RM: 176x144), 25 fps, 1 s, 44100 Hz stereo unless the kind needs other).
+// A ready description of a clip for the kind (160x120 (RM: 176x144), 25 fps, 1 s, 44100 Hz stereo unless the kind needs other).
 ClipSpec presetClip(ClipKind kind);
 
 // File extension of the kind, with the dot (".avi", ".mpg", ".dat", ".wmv"...).
@@ -59,7 +59,7 @@ bool hasEncoder(const std::string& name);
 
 // Writes the clip to path. Returns 0 on success, else a negative FFmpeg error code; error (when
 // given) receives a readable reason.
-int makeClip(const ClipSpec& spec, const std::string& path, std::string* error = nullptr);
+int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* error = nullptr);
 
 // Damaged copies of a file, for bad-input tests. Each returns false when the file cannot be read
 // or written.
