@@ -142,6 +142,24 @@ AVStream* newStream(AVFormatContext* oc)
     return st;
 }
 
+// The encoder context of a new output stream, with what video and audio streams take alike.
+AVCodecContext* newEncoderContext(AVFormatContext* oc, OutputStreamSetup& s, AVMediaType type, unsigned tag)
+{
+    s.enc.reset(avcodec_alloc_context3(s.codec));
+    if (!s.enc)
+        FatalEngineError("A>Could not alloc stream\n");
+    AVCodecContext* c = s.enc.get();
+    c->codec_type = type;
+    c->codec_id = s.codec_id;
+    if (Options().thread_count > 1)
+        c->thread_count = Options().thread_count;
+    if (tag)
+        c->codec_tag = tag;
+    if (needsGlobalHeader(oc->oformat))
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    return c;
+}
+
 void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
 {
     const EngineOptions& o = Options();
@@ -166,18 +184,7 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
             s.stored_codec_id = AV_CODEC_ID_H263;
         }
     }
-    s.enc.reset(avcodec_alloc_context3(s.codec));
-    if (!s.enc)
-        FatalEngineError("A>Could not alloc stream\n");
-    AVCodecContext* c = s.enc.get();
-    c->codec_type = AVMEDIA_TYPE_VIDEO;
-    c->codec_id = s.codec_id;
-    if (o.thread_count > 1)
-        c->thread_count = o.thread_count;
-    if (o.video_codec_tag)
-        c->codec_tag = o.video_codec_tag;
-    if (needsGlobalHeader(oc->oformat))
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVCodecContext* c = newEncoderContext(oc, s, AVMEDIA_TYPE_VIDEO, o.video_codec_tag);
 
     c->bit_rate = o.video_bit_rate;
     c->bit_rate_tolerance = o.video_bit_rate_tolerance;
@@ -321,18 +328,7 @@ void setUpAudio(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
         return;
     }
     s.codec = ChooseEncoder(oc->oformat, filename, AVMEDIA_TYPE_AUDIO, &s.codec_id);
-    s.enc.reset(avcodec_alloc_context3(s.codec));
-    if (!s.enc)
-        FatalEngineError("A>Could not alloc stream\n");
-    AVCodecContext* c = s.enc.get();
-    c->codec_type = AVMEDIA_TYPE_AUDIO;
-    c->codec_id = s.codec_id;
-    if (o.thread_count > 1)
-        c->thread_count = o.thread_count;
-    if (o.audio_codec_tag)
-        c->codec_tag = o.audio_codec_tag;
-    if (needsGlobalHeader(oc->oformat))
-        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVCodecContext* c = newEncoderContext(oc, s, AVMEDIA_TYPE_AUDIO, o.audio_codec_tag);
     c->bit_rate = o.audio_bit_rate;
     c->strict_std_compliance = o.strict;
     int channels = o.audio_channels;
