@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -37,27 +40,90 @@ bool IsPrivateFolder(const std::string& folder)
     return true;
 }
 
-}  // namespace
-
-std::string PrivateTempFolder()
+// "<system temp>/velmora-<uid>", shared by this user's processes; a folder with a random name
+// instead when the usual name is taken by a link, a file or somebody else's folder.
+std::string UserFolder(const std::string& base)
 {
     // A folder made under another name earlier in this process is reused while it stays ours.
     static std::string fallback;
     static std::string fallbackBase;
-    const std::string base = SystemTempFolder();
     const std::string usual = base + "/velmora-" + std::to_string(getuid());
     if ((mkdir(usual.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(usual))
-        return usual + "/";
-    // The usual name is taken by a link, a file or somebody else's folder: use a fresh
-    // folder with a random name, private from the start.
+        return usual;
     if (!fallback.empty() && fallbackBase == base && IsPrivateFolder(fallback))
-        return fallback + "/";
+        return fallback;
     std::string pattern = usual + "-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return {};
     fallback = pattern;
     fallbackBase = base;
-    return fallback + "/";
+    return fallback;
+}
+
+bool IsProcessFolderName(const std::string& name)
+{
+    return !name.empty() && name.size() < 12 && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Folders left behind by processes that ended without clearing up (a crash, a kill).
+void RemoveFoldersOfEndedProcesses(const std::string& userFolder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(userFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!IsProcessFolderName(name))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid > 0 && pid != getpid() && kill(pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+// The process folders this process made, removed when it ends normally.
+class ProcessFolders {
+public:
+    ~ProcessFolders()
+    {
+        if (m_owner != getpid())
+            return;   // a forked child leaves its parent's folders alone
+        std::error_code error;
+        for (const std::string& folder : m_folders)
+            std::filesystem::remove_all(folder, error);
+    }
+
+    void Remember(const std::string& folder)
+    {
+        for (const std::string& known : m_folders)
+            if (known == folder)
+                return;
+        m_folders.push_back(folder);
+    }
+
+private:
+    pid_t m_owner = getpid();
+    std::vector<std::string> m_folders;
+};
+
+}  // namespace
+
+std::string PrivateTempFolder()
+{
+    static ProcessFolders made;
+    const std::string userFolder = UserFolder(SystemTempFolder());
+    if (userFolder.empty())
+        return {};
+    // Each running process gets a folder of its own, so two converters running at once never
+    // read each other's source script or overwrite each other's first-pass statistics.
+    const std::string folder = userFolder + "/" + std::to_string(getpid());
+    if (mkdir(folder.c_str(), 0700) == 0) {
+        RemoveFoldersOfEndedProcesses(userFolder);
+        made.Remember(folder);
+    } else if (errno != EEXIST || !IsPrivateFolder(folder)) {
+        return {};
+    } else {
+        made.Remember(folder);
+    }
+    return folder + "/";
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& content)

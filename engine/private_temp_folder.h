@@ -7,10 +7,11 @@
 
 namespace velmora {
 
-// "<system temp>/velmora-<uid>/", created when missing, with the trailing separator (the same
-// folder the windowed program's platform layer uses). When that name is taken by a link, a file
-// or another user's folder, a fresh private folder with a random name serves this process.
-// Empty when no private folder can be made (then callers do without their temporary file).
+// "<system temp>/velmora-<uid>/<pid>/", created when missing, with the trailing separator: one
+// folder per running process inside the user's folder, removed when the process ends (and
+// swept by the next process should it end abnormally). When the user's folder name is taken by a
+// link, a file or another user's folder, a fresh private folder with a random name stands in
+// for it. Empty when no private folder can be made (then callers do without their temporary file).
 std::string PrivateTempFolder();
 
 // Creates or truncates `path` and writes `content` (no line end added), mode 0600, without

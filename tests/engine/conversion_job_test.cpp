@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,7 +41,8 @@ protected:
         fs::remove_all(m_tmp);
         fs::create_directories(m_tmp);
         setenv("TMPDIR", m_tmp.c_str(), 1);
-        m_private = m_tmp.string() + "/velmora-" + std::to_string(getuid()) + "/";
+        m_user = m_tmp.string() + "/velmora-" + std::to_string(getuid()) + "/";
+        m_private = m_user + std::to_string(getpid()) + "/";
     }
 
     void TearDown() override
@@ -80,7 +82,8 @@ protected:
     }
 
     fs::path m_tmp;
-    std::string m_private;
+    std::string m_user;      // this user's folder
+    std::string m_private;   // this process's folder inside it
     std::string m_previousTmp;
 };
 
@@ -238,29 +241,74 @@ TEST_F(ConversionJobTest, ProgressCallbackRegistrationReachesTheEngine)
 TEST_F(ConversionJobTest, PrivateFolderIsClosedToOthersAndNeverALink)
 {
     // A loose folder of ours is closed.
-    fs::create_directories(m_private);
-    chmod(m_private.c_str(), 0777);
+    fs::create_directories(m_user);
+    chmod(m_user.c_str(), 0777);
     EXPECT_EQ(PrivateTempFolder(), m_private);
     struct stat info = {};
-    ASSERT_EQ(stat(m_private.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const std::string& folder : {m_user, m_private}) {
+        ASSERT_EQ(stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
 
     // A link planted at the usual name is not followed: another private folder serves.
-    fs::remove_all(m_private);
+    fs::remove_all(m_user);
     const fs::path elsewhere = m_tmp / "elsewhere";
     fs::create_directories(elsewhere);
-    fs::create_directory_symlink(elsewhere, m_private.substr(0, m_private.size() - 1));
+    fs::create_directory_symlink(elsewhere, m_user.substr(0, m_user.size() - 1));
     ConversionJob job;
     TypicalSettings(job);
     const std::vector<std::string> arguments = RunAndCollect(job);
     const std::string script = arguments.at(3);
-    EXPECT_NE(script.rfind(m_private, 0), 0u);
+    EXPECT_NE(script.rfind(m_user, 0), 0u);
     EXPECT_EQ(fs::path(script).filename(), "vlmpsp.avs");
     EXPECT_EQ(ReadWhole(script), "/clips/holiday.avi");
     EXPECT_TRUE(fs::is_empty(elsewhere));
     ASSERT_EQ(lstat(fs::path(script).parent_path().c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ConversionJobTest, EachProcessHasItsOwnFolderAndEndedOnesAreSwept)
+{
+    const std::string mine = PrivateTempFolder();
+    ASSERT_EQ(mine, m_private);
+
+    // Another converter running at the same time writes its script elsewhere.
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(channel[0]);
+        const std::string theirs = PrivateTempFolder();
+        const bool written = WritePrivateFile(theirs + "vlmpsp.avs", "/clips/theirs.avi");
+        const std::string reply = written ? theirs : std::string();
+        (void)!write(channel[1], reply.data(), reply.size());
+        _exit(0);   // ends without clearing up, like a crash would
+    }
+    close(channel[1]);
+    char buffer[512] = {};
+    const ssize_t got = read(channel[0], buffer, sizeof buffer - 1);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_GT(got, 0);
+    const std::string theirs(buffer, static_cast<size_t>(got));
+    EXPECT_EQ(theirs, m_user + std::to_string(child) + "/");
+
+    ConversionJob job;
+    TypicalSettings(job);
+    RunAndCollect(job);
+    EXPECT_EQ(ReadWhole(m_private + "vlmpsp.avs"), "/clips/holiday.avi");
+    EXPECT_EQ(ReadWhole(theirs + "vlmpsp.avs"), "/clips/theirs.avi");
+
+    // The next process to start removes what the ended one left; running ones keep theirs.
+    const std::string unrelated = m_user + "notes";
+    fs::create_directories(unrelated);
+    fs::remove_all(m_private);
+    EXPECT_EQ(PrivateTempFolder(), m_private);
+    EXPECT_FALSE(fs::exists(theirs));
+    EXPECT_TRUE(fs::exists(unrelated));
 }
 
 TEST(ArgumentListTest, AddSkipsEmptyTextsAndClearKeepsTheReservedSlot)
