@@ -1,9 +1,11 @@
 #include "tests/engine/engine_process.h"
 
 #include <fcntl.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +25,65 @@ std::string ReadWhole(const std::string& path)
     return text.str();
 }
 
+std::vector<std::string> ProgramArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> argv = {VELMORA_ENGINE_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& argv)
+{
+    std::vector<char*> pointers;
+    for (std::string& argument : argv)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
+
+EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments)
+{
+    EngineProcessResult result;
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        if (master >= 0)
+            close(master);
+        return result;
+    }
+    const std::string terminalName = ptsname(master);
+    std::vector<std::string> argv = ProgramArguments(arguments);
+    std::vector<char*> pointers = Pointers(argv);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        const int terminal = open(terminalName.c_str(), O_RDWR);
+        if (terminal < 0)
+            _exit(127);
+        dup2(terminal, 1);
+        dup2(terminal, 2);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    // Read while the child runs: a full terminal buffer would block its writes.
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0)
+            result.err.append(buffer, static_cast<size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break;   // EIO: the child closed its last handle on the terminal
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+        result.exitStatus = WEXITSTATUS(status);
+    close(master);
+    return result;
+}
 
 EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
 {
@@ -32,12 +92,8 @@ EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
     const int outFd = mkstemp(outTemplate);
     const int errFd = mkstemp(errTemplate);
 
-    std::vector<std::string> argv = {VELMORA_ENGINE_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
+    std::vector<std::string> argv = ProgramArguments(arguments);
+    std::vector<char*> pointers = Pointers(argv);
 
     EngineProcessResult result;
     const pid_t child = fork();

@@ -15,6 +15,10 @@ struct EngineProcessResult {
 // Runs velmora-engine with the arguments (program name excluded).
 EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments);
 
+// Runs velmora-engine with its standard error (and output) on a pseudo-terminal, as when a
+// user starts it in a terminal window; `err` then holds everything the terminal received.
+EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments);
+
 // Captures what the engine writes to standard error (and output) while `action` runs in this
 // process.
 std::string CapturedStderr(void (*action)(void*), void* context);

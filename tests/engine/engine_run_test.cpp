@@ -352,6 +352,34 @@ TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
     }
 }
 
+TEST(EngineProgress, ConsoleRewritesItsStatusLineOnATerminalOnly)
+{
+    const std::string src = MakeClip("status.avi", AviSpec(160, 120, 2));
+    const std::vector<std::string> args = {"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y",
+                                           Out("status.3gp")};
+
+    const EngineProcessResult terminal = RunEngineProgramOnTerminal(args);
+    ASSERT_EQ(terminal.exitStatus, 0) << terminal.err;
+    // Each status line ends by returning the cursor, so the next one overwrites it.
+    std::vector<std::string> statusLines;
+    for (size_t end = terminal.err.find("    \r"); end != std::string::npos;
+         end = terminal.err.find("    \r", end + 1)) {
+        const size_t begin = terminal.err.rfind('\n', end);
+        statusLines.push_back(terminal.err.substr(begin == std::string::npos ? 0 : begin + 1, end - begin));
+    }
+    ASSERT_FALSE(statusLines.empty()) << terminal.err;
+    const std::string& last = statusLines.back();
+    EXPECT_NE(last.find("frame="), std::string::npos) << last;
+    EXPECT_NE(last.find(" L"), std::string::npos) << "the last line is the final report: " << last;
+    EXPECT_NE(last.find("bitrate="), std::string::npos) << last;
+
+    // Written to a file or a pipe, the same run leaves no status lines in the log.
+    const EngineProcessResult logged = RunEngineProgram(args);
+    ASSERT_EQ(logged.exitStatus, 0) << logged.err;
+    EXPECT_EQ(logged.err.find('\r'), std::string::npos) << logged.err;
+    EXPECT_EQ(logged.err.find("frame="), std::string::npos) << logged.err;
+}
+
 // ---- two-pass statistics, target presets, changing audio
 
 TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
