@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
+#include <set>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -91,17 +91,11 @@ public:
             std::filesystem::remove_all(folder, error);
     }
 
-    void Remember(const std::string& folder)
-    {
-        for (const std::string& known : m_folders)
-            if (known == folder)
-                return;
-        m_folders.push_back(folder);
-    }
+    void Remember(const std::string& folder) { m_folders.insert(folder); }
 
 private:
     pid_t m_owner = getpid();
-    std::vector<std::string> m_folders;
+    std::set<std::string> m_folders;
 };
 
 }  // namespace
@@ -115,14 +109,12 @@ std::string PrivateTempFolder()
     // Each running process gets a folder of its own, so two converters running at once never
     // read each other's source script or overwrite each other's first-pass statistics.
     const std::string folder = userFolder + "/" + std::to_string(getpid());
-    if (mkdir(folder.c_str(), 0700) == 0) {
-        RemoveFoldersOfEndedProcesses(userFolder);
-        made.Remember(folder);
-    } else if (errno != EEXIST || !IsPrivateFolder(folder)) {
+    const bool madeNow = mkdir(folder.c_str(), 0700) == 0;
+    if (!madeNow && (errno != EEXIST || !IsPrivateFolder(folder)))
         return {};
-    } else {
-        made.Remember(folder);
-    }
+    if (madeNow)
+        RemoveFoldersOfEndedProcesses(userFolder);
+    made.Remember(folder);
     return folder + "/";
 }
 
