@@ -1,4 +1,6 @@
 // The source list and the batch run as the main window's buttons drive them.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -54,6 +56,43 @@ TEST(MainDialogBatchTest, ButtonsAddReorderAndConvertTheFiles)
         ui.sourceList->setCurrentItem(ui.sourceList->topLevelItem(0));
         ui.deleteFileButton->click();
         EXPECT_EQ(window.sourceList().count(), 1);
+    }
+    setDataFolder(QString());
+}
+
+TEST(MainDialogBatchTest, SameNamedSourcesThroughALinkedOutputFolderAreNamedNotReplaced)
+{
+    QTemporaryDir dir;
+    setDataFolder(dir.filePath("data"));
+    testing::AnsweringPrompts answers;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("home/one"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("home/two"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("disk/videos"));
+    ASSERT_TRUE(QFile::link(dir.filePath("disk/videos"), dir.filePath("home/videos")));
+    QStringList clips;
+    for (const char* name : {"home/one/clip.avi", "home/two/clip.avi"}) {
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.durationSec = 0.3;
+        clips << dir.filePath(name);
+        ASSERT_EQ(test::makeClip(clipSpec, clips.back().toStdString()), 0);
+    }
+    {
+        MainDialog window;
+        window.show();
+        Ui::MainDialog& ui = window.ui();
+        answers.files = clips;
+        ui.addFilesButton->click();
+        ASSERT_EQ(ui.sourceList->topLevelItemCount(), 2);
+        answers.folder = dir.filePath("home/videos");
+        ui.browseFolderButton->click();
+
+        ui.startButton->click();
+
+        EXPECT_EQ(window.batchRun().lastResults(), (std::vector<int>{2, -1}));
+        EXPECT_EQ(answers.messages,
+            QStringList{"1 of 2 files could not be converted:\n\n" + clips[1]
+                + " (another file of this run has the same output file)"});
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath("disk/videos/clip.3gp")));
     }
     setDataFolder(QString());
 }
