@@ -19,18 +19,26 @@
 namespace velmora {
 namespace {
 
+// Short AVI clips at the given places in dir; their paths.
+QStringList MakeShortClips(const QTemporaryDir& dir, std::initializer_list<const char*> names)
+{
+    QStringList clips;
+    for (const char* name : names) {
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.durationSec = 0.3;
+        clips << dir.filePath(name);
+        EXPECT_EQ(test::makeClip(clipSpec, clips.back().toStdString()), 0) << name;
+    }
+    return clips;
+}
+
 TEST(MainDialogBatchTest, ButtonsAddReorderAndConvertTheFiles)
 {
     QTemporaryDir dir;
     setDataFolder(dir.filePath("data"));
     testing::AnsweringPrompts answers;
-    QStringList clips;
-    for (const char* name : {"left.avi", "right.avi"}) {
-        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
-        clipSpec.durationSec = 0.3;
-        clips << dir.filePath(name);
-        ASSERT_EQ(test::makeClip(clipSpec, clips.back().toStdString()), 0);
-    }
+    const QStringList clips = MakeShortClips(dir, {"left.avi", "right.avi"});
+    ASSERT_FALSE(HasFailure());
     {
         MainDialog window;
         window.show();
@@ -69,13 +77,8 @@ TEST(MainDialogBatchTest, SameNamedSourcesThroughALinkedOutputFolderAreNamedNotR
     ASSERT_TRUE(QDir(dir.path()).mkpath("home/two"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("disk/videos"));
     ASSERT_TRUE(QFile::link(dir.filePath("disk/videos"), dir.filePath("home/videos")));
-    QStringList clips;
-    for (const char* name : {"home/one/clip.avi", "home/two/clip.avi"}) {
-        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
-        clipSpec.durationSec = 0.3;
-        clips << dir.filePath(name);
-        ASSERT_EQ(test::makeClip(clipSpec, clips.back().toStdString()), 0);
-    }
+    const QStringList clips = MakeShortClips(dir, {"home/one/clip.avi", "home/two/clip.avi"});
+    ASSERT_FALSE(HasFailure());
     {
         MainDialog window;
         window.show();
