@@ -635,6 +635,7 @@ void mainLoop(TranscodeRun& run)
                 break;
             continue;
         }
+        ++run.packets_read;
         if (o.do_pkt_dump)
             av_pkt_dump2(stdout, pkt.get(), o.do_hex_dump, file.context->streams[pkt->stream_index]);
         if (pkt->stream_index < file.stream_count) {

@@ -127,6 +127,7 @@ struct TranscodeRun {
     std::vector<OutputStreamState> outputs;
     std::vector<AVFormatContext*> output_files;
     PacketPtr packet;                     // reused for every write
+    int64_t packets_read = 0;             // from every input file, for the progress record
     bool write_failed = false;
     bool aborted = false;                 // a failure inside the loop that ends the run
 };

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include "base/av_handles.h"
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
@@ -47,6 +48,41 @@ QString MediaInfo(const QString& path, const char* inform)
     process.start("mediainfo", {QString("--Inform=") + inform, path});
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Pictures the libraries decode from the file's first video stream; -1 when the file cannot be
+// opened or has no video stream.
+int DecodedPictures(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    InputFilePtr file(raw);
+    if (avformat_find_stream_info(file.get(), nullptr) < 0)
+        return -1;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr)
+        return -1;
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), file->streams[index]->codecpar);
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return -1;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    int pictures = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+            ++pictures;
+    };
+    while (av_read_frame(file.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) == 0)
+            drain();
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    drain();
+    return pictures;
 }
 
 class BatchRunTest : public ::testing::Test {
@@ -206,10 +242,14 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     EXPECT_EQ(prompts_.messages, QStringList{"Mission accomplished!"});
     EXPECT_EQ(settings_.fileNumber, 20008);
     EXPECT_FALSE(run_.isRunning());
-    // The stopped file ends early but is a finished file; the third is whole.
-    const double stopped = MediaInfo(dir_.filePath("out/b.3gp"), "General;%Duration%").toDouble();
+    // The stopped file ends early but is a finished file that decodes; the third is whole.
+    const QString stoppedFile = dir_.filePath("out/b.3gp");
+    ASSERT_TRUE(QFileInfo::exists(stoppedFile));
+    EXPECT_GT(DecodedPictures(stoppedFile), 0);
+    const double stopped = MediaInfo(stoppedFile, "General;%Duration%").toDouble();
     const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
-    EXPECT_LT(stopped, 2000);
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 3000);  // the source lasts 3 s
     EXPECT_GT(whole, 300);
 }
 

@@ -169,7 +169,7 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamW
     c->height = clipSpec.height;
     c->time_base = AVRational{clipSpec.fpsDen, clipSpec.fpsNum};
     c->framerate = AVRational{clipSpec.fpsNum, clipSpec.fpsDen};
-    c->gop_size = 12;
+    c->gop_size = clipSpec.gopSize;
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
         if (*p == AV_PIX_FMT_YUV420P)

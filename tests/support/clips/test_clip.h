@@ -26,6 +26,7 @@ struct ClipSpec {
     int videoStreams = 1;            // used only when videoCodec is set
     int audioStreams = 1;            // used only when audioCodec is set
     int videoBitrate = 0;            // bit/s; 0: the encoder's default
+    int gopSize = 12;                // pictures from one key picture to the next; 1: intra only
     int audioBitrate = 0;            // bit/s; 0: a sensible rate for the codec
 };
 
