@@ -374,8 +374,10 @@ void OpenInputFile(const char* filename)
     const int index = static_cast<int>(o.input_files.size());
     adoptStreamProperties(ic.get(), index, details);
 
-    if (o.verbose >= 0)
+    if (o.verbose >= 0) {
+        AlwaysShownMessages shown;
         av_dump_format(ic.get(), index, name.c_str(), 0);
+    }
     o.input_files.push_back(std::move(ic));
     o.input_time_offsets.push_back(o.input_ts_offset);
     g_inputDetails.push_back(std::move(details));

@@ -4,6 +4,7 @@
 
 #include "engine/audio_path.h"
 #include "engine/encoder_output.h"
+#include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
@@ -353,8 +354,10 @@ bool copyMetaData(const TranscodeRun& run)
 bool writeHeaders(TranscodeRun& run)
 {
     const EngineOptions& o = Options();
-    for (size_t f = 0; f < run.output_files.size(); ++f)
+    for (size_t f = 0; f < run.output_files.size(); ++f) {
+        AlwaysShownMessages shown;
         av_dump_format(run.output_files[f], static_cast<int>(f), run.output_files[f]->url, 1);
+    }
     if (o.verbose >= 0) {
         std::fprintf(stderr, "Stream mapping:\n");
         for (const OutputStreamState& ost : run.outputs) {
