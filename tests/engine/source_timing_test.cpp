@@ -270,6 +270,8 @@ TEST_P(SourceTimingTest, WholeFileConvertsWholeWithSoundInStep)
     const std::string one = Convert(source, 0, -1, 1, "whole_1");
     const StreamLengths out = LengthsOf(one);
     const double content = c.clip.durationSec;
+    RecordProperty("video_seconds", std::to_string(out.video));
+    RecordProperty("audio_seconds", std::to_string(out.audio));
     EXPECT_NEAR(out.video, content, kOutputFrame * 1.01) << "video";
     EXPECT_NEAR(out.audio, content, kOutputFrame * 1.01) << "audio";
     EXPECT_NEAR(out.video, out.audio, kOutputFrame * 1.01) << "sound and picture drift apart";
@@ -296,6 +298,8 @@ TEST_P(SourceTimingTest, TrimConvertsItsRangeFromThePictureAtItsStart)
         ASSERT_TRUE(SourcePicture(source, index + 5, later));
         ASSERT_TRUE(test::DecodePicture(one, 0, got));
         const double psnr = LumaPsnr(got, expected);
+        RecordProperty("first_picture_psnr", std::to_string(psnr));
+        RecordProperty("later_picture_psnr", std::to_string(LumaPsnr(got, later)));
         EXPECT_GT(psnr, 28.0);
         EXPECT_GT(psnr, LumaPsnr(got, later) + 6.0);
     }
