@@ -20,7 +20,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 #include "engine/conversion_job.h"
 #include "engine/engine_main.h"
 #include "engine/input_file.h"
@@ -38,11 +38,6 @@ constexpr int kOutputHeight = 144;
 // The clock of MPEG-TS counts 90 kHz ticks in 33 bits: it wraps after this many seconds.
 const double kTsClockWrap = std::ldexp(1.0, 33) / 90000.0;
 
-struct InputCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
 // How long each kind of stream of a file lasts: from its first timestamp to the end of its last
 // packet.
 struct StreamLengths {
@@ -57,7 +52,7 @@ StreamLengths LengthsOf(const std::string& path)
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return lengths;
-    InputPtr ic(raw);
+    InputFilePtr ic(raw);
     if (avformat_find_stream_info(ic.get(), nullptr) < 0)
         return lengths;
     std::vector<int64_t> first(ic->nb_streams, AV_NOPTS_VALUE), end(ic->nb_streams, AV_NOPTS_VALUE);
@@ -94,7 +89,7 @@ bool SourcePicture(const std::string& path, int index, test::Picture& picture)
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return false;
-    InputPtr ic(raw);
+    InputFilePtr ic(raw);
     if (avformat_find_stream_info(ic.get(), nullptr) < 0)
         return false;
     const int stream = av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -309,7 +304,7 @@ TEST_P(SourceTimingTest, TrimConvertsItsRangeFromThePictureAtItsStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, SourceTimingTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace velmora
