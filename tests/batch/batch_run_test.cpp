@@ -213,6 +213,43 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     EXPECT_GT(whole, 300);
 }
 
+TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
+{
+    Add({MakeClip("a.avi", 3.0), MakeClip("b.avi", 0.4), MakeClip("c.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    QTimer stopper;
+    stopper.setInterval(0);
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [&] { run_.StopRun(); });
+    const QMetaObject::Connection stopFirst =
+        QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
+            if (index == 0)
+                stopper.start();
+        });
+    int finished = 0;
+    QObject::connect(&run_, &BatchRun::runFinished, [&] { ++finished; });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(run_.isActive());
+    // No box waits for an answer and the computer is not shut down for a closing program.
+    EXPECT_EQ(prompts_.messages, QStringList{});
+    EXPECT_FALSE(events_.contains("shut down"));
+    const double stopped = MediaInfo(dir_.filePath("out/a.3gp"), "General;%Duration%").toDouble();
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 2000);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/b.3gp")));
+
+    // The next start converts again.
+    QObject::disconnect(stopFirst);
+    settings_.shutDown = false;
+    run_.OnBtnStartconvert();
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
+}
+
 TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
 {
     // A 3GP source whose output would be itself, and a file that disappears before the run.
@@ -272,6 +309,37 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
                   " (another file of this run has the same output file)");
     const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
     EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
+}
+
+TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBeforeWriting)
+{
+    // Two sources named alike in different folders, written through other spellings of the
+    // output folder: the first keeps the output, the second is refused and named.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("real out/sub"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("real out"), dir_.filePath("linked out")));
+    const QString first = MakeClip("one/clip.avi", 0.3);
+    const QString second = MakeClip("two/clip.avi", 0.6);
+    Add({first, second});
+    const QString folders[] = {dir_.filePath("linked out"), dir_.filePath("real out/sub/.."),
+        dir_.filePath("linked out/sub/../")};
+    for (const QString& folder : folders) {
+        QFile::remove(dir_.filePath("real out/clip.3gp"));
+        prompts_.messages.clear();
+        settings_.outputFolder = folder;
+
+        run_.OnBtnStartconvert();
+
+        EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1})) << folder.toStdString();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0],
+                  "1 of 2 files could not be converted:\n\n" + second +
+                      " (another file of this run has the same output file)");
+        const QString duration =
+            MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
+        EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
+    }
 }
 
 }  // namespace
