@@ -183,6 +183,7 @@ void BatchRun::OnBtnStartconvert()
 
         job_.m_dStartTime = record.start;
         job_.m_dEndTime = record.end;
+        job_.m_dSourceDuration = record.duration;
         job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
         job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
         copyOutputSettings(settings_, job_);
