@@ -354,36 +354,6 @@ TEST(EngineProgress, ATrimNearTheEndSeeksInsteadOfReadingTheWholeFile)
     EXPECT_NEAR(records.back().time_seconds, 2.0, 0.15);
 }
 
-// The first picture of a trimmed output is the source's picture at the trim point, not the key
-// picture the seek landed on nor any picture before it: for a source of key pictures only and
-// for one with a key picture every two seconds.
-TEST(EngineTrim, FirstPictureIsTheSourcePictureAtTheStart)
-{
-    struct Case {
-        const char* name;
-        int gopSize;
-    } cases[] = {{"intra_only", 1}, {"long_gop", 50}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ClipSpec spec = AviSpec(160, 120, 8);
-        spec.gopSize = c.gopSize;
-        spec.videoBitrate = 2000000;  // fine enough that neighbouring pictures stay apart
-        const std::string src = MakeClip(std::string("trim_") + c.name + ".avi", spec);
-        const std::string out = Out(std::string("trim_") + c.name + ".3gp");
-        // 5.2 s is picture 130, between key pictures 100 and 150 of the long GOP.
-        const EngineRun run = RunEngine({"-ss", "5.2", "-i", src, "-t", "1", "-s", "160x120", "-vcodec", "mpeg4",
-            "-b", "2000", "-an", "-y", out});
-        ASSERT_EQ(run.result, 2) << run.log;
-        Picture first, atStart, before;
-        ASSERT_TRUE(DecodePicture(out, 0, first));
-        ASSERT_TRUE(DecodePicture(src, 130, atStart));
-        ASSERT_TRUE(DecodePicture(src, 127, before));
-        const double match = LumaPsnr(first, atStart);
-        EXPECT_GT(match, 30.0);
-        EXPECT_GT(match, LumaPsnr(first, before) + 3.0);
-    }
-}
-
 TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
 {
     const std::string src = MakeClip("progress.avi", AviSpec(160, 120, 2));

@@ -141,19 +141,6 @@ bool SourcePicture(const std::string& path, int index, test::Picture& picture)
     }
 }
 
-double LumaPsnr(const test::Picture& a, const test::Picture& b)
-{
-    if (a.width != b.width || a.height != b.height || a.y.empty())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.y.size(); ++i) {
-        const double d = static_cast<double>(a.y[i]) - b.y[i];
-        sum += d * d;
-    }
-    const double mse = sum / static_cast<double>(a.y.size());
-    return mse <= 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 struct TimingCase {
     const char* name;
     test::ClipSpec clip;
@@ -292,11 +279,11 @@ TEST_P(SourceTimingTest, TrimConvertsItsRangeFromThePictureAtItsStart)
         ASSERT_TRUE(SourcePicture(source, index, expected));
         ASSERT_TRUE(SourcePicture(source, index + 5, later));
         ASSERT_TRUE(test::DecodePicture(one, 0, got));
-        const double psnr = LumaPsnr(got, expected);
+        const double psnr = test::LumaPsnr(got, expected);
         RecordProperty("first_picture_psnr", std::to_string(psnr));
-        RecordProperty("later_picture_psnr", std::to_string(LumaPsnr(got, later)));
+        RecordProperty("later_picture_psnr", std::to_string(test::LumaPsnr(got, later)));
         EXPECT_GT(psnr, 28.0);
-        EXPECT_GT(psnr, LumaPsnr(got, later) + 6.0);
+        EXPECT_GT(psnr, test::LumaPsnr(got, later) + 6.0);
     }
 
     const std::string four = Convert(source, c.trimStart, c.trimStart + kTrimLength, 4, "trim_4");
