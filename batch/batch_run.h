@@ -40,7 +40,8 @@ public:
     bool isRunning() const { return running_; }
 
     // Outcome of the last run, one entry per record: the engine's result (2 done, 1 stopped,
-    // 0 failed), or -1 when the file was refused before the engine saw it.
+    // 0 failed, also for a file still over the size limit after its retries), or -1 when the
+    // file was refused before the engine saw it (also when it cannot fit the size limit).
     const std::vector<int>& lastResults() const { return results_; }
 
     // The space the free-space check asks for, MB.
@@ -57,10 +58,13 @@ signals:
 
 private:
     // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
-    enum class FailureReason { kConversionFailed, kOverwritesSource, kOutputTaken };
+    enum class FailureReason {
+        kConversionFailed, kOverwritesSource, kOutputTaken, kCannotFitLimit, kOverLimit
+    };
     struct Failure {
         QString path;
         FailureReason reason;
+        QString detail;   // the limit and what it would take, for the two limit reasons
     };
     bool OutputOverwritesASource(const QString& outputPath) const;
     void ReportFailures(const std::vector<Failure>& failures, int total);
@@ -77,6 +81,10 @@ private:
     int runFrameTotal_ = 0;    // frames the current file is expected to give
     int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
     std::vector<int> results_;
+    std::vector<int> retries_;
+public:
+    // Conversions after the first per record of the last run (size limit retries).
+    const std::vector<int>& lastRetries() const { return retries_; }
 };
 
 }  // namespace velmora

@@ -11,6 +11,14 @@
 
 namespace velmora::test {
 
+// What the pictures show.
+enum class ClipPicture {
+    Moving,   // scrolling gradient, a moving box, drifting colours (every frame differs)
+    Still,    // the first picture of Moving, held for the whole clip
+    Noisy,    // Panning with random grain on every pixel of every frame
+    Panning,  // soft shapes panning slowly with a ball crossing them, like a filmed scene
+};
+
 struct ClipSpec {
     std::string container;           // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
                                      // "rm", "swf", "3gp", "matroska", "wav"...); empty: from the path
@@ -27,6 +35,7 @@ struct ClipSpec {
     int audioStreams = 1;            // used only when audioCodec is set
     int videoBitrate = 0;            // bit/s; 0: the encoder's default
     int audioBitrate = 0;            // bit/s; 0: a sensible rate for the codec
+    ClipPicture picture = ClipPicture::Moving;
 };
 
 // The kinds of source file the converter is asked to read, each with the codecs such files carry.
