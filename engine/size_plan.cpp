@@ -209,8 +209,12 @@ bool StepDownPlan(SizePlan& plan, double seconds)
     SizePlanRequest request;
     request.limitBytes = plan.limitBytes;
     request.seconds = std::max(seconds, 0.01);
-    TryCandidate(request, size, rate, kAmrModes[kAmrModeCount - 1], plan);
-    return plan.videoKbps >= 1;
+    SizePlan smaller = plan;
+    TryCandidate(request, size, rate, kAmrModes[kAmrModeCount - 1], smaller);
+    if (smaller.videoKbps < 1)
+        return false;
+    plan = smaller;
+    return true;
 }
 
 int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes)

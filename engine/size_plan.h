@@ -50,7 +50,7 @@ int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes);
 // The next smaller plan for a file whose encoder could not come down to the planned rate (its
 // coarsest quantiser still gives more): one frame rate lower, or at the lowest rate one frame
 // size smaller, with the lowest audio mode and the video rate the limit then leaves.
-// False when the plan is already the smallest.
+// False, with the plan unchanged, when it is already the smallest or leaves no video rate.
 bool StepDownPlan(SizePlan& plan, double seconds);
 
 // "Fits 300 KB: 176 x 144, 12.5 fps, 41 kbps video, 4.75 kbps audio".
