@@ -246,6 +246,7 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
 
     const std::filesystem::path output(m_strOutputPath);
     int code = 0;
+    bool triedOnePass = false;
     for (;;) {
         SetFrameSize(plan.width, plan.height);
         m_dFrameRate = plan.frameRate;
@@ -266,9 +267,18 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         const double videoBytes =
             static_cast<double>(result.bytes - plan.audioBytes - plan.overheadBytes);
         const double askedBytes = m_nVideoBitrate * 1000.0 / 8.0 * std::max(seconds, 0.01);
-        if (videoBytes > askedBytes * 1.3 && StepDownPlan(plan, seconds)) {
-            m_nVideoBitrate = plan.videoKbps;
-            continue;
+        if (videoBytes > askedBytes * 1.3) {
+            // A first pass alone does not keep every encoder to its rate (MPEG-4 holds one
+            // quantiser there): the same plan in one pass first, then a smaller plan.
+            if (m_bTwoPass && !triedOnePass) {
+                m_bTwoPass = false;
+                triedOnePass = true;
+                continue;
+            }
+            if (StepDownPlan(plan, seconds)) {
+                m_nVideoBitrate = plan.videoKbps;
+                continue;
+            }
         }
         const int lower = LowerVideoRate(plan, m_nVideoBitrate, result.bytes);
         if (lower < 1)

@@ -104,9 +104,9 @@ public:
     SizePlan PlanSizeLimit() const;
     // Converts by a plan that fits: takes its size, frame rate and rates, encodes in two
     // passes with a tight rate tolerance, then checks the file's size; a file over the limit is
-    // converted again at a proportionally lower rate (or, when the encoder could not come down
-    // to the rate at all, at the next smaller plan), at most kMaxSizeRetries times, and removed
-    // when it is still over. Returns Run's result of the last conversion; outcome (optional) gets the details.
+    // converted again at a proportionally lower rate (or, when the encoder was far over the
+    // rate, first in one pass, then at the next smaller plan), at most kMaxSizeRetries times,
+    // and removed when it is still over. Returns Run's result of the last conversion; outcome (optional) gets the details.
     int RunWithinSizeLimit(const SizePlan& plan, SizeLimitOutcome* outcome = nullptr);
 
     // Opens a media file and fills `info` (provided zero-filled); false when the file cannot

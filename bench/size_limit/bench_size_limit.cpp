@@ -91,9 +91,11 @@ int LimitTable()
     struct Row {
         int clip;
         int limitKb;
+        const char* codec;
     };
-    const Row rows[] = {{0, 300}, {1, 300}, {2, 300}, {0, 100}, {1, 100}};
-    std::printf("%-12s %6s  %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "plan",
+    const Row rows[] = {{0, 300, "h263"}, {1, 300, "h263"}, {2, 300, "h263"}, {0, 100, "h263"},
+        {1, 100, "h263"}, {1, 300, "mpeg4"}, {1, 100, "mpeg4"}};
+    std::printf("%-12s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan",
         "bytes", "% limit", "retries", "PSNR dB", "time s");
     for (const Row& row : rows) {
         const Clip& clip = kClips[row.clip];
@@ -102,6 +104,7 @@ int LimitTable()
         ConversionJob job;
         ChooseSettings(job, source, output, clip.seconds);
         job.m_nSizeLimitKb = row.limitKb;
+        std::strcpy(job.m_szVideoCodec, row.codec);
         const SizePlan plan = job.PlanSizeLimit();
         SizeLimitOutcome outcome;
         const auto start = std::chrono::steady_clock::now();
@@ -109,14 +112,14 @@ int LimitTable()
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double psnr = outcome.bytes > 0 ? velmora::bench::LumaPsnr(source, output) : -1;
-        std::printf("%-12s %3d KB  %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name,
-            row.limitKb, velmora::DescribeSizePlan(plan).c_str(),
+        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name,
+            row.limitKb, row.codec, velmora::DescribeSizePlan(plan).c_str(),
             static_cast<long long>(outcome.bytes), outcome.bytes * 100.0 / (row.limitKb * 1000.0),
             outcome.retries, psnr, elapsed, code == 2 ? "" : "  (not converted)");
-        std::printf("%-12s %6s  last try: %s\n", "", "",
-            velmora::DescribeSizePlan(outcome.plan).c_str());
+        std::printf("%-12s %6s %-6s last try: %s%s\n", "", "", "",
+            velmora::DescribeSizePlan(outcome.plan).c_str(), job.m_bTwoPass ? "" : ", one pass");
         if (outcome.videoKbps != outcome.plan.videoKbps)
-            std::printf("%-12s %6s            video lowered to %d kbps\n", "", "", outcome.videoKbps);
+            std::printf("%-12s %6s %-6s video lowered to %d kbps\n", "", "", "", outcome.videoKbps);
         std::error_code ignored;
         fs::remove(output, ignored);
     }

@@ -67,6 +67,23 @@ TEST_F(SizeLimitRunTest, AFileOverTheLimitIsConvertedAgainLower)
     EXPECT_EQ(test::ReadMediaInfo(output_).audioFormat, "AMR");
 }
 
+// MPEG-4 too ends within the limit, whether the two passes hold the rate or a pass of its own
+// has to.
+TEST_F(SizeLimitRunTest, Mpeg4FitsTheLimit)
+{
+    std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s", "mpeg4");
+    const SizePlan plan = job_.PlanSizeLimit();
+    ASSERT_TRUE(plan.fits);
+    SizeLimitOutcome outcome;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job_.RunWithinSizeLimit(plan, &outcome), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(outcome.overLimit);
+    EXPECT_LE(outcome.bytes, 100000);
+    EXPECT_GE(outcome.bytes, 70000);
+    EXPECT_EQ(test::ReadMediaInfo(output_).videoFormat, "MPEG-4 Visual");
+}
+
 TEST_F(SizeLimitRunTest, AFileStillOverAfterItsRetriesIsNotKept)
 {
     // A limit the plan cannot meet at any rate: the sound alone is over it.
