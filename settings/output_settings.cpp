@@ -1,6 +1,6 @@
 #include "settings/output_settings.h"
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "engine/frame_size_rules.h"
 #include "settings/output_tables.h"
 

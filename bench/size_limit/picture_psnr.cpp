@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

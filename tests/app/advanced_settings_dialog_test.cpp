@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/advanced_settings_dialog.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "ui_advanced_settings_dialog.h"
 
 namespace velmora {
@@ -36,7 +36,7 @@ TEST(AdvancedSettingsDialog, OpensWithTheGivenValues)
 
 TEST(AdvancedSettingsDialog, OkTakesTheCheckMarksAndTheNumber)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     AdvancedSettingsDialog dialog(false, 7, false);
     dialog.ui().twoPassCheck->setChecked(true);
     dialog.ui().shutdownCheck->setChecked(true);
@@ -50,7 +50,7 @@ TEST(AdvancedSettingsDialog, OkTakesTheCheckMarksAndTheNumber)
 
 TEST(AdvancedSettingsDialog, NumberAboveTheRangeKeepsTheDialogOpen)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     AdvancedSettingsDialog dialog(true, 100000, false);
     dialog.show();
     dialog.ui().shutdownCheck->setChecked(true);
@@ -82,7 +82,7 @@ TEST(AdvancedSettingsDialog, TypedNumberIsCheckedOnOk)
         {"", false, 0, "Please enter an integer."},
     };
     for (const auto& c : cases) {
-        testing::AnsweringPrompts answers;
+        test::AnsweringPrompts answers;
         AdvancedSettingsDialog dialog(false, 20005, false);
         dialog.ui().fileNumberEdit->setText(QString::fromLatin1(c.typed));
         dialog.ui().okButton->click();
@@ -110,7 +110,7 @@ TEST(AdvancedSettingsDialog, TypingStopsAtFiveCharacters)
 // The size limit: the box's choices, a custom number of KB, and a custom text that is no size.
 TEST(AdvancedSettingsDialog, SizeLimitChoicesAndCustomKilobytes)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     {
         AdvancedSettingsDialog dialog(false, 7, false);
         EXPECT_EQ(dialog.ui().sizeLimitBox->currentText(), "No limit");

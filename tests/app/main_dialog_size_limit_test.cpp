@@ -16,7 +16,7 @@
 #include "batch/batch_run.h"
 #include "platform/app_paths.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_advanced_settings_dialog.h"
@@ -91,7 +91,7 @@ protected:
     void convertWithin(int choice, const QString& customKb, int limitKb,
         const std::vector<LimitClip>& clips)
     {
-        testing::AnsweringPrompts answers;
+        test::AnsweringPrompts answers;
         MainDialog window;
         window.show();
         window.settings().outputFolder = data_.filePath("out");
@@ -171,7 +171,7 @@ TEST_F(SizeLimitWindowTest, HalfAnHourCannotFitAHundredKilobytesAndIsNotConverte
     std::string error;
     ASSERT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
 
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     MainDialog window;
     window.show();
     window.settings().outputFolder = data_.filePath("out");
