@@ -1,6 +1,8 @@
 #include "app/advanced_settings_dialog.h"
 
 #include <QRegularExpressionValidator>
+#include <algorithm>
+#include <iterator>
 
 #include "app/dialog_font.h"
 #include "app/skin.h"
@@ -34,11 +36,39 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, boo
     m_ui->fileNumberEdit->setText(QString::asprintf("%05d", m_fileNumber));
     m_ui->shutdownCheck->setChecked(m_shutDown);
 
+    m_ui->sizeLimitEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,7}")), m_ui->sizeLimitEdit));
+    connect(m_ui->sizeLimitBox, &QComboBox::activated, this,
+        &AdvancedSettingsDialog::showSizeLimitChoice);
+    setSizeLimitKb(0);
+
     connect(m_ui->okButton, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnOK);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 AdvancedSettingsDialog::~AdvancedSettingsDialog() = default;
+
+void AdvancedSettingsDialog::setSizeLimitKb(int kb)
+{
+    m_sizeLimitKb = std::max(kb, 0);
+    int index = kCustomSizeLimit;
+    for (int i = 0; i < static_cast<int>(std::size(kSizeLimitChoices)); ++i)
+        if (kSizeLimitChoices[i] == m_sizeLimitKb)
+            index = i;
+    m_ui->sizeLimitBox->setCurrentIndex(index);
+    m_ui->sizeLimitEdit->setText(m_sizeLimitKb > 0 ? QString::number(m_sizeLimitKb) : QString());
+    showSizeLimitChoice(index);
+}
+
+void AdvancedSettingsDialog::showSizeLimitChoice(int index)
+{
+    const bool custom = index == kCustomSizeLimit;
+    m_ui->sizeLimitEdit->setEnabled(custom);
+    if (!custom && index >= 0 && index < static_cast<int>(std::size(kSizeLimitChoices))) {
+        const int kb = kSizeLimitChoices[index];
+        m_ui->sizeLimitEdit->setText(kb > 0 ? QString::number(kb) : QString());
+    }
+}
 
 void AdvancedSettingsDialog::OnOK()
 {
@@ -57,6 +87,23 @@ void AdvancedSettingsDialog::OnOK()
         m_ui->fileNumberEdit->setFocus();
         return;
     }
+    int sizeLimitKb = 0;
+    const int choice = m_ui->sizeLimitBox->currentIndex();
+    if (choice == kCustomSizeLimit) {
+        bool isNumber = false;
+        sizeLimitKb = m_ui->sizeLimitEdit->text().trimmed().toInt(&isNumber);
+        if (!isNumber || sizeLimitKb < 1 || sizeLimitKb > kMaxSizeLimitKb) {
+            prompts().message(this,
+                QStringLiteral("Please enter a size limit between 1 and %1 KB.")
+                    .arg(kMaxSizeLimitKb),
+                QMessageBox::Warning, QMessageBox::Ok);
+            m_ui->sizeLimitEdit->setFocus();
+            return;
+        }
+    } else if (choice >= 0 && choice < static_cast<int>(std::size(kSizeLimitChoices))) {
+        sizeLimitKb = kSizeLimitChoices[choice];
+    }
+    m_sizeLimitKb = sizeLimitKb;
     m_shutDown = m_ui->shutdownCheck->isChecked();
     m_twoPass = m_ui->twoPassCheck->isChecked();
     m_fileNumber = number;

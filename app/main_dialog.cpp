@@ -299,11 +299,17 @@ void MainDialog::OnAdvancedSettings()
 {
     AdvancedSettingsDialog dialog(m_settings.twoPass, m_settings.fileNumber, m_settings.shutDown,
         this);
+    dialog.setSizeLimitKb(m_settings.sizeLimitKb);
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_settings.twoPass = dialog.twoPass();
     m_settings.fileNumber = dialog.fileNumber();
     m_settings.shutDown = dialog.shutDown();
+    if (m_settings.sizeLimitKb != dialog.sizeLimitKb()) {
+        m_settings.sizeLimitKb = dialog.sizeLimitKb();
+        // The rows show the limit and each file's plan instead of the estimate.
+        m_sourceList->RefreshListText();
+    }
 }
 
 void MainDialog::CloseByRequest()

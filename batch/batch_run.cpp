@@ -163,6 +163,7 @@ void BatchRun::OnBtnStartconvert()
     running_ = true;
     active_ = true;
     results_.assign(records.size(), -1);
+    retries_.assign(records.size(), 0);
     std::vector<Failure> failures;
     const std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
     for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
@@ -170,16 +171,15 @@ void BatchRun::OnBtnStartconvert()
         if (refused[i] == FailureReason::kOverwritesSource) {
             DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
                      qUtf8Printable(record.outputPath));
-            failures.push_back({record.sourcePath, FailureReason::kOverwritesSource});
+            failures.push_back({record.sourcePath, FailureReason::kOverwritesSource, QString()});
             continue;
         }
         if (refused[i] == FailureReason::kOutputTaken) {
             DebugLog(kLogWarn, "Output %s is already written by this run; not converted",
                      qUtf8Printable(record.outputPath));
-            failures.push_back({record.sourcePath, FailureReason::kOutputTaken});
+            failures.push_back({record.sourcePath, FailureReason::kOutputTaken, QString()});
             continue;
         }
-        runFrameTotal_ = FrameTotal(record.start, record.end, settings_.frameRate);
 
         job_.m_dStartTime = record.start;
         job_.m_dEndTime = record.end;
@@ -187,6 +187,31 @@ void BatchRun::OnBtnStartconvert()
         job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
         job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
         copyOutputSettings(settings_, job_);
+        job_.m_nSizeLimitKb = settings_.sizeLimitKb;
+
+        // With a size limit every file is planned first; one that cannot fit is not converted.
+        SizePlan plan;
+        const bool planned = settings_.sizeLimitKb > 0;
+        if (planned) {
+            plan = job_.PlanSizeLimit();
+            const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
+            if (!plan.fits) {
+                const QString smallest = QString::fromStdString(LimitText(plan.smallestLimitBytes));
+                DebugLog(kLogWarn, "%s cannot fit %s; the smallest limit it could meet is %s",
+                         qUtf8Printable(record.sourcePath), qUtf8Printable(limit),
+                         qUtf8Printable(smallest));
+                results_[i] = -1;
+                failures.push_back({record.sourcePath, FailureReason::kCannotFitLimit,
+                    QStringLiteral("too long for %1 even at the smallest size, frame rate and "
+                                   "sound; the smallest limit it could meet is %2")
+                        .arg(limit, smallest)});
+                continue;
+            }
+            DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath),
+                     DescribeSizePlan(plan).c_str());
+        }
+        runFrameTotal_ = FrameTotal(record.start, record.end,
+                                    planned ? plan.frameRate : settings_.frameRate);
 
         progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
                        ProgressWindow::kStopMode);
@@ -194,15 +219,29 @@ void BatchRun::OnBtnStartconvert()
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
         RegisterMessagePump(&PumpEvents, nullptr);
         emit fileStarted(static_cast<int>(i), record.sourcePath);
-        const int result = job_.Run();
+        SizeLimitOutcome outcome;
+        const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
         RegisterMessagePump(nullptr, nullptr);
         progress_.Close();
+        retries_[i] = outcome.retries;
+        if (planned)
+            DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries",
+                     qUtf8Printable(record.sourcePath), static_cast<long long>(outcome.bytes),
+                     outcome.videoKbps, outcome.retries);
 
-        results_[i] = result;
-        emit fileFinished(static_cast<int>(i), result);
-        if (result == 0) {
+        results_[i] = outcome.overLimit ? 0 : result;
+        emit fileFinished(static_cast<int>(i), results_[i]);
+        if (outcome.overLimit) {
+            // The file was removed: nothing over the limit is left behind.
+            DebugLog(kLogWarn, "%s stays over the size limit; not kept",
+                     qUtf8Printable(record.sourcePath));
+            failures.push_back({record.sourcePath, FailureReason::kOverLimit,
+                QStringLiteral("still over %1 after %2 tries at lower rates; no file kept")
+                    .arg(QString::fromStdString(LimitText(plan.limitBytes)))
+                    .arg(outcome.retries + 1)});
+        } else if (result == 0) {
             DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
-            failures.push_back({record.sourcePath, FailureReason::kConversionFailed});
+            failures.push_back({record.sourcePath, FailureReason::kConversionFailed, QString()});
         }
     }
 
@@ -238,6 +277,8 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
             text += QStringLiteral(" (its output file would overwrite a source file)");
         else if (failure.reason == FailureReason::kOutputTaken)
             text += QStringLiteral(" (another file of this run has the same output file)");
+        else if (!failure.detail.isEmpty())
+            text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
     prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
 }

@@ -51,7 +51,8 @@ public:
     bool isActive() const { return active_; }
 
     // Outcome of the last run, one entry per record: the engine's result (2 done, 1 stopped,
-    // 0 failed), or -1 when the engine never saw the file (refused, or the run was stopped
+    // 0 failed, also for a file still over the size limit after its retries), or -1 when the
+    // engine never saw the file (refused, cannot fit the size limit, or the run was stopped
     // before it by StopRun).
     const std::vector<int>& lastResults() const { return results_; }
 
@@ -71,10 +72,13 @@ signals:
 
 private:
     // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
-    enum class FailureReason { kConversionFailed, kOverwritesSource, kOutputTaken };
+    enum class FailureReason {
+        kConversionFailed, kOverwritesSource, kOutputTaken, kCannotFitLimit, kOverLimit
+    };
     struct Failure {
         QString path;
         FailureReason reason;
+        QString detail;   // the limit and what it would take, for the two limit reasons
     };
     bool OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const;
     // For each record, why it must not be converted, or nothing.
@@ -96,6 +100,10 @@ private:
     int runFrameTotal_ = 0;    // frames the current file is expected to give
     int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
     std::vector<int> results_;
+    std::vector<int> retries_;
+public:
+    // Conversions after the first per record of the last run (size limit retries).
+    const std::vector<int>& lastRetries() const { return retries_; }
 };
 
 }  // namespace velmora

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "engine/c_locale_numbers.h"
 #include "engine/engine_main.h"
+#include "engine/frame_size_rules.h"
 #include "base/path_text.h"
 #include "base/private_temp_folder.h"
 
@@ -179,7 +182,11 @@ int ConversionJob::Run()
     // with AMR audio; mp4 would refuse the AMR stream).
     m_args.Add("-vcodec", mpeg4 ? "xvid" : "h263");
     m_args.Add("-b", FormatC("%d", m_nVideoBitrate).c_str());
-    m_args.Add("-s", FormatC("%dX%d", m_nWidth, m_nHeight).c_str());
+    if (m_nVideoBitrateTolerance > 0)
+        m_args.Add("-bt", FormatC("%d", m_nVideoBitrateTolerance).c_str());
+    // The encoders refuse odd sizes, and H.263 beyond its standard sizes wants multiples of 4.
+    const FrameSize size = LegalFrameSize(m_nWidth, m_nHeight, mpeg4);
+    m_args.Add("-s", FormatC("%dX%d", size.width, size.height).c_str());
     m_args.Add("-r", FormatC("%f", m_dFrameRate).c_str());
     m_args.Add("-vol", FormatC("%d", m_nVolume).c_str());
     m_args.Add("-acodec", "amr_nb");
@@ -199,6 +206,83 @@ void ConversionJob::Stop()
 {
     RequestStop();
     m_args.Clear();
+}
+
+SizePlan ConversionJob::PlanSizeLimit() const
+{
+    SizePlanRequest request;
+    request.limitBytes = static_cast<int64_t>(m_nSizeLimitKb) * 1000;
+    request.seconds = m_dEndTime - m_dStartTime;
+    request.mpeg4 = std::strcmp(m_szVideoCodec, "mpeg4") == 0;
+    const FrameSize size = LegalFrameSize(m_nWidth, m_nHeight, request.mpeg4);
+    request.width = size.width;
+    request.height = size.height;
+    request.frameRate = m_dFrameRate;
+    request.audioKbps = m_nAudioBitrate;
+    return PlanForSize(request);
+}
+
+int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcome* outcome)
+{
+    SizeLimitOutcome result;
+    SizePlan plan = firstPlan;
+    const double seconds = m_dEndTime - m_dStartTime;
+    const int toleranceBefore = m_nVideoBitrateTolerance;
+    m_nChannels = 1;
+    m_bTwoPass = true;
+    m_nVideoBitrate = plan.videoKbps;
+
+    const std::filesystem::path output(m_strOutputPath);
+    int code = 0;
+    bool triedOnePass = false;
+    for (;;) {
+        SetFrameSize(plan.width, plan.height);
+        m_dFrameRate = plan.frameRate;
+        m_nAudioBitrate = plan.audio.argumentKbps;
+        // Half the rate keeps a short file's total close to its target.
+        m_nVideoBitrateTolerance = std::max(1, m_nVideoBitrate / 2);
+        result.videoKbps = m_nVideoBitrate;
+        result.plan = plan;
+        code = Run();
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(output, error);
+        result.bytes = error ? 0 : static_cast<int64_t>(bytes);
+        if (code != 2 || result.bytes <= plan.limitBytes || result.retries >= kMaxSizeRetries)
+            break;
+        ++result.retries;
+        // Far over the rate asked: the coarsest quantiser still gives more for this picture,
+        // so a lower rate alone would not help.
+        const double videoBytes =
+            static_cast<double>(result.bytes - plan.audioBytes - plan.overheadBytes);
+        const double askedBytes = m_nVideoBitrate * 1000.0 / 8.0 * std::max(seconds, 0.01);
+        if (videoBytes > askedBytes * 1.3) {
+            // A first pass alone does not keep every encoder to its rate (MPEG-4 holds one
+            // quantiser there): the same plan in one pass first, then a smaller plan.
+            if (m_bTwoPass && !triedOnePass) {
+                m_bTwoPass = false;
+                triedOnePass = true;
+                continue;
+            }
+            if (StepDownPlan(plan, seconds)) {
+                m_nVideoBitrate = plan.videoKbps;
+                continue;
+            }
+        }
+        const int lower = LowerVideoRate(plan, m_nVideoBitrate, result.bytes);
+        if (lower < 1)
+            break;
+        m_nVideoBitrate = lower;
+    }
+    m_nVideoBitrateTolerance = toleranceBefore;
+    if (result.bytes > plan.limitBytes) {
+        std::error_code error;
+        std::filesystem::remove(output, error);
+        result.bytes = 0;
+        result.overLimit = true;
+    }
+    if (outcome)
+        *outcome = result;
+    return code;
 }
 
 }  // namespace velmora

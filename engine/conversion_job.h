@@ -1,10 +1,12 @@
 #pragma once
 // The conversion front end: holds one file's output settings, turns them into the engine's
 // argument vector and runs the engine; also probes media files.
+#include <cstdint>
 #include <string>
 
 #include "engine/media_file_info.h"
 #include "engine/progress_record.h"
+#include "engine/size_plan.h"
 
 struct AVCodecContext;
 
@@ -67,8 +69,25 @@ public:
     double m_dSourceDuration;
 };
 
+// How a conversion under a size limit went.
+struct SizeLimitOutcome {
+    int retries = 0;         // conversions after the first, at lower rates
+    int videoKbps = 0;       // video bit rate of the last conversion
+    int64_t bytes = 0;       // size of the file written; 0 when none is left
+    bool overLimit = false;  // still over the limit after the last retry: the file was removed
+    SizePlan plan;           // the plan of the last conversion
+};
+
 class ConversionJob : public ConversionJobBase {
 public:
+    // At most this many conversions follow the first when a file comes out over its limit.
+    static constexpr int kMaxSizeRetries = 2;
+
+    int m_nSizeLimitKb = 0;  // size limit of the output, 1000-byte KB; 0: no limit
+    // How far the video rate may stray before rate control pulls it back, kbit ("-bt");
+    // 0 leaves the engine's own figure, which is far too loose for short, small files.
+    int m_nVideoBitrateTolerance = 0;
+
     ConversionJob();
     ~ConversionJob() override;
 
@@ -83,6 +102,16 @@ public:
     int Run();
     // Asks a running engine to finish after the current packet.
     void Stop();
+
+    // The plan that fits the current range, size, frame rate, codec and audio rate into
+    // m_nSizeLimitKb.
+    SizePlan PlanSizeLimit() const;
+    // Converts by a plan that fits: takes its size, frame rate and rates, encodes in two
+    // passes with a tight rate tolerance, then checks the file's size; a file over the limit is
+    // converted again at a proportionally lower rate (or, when the encoder was far over the
+    // rate, first in one pass, then at the next smaller plan), at most kMaxSizeRetries times,
+    // and removed when it is still over. Returns Run's result of the last conversion; outcome (optional) gets the details.
+    int RunWithinSizeLimit(const SizePlan& plan, SizeLimitOutcome* outcome = nullptr);
 
     // Opens a media file and fills `info` (provided zero-filled); false when the file cannot
     // be opened or its streams cannot be analysed.

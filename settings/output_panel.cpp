@@ -1,6 +1,7 @@
 #include "settings/output_panel.h"
 
 #include "base/debug_log.h"
+#include "engine/frame_size_rules.h"
 #include "widgets/image_button.h"
 #include "widgets/num_edit.h"
 #include "widgets/num_spin_ctrl.h"
@@ -32,10 +33,10 @@ constexpr int kVideoBitrateMin = 32;
 constexpr int kVideoBitrateMax = 1500;
 constexpr int kAudioNumberMin = 12;
 constexpr int kAudioNumberMax = 448;
-constexpr int kWidthMin = 128;
-constexpr int kWidthMax = 800;
-constexpr int kHeightMin = 96;
-constexpr int kHeightMax = 600;
+constexpr int kWidthMin = kMinFrameWidth;
+constexpr int kWidthMax = kMaxFrameWidth;
+constexpr int kHeightMin = kMinFrameHeight;
+constexpr int kHeightMax = kMaxFrameHeight;
 constexpr int kVolumeMax = 200;
 constexpr int kProfileDropDownWidth = 380;
 constexpr int kFolderTextChars = 256;
@@ -124,10 +125,22 @@ void OutputPanel::connectHandlers()
     };
     digitsOnly(w_.widthEdit);
     digitsOnly(w_.heightEdit);
-    if (w_.widthEdit)
+    if (w_.widthEdit) {
         connect(w_.widthEdit, &QLineEdit::textChanged, this, &OutputPanel::onWidthTextChanged);
-    if (w_.heightEdit)
+        // A typed size becomes one the codec can encode once the user leaves the edit.
+        connect(w_.widthEdit, &QLineEdit::editingFinished, this, [this] { finishSizeEdit(); });
+    }
+    if (w_.heightEdit) {
         connect(w_.heightEdit, &QLineEdit::textChanged, this, &OutputPanel::onHeightTextChanged);
+        connect(w_.heightEdit, &QLineEdit::editingFinished, this, [this] { finishSizeEdit(); });
+    }
+    // An arrow step moves to the next size the codec can encode in the step's direction.
+    if (w_.widthSpin)
+        connect(w_.widthSpin, &CUpDownCtrl::positionChanged, this,
+            [this](int position) { onSizeStepped(position, true); });
+    if (w_.heightSpin)
+        connect(w_.heightSpin, &CUpDownCtrl::positionChanged, this,
+            [this](int position) { onSizeStepped(position, false); });
     if (w_.videoCodec)
         connect(w_.videoCodec, &QComboBox::activated, this, &OutputPanel::onCodecChanged);
     if (w_.audioQuality)
@@ -159,6 +172,40 @@ void OutputPanel::loadProfiles()
 void OutputPanel::readSettings()
 {
     settings_ = readSettingsFile(settingsPath(), profileCount_);
+}
+
+void OutputPanel::showLegalSize()
+{
+    if (!legalizeFrameSize(settings_, "Output panel"))
+        return;
+    const int width = settings_.frameWidth;
+    const int height = settings_.frameHeight;
+    setWidthPosition(width);
+    setHeightPosition(height);
+}
+
+void OutputPanel::finishSizeEdit()
+{
+    showLegalSize();
+    // A number the up-downs refused leaves the size in force: the edits show it again.
+    if (w_.widthEdit && w_.widthEdit->text() != QString::number(settings_.frameWidth))
+        setWidthPosition(settings_.frameWidth);
+    if (w_.heightEdit && w_.heightEdit->text() != QString::number(settings_.frameHeight))
+        setHeightPosition(settings_.frameHeight);
+}
+
+void OutputPanel::onSizeStepped(int position, bool width)
+{
+    const int before = width ? stepStartWidth_ : stepStartHeight_;
+    const int step = FrameSizeStep(settings_.videoCodecIndex == kCodecMpeg4);
+    int value = position;
+    if (value % step != 0)
+        value = value > before ? (value / step + 1) * step : value / step * step;
+    if (width)
+        setWidthPosition(value);
+    else
+        setHeightPosition(value);
+    showLegalSize();
 }
 
 void OutputPanel::initControls()
@@ -218,6 +265,8 @@ void OutputPanel::initControls()
     select(w_.aspectRatio, settings_.aspectRatio);
     if (w_.outputFolder)
         w_.outputFolder->setText(settings_.outputFolder);
+    // The height handler's size rule may have chosen H.263 for a size only MPEG-4 steps reach.
+    showLegalSize();
 }
 
 void OutputPanel::writeSettings()
@@ -338,6 +387,7 @@ void OutputPanel::onAudioNumberTextChanged()
 
 void OutputPanel::onWidthTextChanged()
 {
+    stepStartWidth_ = settings_.frameWidth;
     settings_.frameWidth = w_.widthSpin ? w_.widthSpin->GetPos() : settings_.frameWidth;
     if (needsMpeg4(settings_.frameWidth, settings_.frameHeight))
         settings_.videoCodecIndex = kCodecMpeg4;
@@ -346,6 +396,7 @@ void OutputPanel::onWidthTextChanged()
 
 void OutputPanel::onHeightTextChanged()
 {
+    stepStartHeight_ = settings_.frameHeight;
     settings_.frameHeight = w_.heightSpin ? w_.heightSpin->GetPos() : settings_.frameHeight;
     settings_.videoCodecIndex =
         needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
@@ -361,6 +412,8 @@ void OutputPanel::onCodecChanged(int index)
         settings_.videoCodecIndex = kCodecMpeg4;
         showCodec();
     }
+    // H.263 takes coarser steps than MPEG-4.
+    showLegalSize();
 }
 
 void OutputPanel::onAudioQualityChanged(int index)
@@ -451,6 +504,7 @@ ProfileValues OutputPanel::panelValues() const
     v.channelIndex = settings_.channelIndex;
     v.sampleRateIndex = settings_.sampleRateIndex;
     v.frameRateIndex = settings_.frameRateIndex;
+    v.sizeLimitKb = settings_.sizeLimitKb;
     return v;
 }
 
@@ -506,6 +560,17 @@ void OutputPanel::applyProfile()
     // The up-downs take 16-bit positions within their ranges.
     setWidthPosition(static_cast<quint16>(v.frameWidth));
     setHeightPosition(static_cast<quint16>(v.frameHeight));
+    const FrameSize legal = LegalFrameSize(settings_.frameWidth, settings_.frameHeight,
+        settings_.videoCodecIndex == kCodecMpeg4);
+    if (legal.width != v.frameWidth || legal.height != v.frameHeight)
+        DebugLog(kLogWarn, "Profile %d: frame size %d x %d cannot be encoded as %s, using %d x %d",
+            settings_.profileIndex, v.frameWidth, v.frameHeight, videoCodecName(settings_),
+            legal.width, legal.height);
+    settings_.frameWidth = legal.width;
+    settings_.frameHeight = legal.height;
+    setWidthPosition(legal.width);
+    setHeightPosition(legal.height);
+    settings_.sizeLimitKb = std::max(v.sizeLimitKb, 0);
     emit listTextNeedsRefresh();
 }
 

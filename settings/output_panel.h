@@ -132,6 +132,10 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void showCodec();
+    // Moves the size to one the codec can encode and shows it (nothing when it already is).
+    void showLegalSize();
+    void onSizeStepped(int position, bool width);
+    void finishSizeEdit();
     void showVideoBitrate(int kbps);
     void showAudioNumber();
     void setWidthPosition(int value);
@@ -146,6 +150,8 @@ private:
     QMenu* menu_ = nullptr;
     int profileCount_ = 0;
     QString description_;
+    int stepStartWidth_ = 0;   // the size before the latest change, for the arrows' direction
+    int stepStartHeight_ = 0;
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "settings/output_settings.h"
 
+#include "base/debug_log.h"
+#include "engine/frame_size_rules.h"
 #include "settings/output_tables.h"
 
 #include <QDir>
@@ -13,6 +15,20 @@ const char* videoCodecName(const OutputSettings& settings)
     return inTable(kVideoCodecNames, settings.videoCodecIndex)
         ? kVideoCodecNames[settings.videoCodecIndex]
         : kVideoCodecNames[kCodecH263];
+}
+
+bool legalizeFrameSize(OutputSettings& settings, const char* from)
+{
+    const FrameSize legal = LegalFrameSize(settings.frameWidth, settings.frameHeight,
+        settings.videoCodecIndex == kCodecMpeg4);
+    if (legal.width == settings.frameWidth && legal.height == settings.frameHeight)
+        return false;
+    DebugLog(kLogWarn, "%s: frame size %d x %d cannot be encoded as %s, using %d x %d", from,
+        settings.frameWidth, settings.frameHeight, videoCodecName(settings), legal.width,
+        legal.height);
+    settings.frameWidth = legal.width;
+    settings.frameHeight = legal.height;
+    return true;
 }
 
 const char* outputExtension(const OutputSettings& settings)

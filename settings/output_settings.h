@@ -47,10 +47,17 @@ struct OutputSettings {
     int fileNumber = 20005;   // advanced by every batch run
 
     int profileIndex = 0;  // current row of the profile box; -1 when there is no profile
+
+    int sizeLimitKb = 0;   // every output fits this many KB (1 KB = 1000 bytes); 0: no limit
 };
 
 // "h263" or "mpeg4" for the codec index (an unknown index gives "h263").
 const char* videoCodecName(const OutputSettings& settings);
+
+// Moves the frame size to the nearest one the chosen codec can encode (each side rounded to the
+// codec's step, within the size controls' range) and says so in the debug log, naming where the
+// size came from. True when it changed.
+bool legalizeFrameSize(OutputSettings& settings, const char* from);
 
 // ".3gp" or ".3g2" for the output type index (an unknown index gives ".3gp").
 const char* outputExtension(const OutputSettings& settings);

@@ -28,26 +28,30 @@ const QString kAudioFrequency = QStringLiteral("AudioFrequency");
 // One key: names compare without case, the spelling differs between writing and reading.
 const QString kFrameRateWritten = QStringLiteral("Framerate");
 const QString kFrameRateRead = QStringLiteral("FrameRate");
+const QString kSizeLimit = QStringLiteral("SizeLimit");
+constexpr int kValueCount = 8;
 
 QString sectionName(int index) { return QStringLiteral("Profile%1").arg(index); }
 
 // A profile as stored, with the keys that are missing left empty.
 struct StoredProfile {
     QString description;
-    std::optional<int> values[7];
+    std::optional<int> values[kValueCount];
 };
 
-const QString* const kValueKeysRead[7] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate,
-    &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateRead};
-const QString* const kValueKeysWritten[7] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate,
-    &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateWritten};
+const QString* const kValueKeysRead[kValueCount] = {&kFrameWidth, &kFrameHeight,
+    &kVideoBitrate, &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateRead,
+    &kSizeLimit};
+const QString* const kValueKeysWritten[kValueCount] = {&kFrameWidth, &kFrameHeight,
+    &kVideoBitrate, &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateWritten,
+    &kSizeLimit};
 
 StoredProfile readStored(const QString& path, int index)
 {
     StoredProfile p;
     const QString section = sectionName(index);
     p.description = ini::readString(path, section, kDescription, QString(), kMaxDescriptionChars);
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < kValueCount; ++k) {
         const QString text = ini::readString(path, section, *kValueKeysRead[k]);
         if (!text.trimmed().isEmpty())
             p.values[k] = ini::leadingInt(text, 0);
@@ -59,7 +63,7 @@ void writeStored(ini::FileEdit& file, int index, const StoredProfile& p)
 {
     const QString section = sectionName(index);
     file.writeString(section, kDescription, p.description);
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < kValueCount; ++k) {
         if (p.values[k])
             file.writeInt(section, *kValueKeysWritten[k], *p.values[k]);
     }
@@ -69,10 +73,13 @@ StoredProfile toStored(const QString& description, const ProfileValues& v)
 {
     StoredProfile p;
     p.description = description;
-    const int values[7] = {v.frameWidth, v.frameHeight, v.videoBitrate, v.audioQualityIndex,
-        v.channelIndex, v.sampleRateIndex, v.frameRateIndex};
-    for (int k = 0; k < 7; ++k)
+    const int values[kValueCount] = {v.frameWidth, v.frameHeight, v.videoBitrate,
+        v.audioQualityIndex, v.channelIndex, v.sampleRateIndex, v.frameRateIndex, v.sizeLimitKb};
+    for (int k = 0; k < kValueCount; ++k)
         p.values[k] = values[k];
+    // Without a limit the key stays out: the file reads the same in versions that lack it.
+    if (v.sizeLimitKb == 0)
+        p.values[kValueCount - 1].reset();
     return p;
 }
 
@@ -138,6 +145,7 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
     v.frameRateIndex = ini::readInt(path, section, kFrameRateRead, present.frameRateIndex);
     v.frameWidth = ini::readInt(path, section, kFrameWidth, present.frameWidth);
     v.frameHeight = ini::readInt(path, section, kFrameHeight, present.frameHeight);
+    v.sizeLimitKb = ini::readInt(path, section, kSizeLimit, 0);
     return v;
 }
 

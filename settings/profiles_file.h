@@ -13,6 +13,7 @@
 //   AudioChannels=0            channel row
 //   AudioFrequency=0           sample-rate row
 //   Framerate=0                frame-rate row
+//   SizeLimit=300              KB (1000 bytes) every output fits; absent or 0: no limit
 //
 // Section "Profile%d" for 0 ... N-1; a section without a description is not listed. Sections are
 // separated by an empty line. Each operation below that writes replaces the file once, so a
@@ -24,7 +25,7 @@ namespace velmora {
 
 inline constexpr int kMaxDescriptionChars = 255;
 
-// The seven values of one profile.
+// The values of one profile.
 struct ProfileValues {
     int frameWidth = 0;
     int frameHeight = 0;
@@ -33,6 +34,7 @@ struct ProfileValues {
     int channelIndex = 0;
     int sampleRateIndex = 0;
     int frameRateIndex = 0;
+    int sizeLimitKb = 0;        // 0: no limit
 };
 
 // profiles.ini in the data folder. On first use the shipped copy beside the program is copied
@@ -43,10 +45,11 @@ QString profilesFilePath();
 // the file's count is corrected.
 QStringList loadProfileList(const QString& path);
 
-// Reads section "Profile<index>"; each missing key keeps its value from `present`.
+// Reads section "Profile<index>"; each missing key keeps its value from `present`, except the
+// size limit, which a profile without it does not have (0).
 ProfileValues readProfile(const QString& path, int index, const ProfileValues& present);
 
-// Writes Description and the seven values of section "Profile<index>" in that order.
+// Writes Description and the values of section "Profile<index>" in that order.
 // False when the file cannot be written.
 bool writeProfile(const QString& path, int index, const QString& description,
     const ProfileValues& values);

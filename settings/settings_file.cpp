@@ -35,6 +35,7 @@ constexpr Key kOutputType{"Output Type", "Output Type Index"};
 constexpr Key kVolume{"Volume", "Volume"};
 constexpr Key kTwoPass{"2 Pass Encode", "2 Pass Encode"};
 constexpr Key kFileNumber{"Video File Number", "Video File Number"};
+constexpr Key kSizeLimit{"Size Limit", "Size Limit"};
 
 constexpr int kMaxVolume = 200;
 
@@ -92,6 +93,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.videoCodecIndex = readIndex(path, kCodec, kVideoCodecNames, kCodecH263);
     if (needsMpeg4(s.frameWidth, s.frameHeight))
         s.videoCodecIndex = kCodecMpeg4;
+    legalizeFrameSize(s, "Settings");
 
     s.frameRateIndex = readIndex(path, kFrameRate, kFrameRates, 2);
     s.frameRate = kFrameRates[s.frameRateIndex];
@@ -110,6 +112,12 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.volume = std::clamp(readInt(path, kVolume, 100), 0, kMaxVolume);
     s.twoPass = readInt(path, kTwoPass, 0) != 0;
     s.fileNumber = readInt(path, kFileNumber, 20005);
+    s.sizeLimitKb = readInt(path, kSizeLimit, 0);
+    if (s.sizeLimitKb < 0) {
+        DebugLog(kLogWarn, "Settings: %s=%d is not a size, using no limit", kSizeLimit.key,
+            s.sizeLimitKb);
+        s.sizeLimitKb = 0;
+    }
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
     return s;
@@ -141,6 +149,7 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     writeInt(kVolume, s.volume);
     writeInt(kTwoPass, s.twoPass ? 1 : 0);
     writeInt(kFileNumber, s.fileNumber);
+    writeInt(kSizeLimit, s.sizeLimitKb);
     const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));

@@ -1,6 +1,8 @@
 #include "sources/row_text.h"
 
 #include "base/path_text.h"
+#include "engine/conversion_job.h"
+#include "settings/job_settings.h"
 #include "settings/output_settings.h"
 #include "sources/hms_time.h"
 
@@ -20,6 +22,29 @@ double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
     return rangeSeconds * kbits * 0.0001220703125 * 1.085;
 }
 
+SizePlan PlanForRange(double start, double end, const OutputSettings& settings)
+{
+    ConversionJob job;
+    copyOutputSettings(settings, job);
+    job.m_dStartTime = start;
+    job.m_dEndTime = end;
+    job.m_nSizeLimitKb = settings.sizeLimitKb;
+    return job.PlanSizeLimit();
+}
+
+QString OutputSizeText(double start, double end, const OutputSettings& settings)
+{
+    if (settings.sizeLimitKb <= 0)
+        return QString::asprintf("Output filesize: %.2fM", EstimatedOutputMb(end - start, settings));
+    const SizePlan plan = PlanForRange(start, end, settings);
+    const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
+    QString text = QStringLiteral("Output filesize: ") + limit + QStringLiteral("   ");
+    if (plan.fits)
+        return text + QString::fromStdString(DescribeSizePlan(plan));
+    return text + QStringLiteral("Cannot fit ") + limit + QStringLiteral(": needs ")
+        + QString::fromStdString(LimitText(plan.smallestLimitBytes));
+}
+
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)
 {
     // Times count from the first picture or sound, not from the container's clock.
@@ -33,7 +58,7 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
     text += QStringLiteral("Start time:") + Hms(start);
     text += QStringLiteral(" <-> End time:") + Hms(start + duration) + QStringLiteral("\r\n");
     text += path;
-    text += QString::asprintf("\nOutput filesize: %.2fM", EstimatedOutputMb(duration, settings));
+    text += QLatin1Char('\n') + OutputSizeText(start, start + duration, settings);
     return text;
 }
 
@@ -48,8 +73,7 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
     text += QStringLiteral("Start time:") + Hms(record.start) + QStringLiteral(" <-> ");
     text += QStringLiteral("End time:") + Hms(record.end) + QStringLiteral("\r\n");
     text += record.sourcePath;
-    text += QString::asprintf("\nOutput filesize: %.2fM",
-                              EstimatedOutputMb(record.end - record.start, settings));
+    text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
     return text;
 }
 

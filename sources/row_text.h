@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "engine/media_file_info.h"
+#include "engine/size_plan.h"
 #include "sources/video_item_data.h"
 
 namespace velmora {
@@ -14,6 +15,15 @@ struct OutputSettings;
 // Estimated output size in MB for a range of seconds at the settings' bit rates (kbit/s), with
 // 8.5 % for the container.
 double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings);
+
+// The plan that fits a range of a file into the settings' size limit.
+SizePlan PlanForRange(double start, double end, const OutputSettings& settings);
+
+// The row's last line: "Output filesize: 0.26M" with the estimate at the settings' bit rates;
+// with a size limit the limit and the plan instead ("Output filesize: 300 KB   Fits 300 KB:
+// 176 x 144, 12.5 fps, 41 kbps video, 4.75 kbps audio"), or the smallest limit the range
+// could meet when it cannot fit.
+QString OutputSizeText(double start, double end, const OutputSettings& settings);
 
 // The text of a row just added, from the probe of its file.
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings);

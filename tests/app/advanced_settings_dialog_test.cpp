@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -104,6 +105,52 @@ TEST(AdvancedSettingsDialog, TypingStopsAtFiveCharacters)
     edit->show();
     QTest::keyClicks(edit, "1234567");
     EXPECT_EQ(edit->text(), "12345");
+}
+
+// The size limit: the box's choices, a custom number of KB, and a custom text that is no size.
+TEST(AdvancedSettingsDialog, SizeLimitChoicesAndCustomKilobytes)
+{
+    test::AnsweringPrompts answers;
+    {
+        AdvancedSettingsDialog dialog(false, 7, false);
+        EXPECT_EQ(dialog.ui().sizeLimitBox->currentText(), "No limit");
+        EXPECT_FALSE(dialog.ui().sizeLimitEdit->isEnabled());
+        const QStringList texts = {"No limit", "100 KB", "300 KB", "600 KB", "1 MB", "Custom"};
+        for (int i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(dialog.ui().sizeLimitBox->itemText(i), texts[i]);
+        dialog.ui().sizeLimitBox->setCurrentIndex(4);
+        emit dialog.ui().sizeLimitBox->activated(4);
+        EXPECT_EQ(dialog.ui().sizeLimitEdit->text(), "1000");
+        dialog.ui().okButton->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.sizeLimitKb(), 1000);
+    }
+    {
+        AdvancedSettingsDialog dialog(false, 7, false);
+        dialog.setSizeLimitKb(250);   // not one of the choices: shown as custom
+        EXPECT_EQ(dialog.ui().sizeLimitBox->currentIndex(), AdvancedSettingsDialog::kCustomSizeLimit);
+        EXPECT_TRUE(dialog.ui().sizeLimitEdit->isEnabled());
+        EXPECT_EQ(dialog.ui().sizeLimitEdit->text(), "250");
+        dialog.ui().sizeLimitEdit->clear();
+        dialog.ui().okButton->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].startsWith("Please enter a size limit"));
+        QTest::keyClicks(dialog.ui().sizeLimitEdit, "45x0");   // letters are refused
+        EXPECT_EQ(dialog.ui().sizeLimitEdit->text(), "450");
+        dialog.ui().okButton->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.sizeLimitKb(), 450);
+    }
+    {
+        AdvancedSettingsDialog dialog(false, 7, false);
+        dialog.setSizeLimitKb(300);
+        EXPECT_EQ(dialog.ui().sizeLimitBox->currentText(), "300 KB");
+        dialog.ui().sizeLimitBox->setCurrentIndex(0);
+        emit dialog.ui().sizeLimitBox->activated(0);
+        dialog.ui().okButton->click();
+        EXPECT_EQ(dialog.sizeLimitKb(), 0);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,41 @@ TEST_F(ConversionJobTest, Mpeg4AsksForXvidAndLetsTheExtensionChooseTheContainer)
     const std::vector<std::string> middle(arguments.begin() + 6, arguments.begin() + 12);
     EXPECT_EQ(middle, (std::vector<std::string>{"-bitexact", "-fixaspect", "-vcodec", "xvid", "-b", "768"}));
     EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-f"), 0);
+}
+
+// The engine refuses odd sizes, and H.263 beyond its standard sizes wants multiples of 4: the
+// front end passes the nearest size the codec takes. A rate tolerance goes right after "-b".
+TEST_F(ConversionJobTest, FrameSizeIsOneTheCodecTakesAndToleranceFollowsTheRate)
+{
+    struct Case {
+        const char* codec;
+        int width, height;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"h263", 177, 143, "176X144"}, {"h263", 178, 146, "180X148"}, {"mpeg4", 179, 145, "180X146"},
+        {"mpeg4", 0, -2, "128X96"}, {"h263", 1000, 700, "800X600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ConversionJob job;
+        TypicalSettings(job);
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.codec);
+        job.SetFrameSize(c.width, c.height);
+        const std::vector<std::string> arguments = RunAndCollect(job);
+        const auto s = std::find(arguments.begin(), arguments.end(), "-s");
+        ASSERT_NE(s, arguments.end());
+        EXPECT_EQ(*(s + 1), c.size);
+        EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "-bt"), 0);
+    }
+    ConversionJob job;
+    TypicalSettings(job);
+    job.m_nVideoBitrate = 31;
+    job.m_nVideoBitrateTolerance = 15;
+    const std::vector<std::string> arguments = RunAndCollect(job);
+    const auto b = std::find(arguments.begin(), arguments.end(), "-b");
+    ASSERT_NE(b, arguments.end());
+    EXPECT_EQ(std::vector<std::string>(b, b + 4), (std::vector<std::string>{"-b", "31", "-bt", "15"}));
 }
 
 TEST_F(ConversionJobTest, AudioBitrateIsSharedBetweenTheChannels)

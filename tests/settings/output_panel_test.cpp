@@ -32,6 +32,10 @@
 
 #include <memory>
 
+#include "engine/conversion_job.h"
+#include "settings/job_settings.h"
+#include "tests/support/clips/test_clip.h"
+
 namespace velmora {
 namespace {
 
@@ -258,10 +262,10 @@ TEST_F(OutputPanelTest, SizeEditsTakeDigitsAndTheUpDownRange)
     OutputSettings& s = win.settings;
 
     choose(w.resolution, 9);  // 352 X 288
-    // One arrow click up on the width passes CIF.
+    // One arrow click up on the width passes CIF, to the next width MPEG-4 can encode.
     QTest::mouseClick(w.widthSpin->findChild<QToolButton*>("upArrow"), Qt::LeftButton);
-    EXPECT_EQ(w.widthEdit->text(), "353");
-    EXPECT_EQ(s.frameWidth, 353);
+    EXPECT_EQ(w.widthEdit->text(), "354");
+    EXPECT_EQ(s.frameWidth, 354);
     EXPECT_EQ(s.videoCodecIndex, kCodecMpeg4);
 
     // Letters are refused; a number outside the range leaves the last good position.
@@ -591,6 +595,150 @@ TEST_F(OutputPanelTest, UnwritableProfilesFileIsReported)
     EXPECT_TRUE(answers.messages[0].contains("profiles.ini"));
     EXPECT_EQ(win.w.profiles->count(), 3);
     EXPECT_EQ(win.panel->profileCount(), 3);
+}
+
+// Sizes the encoders refuse, typed into the panel or found in Settings.ini or profiles.ini, end
+// as the nearest size the codec takes, and that size converts.
+TEST_F(OutputPanelTest, EverySizeEndsAsOneTheCodecEncodes)
+{
+    enum From { kTyped, kSettingsFile, kProfile };
+    struct Case {
+        const char* name;
+        From from;
+        int codec;
+        const char* width;
+        const char* height;
+        int legalWidth;
+        int legalHeight;
+        int legalCodec;
+    };
+    const Case cases[] = {
+        {"typed odd, H.263", kTyped, kCodecH263, "177", "143", 176, 144, kCodecH263},
+        {"typed even but not a multiple of 4, H.263", kTyped, kCodecH263, "178", "146", 180, 148,
+            kCodecH263},
+        {"typed odd beyond CIF, MPEG-4", kTyped, kCodecMpeg4, "401", "301", 402, 302,
+            kCodecMpeg4},
+        {"typed over the maximum keeps the last size", kTyped, kCodecH263, "9000", "700", 176,
+            144, kCodecH263},
+        {"typed zero keeps the last size", kTyped, kCodecH263, "0", "0", 176, 144, kCodecH263},
+        {"file odd, H.263", kSettingsFile, kCodecH263, "177", "145", 176, 144, kCodecH263},
+        {"file not a multiple of 4, H.263", kSettingsFile, kCodecH263, "178", "146", 180, 148,
+            kCodecH263},
+        {"file odd, MPEG-4", kSettingsFile, kCodecMpeg4, "353", "241", 354, 242, kCodecMpeg4},
+        {"file over the maximum", kSettingsFile, kCodecH263, "1000", "700", 800, 600,
+            kCodecMpeg4},
+        {"file zero", kSettingsFile, kCodecH263, "0", "0", 128, 96, kCodecH263},
+        // The height's size rule turns a size within CIF back to H.263 at start-up.
+        {"file negative", kSettingsFile, kCodecMpeg4, "-20", "-4", 128, 96, kCodecH263},
+        {"profile odd, H.263", kProfile, kCodecH263, "161", "121", 160, 120, kCodecH263},
+        {"profile not a multiple of 4, H.263", kProfile, kCodecH263, "242", "182", 244, 184,
+            kCodecH263},
+        {"profile over the maximum", kProfile, kCodecH263, "2000", "900", 800, 600, kCodecMpeg4},
+        {"profile zero", kProfile, kCodecH263, "0", "0", 128, 96, kCodecH263},
+        // Profiles set the up-downs with the values' low 16 bits: a negative size is huge.
+        {"profile negative", kProfile, kCodecMpeg4, "-7", "-9", 800, 600, kCodecMpeg4},
+    };
+
+    QTemporaryDir media;
+    const std::string clip = QDir(media.path()).filePath("source.avi").toStdString();
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+    clipSpec.durationSec = 0.3;
+    ASSERT_EQ(test::makeClip(clipSpec, clip), 0);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataPath("Settings.ini"));
+        QFile::remove(dataPath("profiles.ini"));
+        const QByteArray codec = QByteArray::number(c.codec);
+        if (c.from == kSettingsFile) {
+            writeFile("Settings.ini",
+                "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width="
+                    + QByteArray(c.width) + "\n[Resolution Height]\nResolution Height="
+                    + QByteArray(c.height) + "\n[Video Codec Index]\nVideo Codec Index=" + codec
+                    + "\n");
+        } else {
+            writeFile("Settings.ini",
+                "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width=176\n"
+                "[Resolution Height]\nResolution Height=144\n[Video Codec Index]\n"
+                "Video Codec Index=" + codec + "\n");
+        }
+        if (c.from == kProfile)
+            writeFile("profiles.ini",
+                "[common]\nprofiles=1\n\n[Profile0]\nDescription=Odd\nFrameWidth="
+                    + QByteArray(c.width) + "\nFrameHeight=" + QByteArray(c.height) + "\n");
+        PanelWindow win;
+        win.startUp();
+        const OutputPanelWidgets& w = win.w;
+        if (c.from == kTyped) {
+            typeInto(w.widthEdit, QString::fromLatin1(c.width));
+            QTest::keyClick(w.widthEdit, Qt::Key_Return);
+            typeInto(w.heightEdit, QString::fromLatin1(c.height));
+            QTest::keyClick(w.heightEdit, Qt::Key_Return);
+        } else if (c.from == kProfile) {
+            choose(w.profiles, 0);
+        }
+        const OutputSettings& s = win.settings;
+        EXPECT_EQ(s.frameWidth, c.legalWidth);
+        EXPECT_EQ(s.frameHeight, c.legalHeight);
+        EXPECT_EQ(s.videoCodecIndex, c.legalCodec);
+        EXPECT_EQ(w.widthEdit->text().toInt(), c.legalWidth);
+        EXPECT_EQ(w.heightEdit->text().toInt(), c.legalHeight);
+
+        ConversionJob job;
+        copyOutputSettings(s, job);
+        const QString output = QDir(media.path()).filePath("out.3gp");
+        job.SetSourcePath(clip.c_str());
+        job.SetOutputPath(output.toStdString().c_str());
+        job.m_dEndTime = 0.3;
+        ASSERT_EQ(job.Run(), 2);
+        MediaFileInfo info{};
+        ASSERT_TRUE(job.ProbeFile(output.toStdString().c_str(), &info));
+        EXPECT_EQ(info.width, c.legalWidth);
+        EXPECT_EQ(info.height, c.legalHeight);
+        QFile::remove(output);
+    }
+}
+
+// Changing the codec moves the size onto the new codec's steps.
+TEST_F(OutputPanelTest, ChangingTheCodecCorrectsTheSize)
+{
+    PanelWindow win;
+    win.startUp();
+    const OutputPanelWidgets& w = win.w;
+    choose(w.resolution, 3);  // 176 X 144
+    choose(w.videoCodec, kCodecMpeg4);
+    typeInto(w.widthEdit, "178");
+    QTest::keyClick(w.widthEdit, Qt::Key_Return);
+    EXPECT_EQ(win.settings.frameWidth, 178);   // even: MPEG-4 takes it
+    EXPECT_EQ(win.settings.videoCodecIndex, kCodecMpeg4);
+    choose(w.videoCodec, kCodecH263);
+    EXPECT_EQ(win.settings.videoCodecIndex, kCodecH263);
+    EXPECT_EQ(win.settings.frameWidth, 180);
+    EXPECT_EQ(win.settings.frameHeight, 144);
+    EXPECT_EQ(w.widthEdit->text(), "180");
+}
+
+// A profile carries its size limit; one without the key has none.
+TEST_F(OutputPanelTest, ProfilesCarryTheSizeLimit)
+{
+    writeFile("profiles.ini",
+        "[common]\nprofiles=2\n\n[Profile0]\nDescription=MMS\nFrameWidth=176\n"
+        "FrameHeight=144\nSizeLimit=300\n\n[Profile1]\nDescription=Old\nFrameWidth=128\n"
+        "FrameHeight=96\n");
+    PanelWindow win;
+    win.startUp();
+    choose(win.w.profiles, 0);
+    EXPECT_EQ(win.settings.sizeLimitKb, 300);
+    choose(win.w.profiles, 1);
+    EXPECT_EQ(win.settings.sizeLimitKb, 0);
+
+    win.settings.sizeLimitKb = 100;
+    typeInto(win.w.description, "Small MMS");
+    win.panel->runProfileCommand(kCmdAddProfile);
+    EXPECT_TRUE(fileText("profiles.ini").contains("Framerate=2\nSizeLimit=100\n"));
+    choose(win.w.profiles, 1);
+    choose(win.w.profiles, 2);
+    EXPECT_EQ(win.settings.sizeLimitKb, 100);
 }
 
 }  // namespace

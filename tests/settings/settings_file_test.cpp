@@ -81,12 +81,12 @@ TEST_F(SettingsFileTest, ReadCases)
                 EXPECT_EQ(s.frameWidth, 720);
                 EXPECT_EQ(s.videoCodecIndex, kCodecMpeg4);
             }},
-        {"resolution index without width starts at width 0",
+        {"resolution index without width starts at the smallest width the codec takes",
             "[Resolution Index]\nResolution Index=9\n[Resolution Height]\nResolution Height=288\n",
             3,
             [](const OutputSettings& s) {
                 EXPECT_EQ(s.resolutionIndex, 9);
-                EXPECT_EQ(s.frameWidth, 0);
+                EXPECT_EQ(s.frameWidth, 128);  // width 0 cannot be encoded
                 EXPECT_EQ(s.frameHeight, 288);
                 EXPECT_EQ(s.videoCodecIndex, kCodecH263);
             }},
@@ -128,8 +128,8 @@ TEST_F(SettingsFileTest, ReadCases)
             3,
             [](const OutputSettings& s) {
                 EXPECT_EQ(s.resolutionIndex, 0);
-                EXPECT_EQ(s.frameWidth, 0);
-                EXPECT_EQ(s.frameHeight, -5);
+                EXPECT_EQ(s.frameWidth, 128);  // 0 x -5 cannot be encoded
+                EXPECT_EQ(s.frameHeight, 96);
                 EXPECT_EQ(s.videoCodecIndex, kCodecH263);
                 EXPECT_EQ(s.frameRateIndex, 2);
                 EXPECT_EQ(s.audioQualityIndex, 0);
@@ -175,6 +175,7 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
     s.volume = 150;
     s.twoPass = false;  // unlike "Shutdown Computer" and "Keep Aspect", so a key mix-up shows
     s.fileNumber = 20009;
+    s.sizeLimitKb = 300;
     ASSERT_TRUE(writeSettingsFile(path(), s));
 
     const OutputSettings r = readSettingsFile(path(), 2);
@@ -199,6 +200,7 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
     EXPECT_EQ(r.outputTypeIndex, 1);
     EXPECT_EQ(r.volume, 150);
     EXPECT_FALSE(r.twoPass);
+    EXPECT_EQ(r.sizeLimitKb, 300);
     EXPECT_EQ(r.fileNumber, 20009);
 
     // A fresh file holds one section per value, in the order they are written.
@@ -213,7 +215,8 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
         "[Keep Aspect]\nKeep Aspect=1\n[Audio Bitrate]\nAudio Bitrate Index=14\n"
         "[Channels Index]\nChannels Index=1\n[Audio Resample Frequence]\nFrequence Index=1\n"
         "[Output Type]\nOutput Type Index=1\n[Volume]\nVolume=150\n[2 Pass Encode]\n"
-        "2 Pass Encode=0\n[Video File Number]\nVideo File Number=20009\n";
+        "2 Pass Encode=0\n[Video File Number]\nVideo File Number=20009\n"
+        "[Size Limit]\nSize Limit=300\n";
     EXPECT_EQ(f.readAll(), expected);
 }
 
@@ -305,6 +308,24 @@ TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)
     f.close();
     EXPECT_EQ(readVersionLine(versionIni), builtInVersionLine());
     EXPECT_FALSE(builtInVersionLine().isEmpty());
+}
+
+TEST_F(SettingsFileTest, SizeLimitIsReadAsWrittenAndAbsentMeansNone)
+{
+    EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 0);
+    writeText("[Size Limit]\nSize Limit=100\n");
+    EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 100);
+    writeText("[size limit]\nsize limit=-3\n");
+    EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 0);
+    writeText("[Video Bitrate]\nVideo Bitrate=90\n");   // a file from before the key
+    EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 0);
+
+    OutputSettings s;
+    s.sizeLimitKb = 1000;
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[Size Limit]\nSize Limit=1000\n"));
 }
 
 }  // namespace

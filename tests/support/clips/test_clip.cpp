@@ -45,6 +45,7 @@ struct StreamWriter {
     int64_t clockUs = 0;      // container clock of content time 0
     bool variableRate = false;
     int variant = 0;          // stream number, so that twin streams differ
+    ClipPicture picture = ClipPicture::Moving;
     bool flushed = false;
 };
 
@@ -75,7 +76,7 @@ int fail(std::string* error, const std::string& text, int code)
 
 // A diagonal gradient that scrolls one step per frame, a bright box moving across the picture
 // and chroma that drifts with time.
-void paintPattern(AVFrame* f, int64_t index, int variant)
+void paintMoving(AVFrame* f, int64_t index, int variant)
 {
     const int w = f->width, h = f->height;
     const int shift = static_cast<int>(index * 3 + variant * 40);
@@ -99,6 +100,64 @@ void paintPattern(AVFrame* f, int64_t index, int variant)
             v[x] = static_cast<uint8_t>(64 + ((y + 2 * shift) & 0x7f));
         }
     }
+}
+
+// Soft blobs of light and colour that pan one pixel a frame, and a ball that crosses them:
+// detail and motion of the kind a camera films, which encoders predict well.
+void paintPanning(AVFrame* f, int64_t index)
+{
+    const int w = f->width, h = f->height;
+    const double pan = static_cast<double>(index);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const double u = (x + pan) / w, v = static_cast<double>(y) / h;
+            const double light = 0.5 + 0.25 * std::sin(6.0 * u + 2.0 * std::sin(3.0 * v))
+                + 0.2 * std::cos(9.0 * v - 4.0 * u) + 0.05 * std::sin(40.0 * u) * std::sin(30.0 * v);
+            row[x] = static_cast<uint8_t>(std::clamp(16.0 + 219.0 * light, 16.0, 235.0));
+        }
+    }
+    const int r = std::max(3, std::min(w, h) / 10);
+    const int cx = static_cast<int>(r + (index * 2) % std::max(1, w - 2 * r));
+    const int cy = static_cast<int>(h / 2 + (h / 4) * std::sin(index / 15.0));
+    for (int y = std::max(0, cy - r); y < std::min(h, cy + r); ++y)
+        for (int x = std::max(0, cx - r); x < std::min(w, cx + r); ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                f->data[0][static_cast<ptrdiff_t>(y) * f->linesize[0] + x] = 225;
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    for (int y = 0; y < ch; ++y) {
+        uint8_t* cb = f->data[1] + static_cast<ptrdiff_t>(y) * f->linesize[1];
+        uint8_t* cr = f->data[2] + static_cast<ptrdiff_t>(y) * f->linesize[2];
+        for (int x = 0; x < cw; ++x) {
+            const double u = (2 * x + pan) / w, v = 2.0 * y / h;
+            cb[x] = static_cast<uint8_t>(128 + 40 * std::sin(3.0 * u + v));
+            cr[x] = static_cast<uint8_t>(128 + 40 * std::cos(2.0 * v - u));
+        }
+    }
+}
+
+// Grain that differs per pixel and per frame, the same on every run.
+void addGrain(AVFrame* f, int64_t index)
+{
+    uint32_t state = static_cast<uint32_t>(index) * 2654435761u + 12345u;
+    for (int y = 0; y < f->height; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < f->width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>((state >> 24) % 25) - 12;
+            row[x] = static_cast<uint8_t>(std::clamp(row[x] + grain, 16, 235));
+        }
+    }
+}
+
+void paintPattern(AVFrame* f, int64_t index, int variant, ClipPicture picture)
+{
+    if (picture == ClipPicture::Panning || picture == ClipPicture::Noisy)
+        paintPanning(f, index);
+    else
+        paintMoving(f, picture == ClipPicture::Still ? 0 : index, variant);
+    if (picture == ClipPicture::Noisy)
+        addGrain(f, index);
 }
 
 // One tone per channel (220 Hz, 330 Hz, ...), half full scale, in any of the common sample formats.
@@ -234,6 +293,7 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
     }
     w.frameIndex = w.variableRate ? 0 : w.nextPts;
     w.variant = variant;
+    w.picture = clipSpec.picture;
     return 0;
 }
 
@@ -334,10 +394,10 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         if (w.sws) {
             if ((rc = av_frame_make_writable(w.pattern.get())) < 0)
                 return fail(error, "frame", rc);
-            paintPattern(w.pattern.get(), w.frameIndex, w.variant);
+            paintPattern(w.pattern.get(), w.frameIndex, w.variant, w.picture);
             sws_scale(w.sws.get(), w.pattern->data, w.pattern->linesize, 0, c->height, f->data, f->linesize);
         } else {
-            paintPattern(f, w.frameIndex, w.variant);
+            paintPattern(f, w.frameIndex, w.variant, w.picture);
         }
         f->pts = w.nextPts;
         w.nextPts += w.variableRate ? kVariableIntervalsMs[w.frameIndex % kVariableIntervalCount] : 1;

@@ -11,6 +11,14 @@
 
 namespace velmora::test {
 
+// What the pictures show.
+enum class ClipPicture {
+    Moving,   // scrolling gradient, a moving box, drifting colours (every frame differs)
+    Still,    // the first picture of Moving, held for the whole clip
+    Noisy,    // Panning with random grain on every pixel of every frame
+    Panning,  // soft shapes panning slowly with a ball crossing them, like a filmed scene
+};
+
 struct ClipSpec {
     std::string container;           // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
                                      // "rm", "swf", "3gp", "matroska", "wav"...); empty: from the path
@@ -37,6 +45,7 @@ struct ClipSpec {
     double jumpBySec = 0;            // how far the clock jumps there: forwards > 0, backwards < 0
     bool variableFrameRate = false;  // pictures at irregular intervals (a millisecond clock, gaps
                                      // of 17 to 67 ms around the nominal rate), as phones record
+    ClipPicture picture = ClipPicture::Moving;
 };
 
 // The kinds of source file the converter is asked to read, each with the codecs such files carry.

@@ -1,0 +1,150 @@
+#include "bench/size_limit/picture_psnr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/av_handles.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace velmora::bench {
+
+namespace {
+
+struct InputClose {
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
+
+// Decodes the first video stream picture by picture, each scaled to a given luma size.
+class PictureReader {
+public:
+    bool Open(const std::string& path)
+    {
+        AVFormatContext* raw = nullptr;
+        if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+            return false;
+        input_.reset(raw);
+        if (avformat_find_stream_info(raw, nullptr) < 0)
+            return false;
+        const AVCodec* codec = nullptr;
+        stream_ = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+        if (stream_ < 0 || !codec)
+            return false;
+        decoder_.reset(avcodec_alloc_context3(codec));
+        if (!decoder_
+            || avcodec_parameters_to_context(decoder_.get(), raw->streams[stream_]->codecpar) < 0
+            || avcodec_open2(decoder_.get(), codec, nullptr) < 0)
+            return false;
+        packet_.reset(av_packet_alloc());
+        frame_.reset(av_frame_alloc());
+        return packet_ && frame_;
+    }
+
+    int Width() const { return decoder_->width; }
+    int Height() const { return decoder_->height; }
+
+    // The next picture's luma at width x height and its time in seconds; false at the end.
+    bool Next(int width, int height, std::vector<uint8_t>& luma, double& seconds)
+    {
+        while (true) {
+            const int got = avcodec_receive_frame(decoder_.get(), frame_.get());
+            if (got == 0)
+                return Convert(width, height, luma, seconds);
+            if (got == AVERROR_EOF)
+                return false;
+            if (ended_)
+                return false;
+            if (av_read_frame(input_.get(), packet_.get()) < 0) {
+                ended_ = true;
+                avcodec_send_packet(decoder_.get(), nullptr);
+                continue;
+            }
+            if (packet_->stream_index == stream_)
+                avcodec_send_packet(decoder_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+        }
+    }
+
+private:
+    bool Convert(int width, int height, std::vector<uint8_t>& luma, double& seconds)
+    {
+        const AVRational base = input_->streams[stream_]->time_base;
+        const int64_t pts = frame_->best_effort_timestamp;
+        seconds = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(base);
+        scaler_.reset(sws_getContext(frame_->width, frame_->height,
+            static_cast<AVPixelFormat>(frame_->format), width, height, AV_PIX_FMT_GRAY8,
+            SWS_BICUBIC, nullptr, nullptr, nullptr));
+        if (!scaler_)
+            return false;
+        luma.assign(static_cast<size_t>(width) * height, 0);
+        uint8_t* planes[4] = {luma.data(), nullptr, nullptr, nullptr};
+        int strides[4] = {width, 0, 0, 0};
+        sws_scale(scaler_.get(), frame_->data, frame_->linesize, 0, frame_->height, planes, strides);
+        av_frame_unref(frame_.get());
+        return true;
+    }
+
+    InputPtr input_;
+    CodecContextPtr decoder_;
+    PacketPtr packet_;
+    FramePtr frame_;
+    SwsPtr scaler_;
+    int stream_ = -1;
+    bool ended_ = false;
+};
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const double d = static_cast<double>(a[i]) - b[i];
+        sum += d * d;
+    }
+    const double mse = sum / static_cast<double>(a.size());
+    return mse <= 0 ? 99.0 : std::min(99.0, 10.0 * std::log10(255.0 * 255.0 / mse));
+}
+
+}  // namespace
+
+double LumaPsnr(const std::string& source, const std::string& output)
+{
+    PictureReader out;
+    PictureReader src;
+    if (!out.Open(output) || !src.Open(source))
+        return -1;
+    const int w = out.Width();
+    const int h = out.Height();
+    std::vector<uint8_t> outLuma, prevLuma, srcLuma, nextLuma;
+    double outTime = 0, srcTime = 0, nextTime = 0;
+    if (!src.Next(w, h, srcLuma, srcTime))
+        return -1;
+    prevLuma = srcLuma;
+    bool haveNext = src.Next(w, h, nextLuma, nextTime);
+    const double firstSource = srcTime;
+    double total = 0;
+    int count = 0;
+    while (out.Next(w, h, outLuma, outTime)) {
+        // The source picture on screen at the output picture's time; a frame-rate change may
+        // take its neighbour, so the best of the three counts.
+        while (haveNext && nextTime - firstSource <= outTime + 1e-3) {
+            prevLuma.swap(srcLuma);
+            srcLuma.swap(nextLuma);
+            srcTime = nextTime;
+            haveNext = src.Next(w, h, nextLuma, nextTime);
+        }
+        double best = std::max(Psnr(outLuma, srcLuma), Psnr(outLuma, prevLuma));
+        if (haveNext)
+            best = std::max(best, Psnr(outLuma, nextLuma));
+        total += best;
+        ++count;
+    }
+    return count > 0 ? total / count : -1;
+}
+
+}  // namespace velmora::bench

@@ -1,0 +1,106 @@
+// Converting under a size limit through the front end: a file that comes out over the limit is
+// converted again lower, and one still over after the retries is not kept.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/conversion_job.h"
+#include "tests/engine/output_check.h"
+#include "tests/support/clips/test_clip.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SizeLimitRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source_ = test::TestFolder() + "/size_limit_source.avi";
+        if (!fs::exists(source_)) {
+            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+            spec.width = 176;
+            spec.height = 144;
+            spec.durationSec = 8;
+            spec.picture = test::ClipPicture::Panning;
+            spec.videoBitrate = 1000000;
+            ASSERT_EQ(test::makeClip(spec, source_), 0);
+        }
+        output_ = test::TestFolder() + "/size_limit_out.3gp";
+        fs::remove(output_);
+        job_.SetSourcePath(source_.c_str());
+        job_.SetOutputPath(output_.c_str());
+        job_.m_dEndTime = 8;
+        job_.SetFrameSize(176, 144);
+        job_.m_dFrameRate = 25;
+        job_.m_nAudioBitrate = 12;
+        job_.m_nChannels = 1;
+        job_.m_nSampleRate = 8000;
+        std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s", "h263");
+        job_.m_nSizeLimitKb = 100;
+    }
+
+    std::string source_;
+    std::string output_;
+    ConversionJob job_;
+};
+
+TEST_F(SizeLimitRunTest, AFileOverTheLimitIsConvertedAgainLower)
+{
+    SizePlan plan = job_.PlanSizeLimit();
+    ASSERT_TRUE(plan.fits);
+    // A plan that asks for half as much again as the limit leaves: the first file is over.
+    plan.videoKbps = plan.videoKbps * 3 / 2;
+    SizeLimitOutcome outcome;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job_.RunWithinSizeLimit(plan, &outcome), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_GE(outcome.retries, 1);
+    EXPECT_LE(outcome.retries, ConversionJob::kMaxSizeRetries);
+    EXPECT_LT(outcome.videoKbps, plan.videoKbps);
+    EXPECT_FALSE(outcome.overLimit);
+    EXPECT_EQ(outcome.bytes, static_cast<int64_t>(fs::file_size(output_)));
+    EXPECT_LE(outcome.bytes, 100000);
+    EXPECT_TRUE(job_.m_bTwoPass);
+    EXPECT_EQ(test::ReadMediaInfo(output_).audioFormat, "AMR");
+}
+
+// MPEG-4 too ends within the limit, whether the two passes hold the rate or a pass of its own
+// has to.
+TEST_F(SizeLimitRunTest, Mpeg4FitsTheLimit)
+{
+    std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s", "mpeg4");
+    const SizePlan plan = job_.PlanSizeLimit();
+    ASSERT_TRUE(plan.fits);
+    SizeLimitOutcome outcome;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job_.RunWithinSizeLimit(plan, &outcome), 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(outcome.overLimit);
+    EXPECT_LE(outcome.bytes, 100000);
+    EXPECT_GE(outcome.bytes, 70000);
+    EXPECT_EQ(test::ReadMediaInfo(output_).videoFormat, "MPEG-4 Visual");
+}
+
+TEST_F(SizeLimitRunTest, AFileStillOverAfterItsRetriesIsNotKept)
+{
+    // A limit the plan cannot meet at any rate: the sound alone is over it.
+    job_.m_nSizeLimitKb = 1;
+    SizePlan plan = job_.PlanSizeLimit();
+    EXPECT_FALSE(plan.fits);
+    plan.videoKbps = 50;
+    SizeLimitOutcome outcome;
+    testing::internal::CaptureStderr();
+    job_.RunWithinSizeLimit(plan, &outcome);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(outcome.overLimit);
+    EXPECT_GE(outcome.retries, 1);
+    EXPECT_LE(outcome.retries, ConversionJob::kMaxSizeRetries);
+    EXPECT_EQ(outcome.bytes, 0);
+    EXPECT_FALSE(fs::exists(output_));
+}
+
+}  // namespace
+}  // namespace velmora
