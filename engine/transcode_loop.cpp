@@ -3,6 +3,7 @@
 #include "engine/transcode_loop.h"
 
 #include "engine/audio_path.h"
+#include "engine/display_rotation.h"
 #include "engine/encoder_output.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
@@ -57,6 +58,7 @@ bool buildTables(TranscodeRun& run)
             ist.file_no = static_cast<int>(f);
             ist.stream_no = static_cast<int>(s);
             ist.stream = ic->streams[s];
+            ist.rotation = DisplayRotation(ist.stream);
             if (s < details.streams.size() && details.streams[s].rate_emu) {
                 ist.emu_clock_start = av_gettime_relative();
                 ist.emu_frames = 0;
@@ -443,8 +445,10 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
     ist.expected_ts = ts + duration;
 
     FramePtr deinterlaced = DeinterlaceIfRequested(frame);
-    const AVFrame* picture = deinterlaced ? deinterlaced.get() : frame;
+    const AVFrame* picture = TurnPicture(deinterlaced ? deinterlaced.get() : frame, ist.rotation, ist.turner);
     emulateInputRate(ist);
+    if (!picture)
+        return;
 
     const int64_t offset = InputOffset(run, ist.file_no);
     if (o.start_time != 0 && ts + offset < o.start_time)

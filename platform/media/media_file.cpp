@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTransform>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
+
+#include <cmath>
 
 namespace velmora::media {
 
@@ -173,28 +177,55 @@ std::int64_t frameTimestamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
-QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler)
+int displayRotation(const AVStream* stream)
 {
+    size_t size = 0;
+    const uint8_t* matrix = stream ? av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size) : nullptr;
+    if (!matrix || size < 9 * sizeof(int32_t))
+        return 0;
+    // The matrix states the counter-clockwise angle; players turn the other way.
+    const double quarters = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)) / 90.0;
+    if (std::isnan(quarters) || std::fabs(quarters - std::round(quarters)) > 0.01)
+        return 0;
+    const int degrees = static_cast<int>(std::lround(quarters)) * 90 % 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+QSize uprightSize(const AVStream* stream)
+{
+    const QSize stored(stream->codecpar->width, stream->codecpar->height);
+    const int turn = displayRotation(stream);
+    return turn == 90 || turn == 270 ? stored.transposed() : stored;
+}
+
+QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation)
+{
+    const bool across = rotation == 90 || rotation == 270;
     if (width <= 0 || height <= 0) {
-        width = frame->width;
-        height = frame->height;
+        width = across ? frame->height : frame->width;
+        height = across ? frame->width : frame->height;
     }
     if (width <= 0 || height <= 0 || frame->format < 0)
         return QImage();
+    // Scaled to the size that the turn makes width x height.
+    const int scaledWidth = across ? height : width;
+    const int scaledHeight = across ? width : height;
     // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word, which is AV_PIX_FMT_RGB32.
     SwsContext* sws = sws_getCachedContext(scaler->release(), frame->width, frame->height,
-        static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
+        static_cast<AVPixelFormat>(frame->format), scaledWidth, scaledHeight, AV_PIX_FMT_RGB32, SWS_BILINEAR,
         nullptr, nullptr, nullptr);
     scaler->reset(sws);
     if (!sws)
         return QImage();
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(scaledWidth, scaledHeight, QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return QImage();
+    if (rotation == 90 || rotation == 180 || rotation == 270)
+        return image.transformed(QTransform().rotate(rotation));
     return image;
 }
 
