@@ -8,6 +8,7 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
+#include "engine/pass_statistics.h"
 #include "engine/progress_record.h"
 #include "engine/progress_report.h"
 #include "engine/video_path.h"
@@ -212,6 +213,11 @@ bool openPassLog(OutputStreamState& ost)
     }
     const size_t got = size > 0 ? std::fread(ost.stats_in.get(), 1, static_cast<size_t>(size), f.get()) : 0;
     ost.stats_in.get()[got] = '\0';
+    if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.stats_in.get(), enc)) {
+        std::fprintf(stderr, "A>%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
+                     static_cast<int>(enc->bit_rate / 1000));
+        return false;
+    }
     enc->stats_in = ost.stats_in.get();
     return true;
 }

@@ -190,9 +190,10 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
         const bool nearOnePass = std::fabs(ratio - 1.0) <= 0.10;
         const bool nearAsked = std::fabs(static_cast<double>(two.bytes) / asked - 1.0) <= 0.10;
         EXPECT_TRUE(nearOnePass || nearAsked) << two.bytes << " bytes";
-        // Spending at least the one-pass bits, it gives at least the one-pass picture quality.
+        // Spending about the one-pass bits or more, it gives at least the one-pass picture
+        // quality (0.1 dB is what 3 % fewer bits cost).
         if (two.bytes >= one.bytes * 0.97)
-            EXPECT_GE(two.psnr, one.psnr);
+            EXPECT_GE(two.psnr, one.psnr - 0.1);
         EXPECT_EQ(two.pictures, one.pictures);
         EXPECT_EQ(two.log.find("made in one pass"), std::string::npos) << two.log;
         // The statistics stay for whoever wants to look at them.
@@ -200,6 +201,16 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
         // Nothing of the first pass is left behind but the statistics.
         EXPECT_FALSE(fs::exists(ConversionJob::TwoPassLogPrefix() + "-firstpass.3gp"));
     }
+}
+
+TEST_F(TwoPassTest, RateBelowWhatTheSecondPassCanReachStillMakesTheFileInOnePass)
+{
+    // Far below what H.263 needs even at its coarsest quantiser: the second pass gives up.
+    const Measured two = Convert("h263", 16, true, "h263_16_two.3gp");
+    EXPECT_EQ(two.result, kEngineDone) << two.log;
+    EXPECT_NE(two.log.find("the file is made in one pass"), std::string::npos) << two.log;
+    EXPECT_EQ(two.pictures, s_reference.size());
+    EXPECT_GT(two.psnr, 20.0);
 }
 
 }  // namespace
