@@ -2,7 +2,7 @@
 // each stream, and the input's own properties as the new current video and audio options.
 #include "engine/input_file.h"
 
-#include "engine/display_rotation.h"
+#include "base/display_rotation.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"

@@ -1,6 +1,6 @@
 #include "engine/picture_turn.h"
 
-#include "engine/display_rotation.h"
+#include "base/display_rotation.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Turning decoded pictures upright. The engine turns every picture before it is cropped, padded
 // or scaled, so the output is upright without any rotation note of its own.
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 
 namespace velmora {
 

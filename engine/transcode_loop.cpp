@@ -3,7 +3,7 @@
 #include "engine/transcode_loop.h"
 
 #include "engine/audio_path.h"
-#include "engine/display_rotation.h"
+#include "base/display_rotation.h"
 #include "engine/encoder_output.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"

@@ -1,15 +1,14 @@
 #include "platform/media/media_file.h"
 
+#include "base/display_rotation.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTransform>
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
-
-#include <cmath>
 
 namespace velmora::media {
 
@@ -177,24 +176,10 @@ std::int64_t frameTimestamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
-int displayRotation(const AVStream* stream)
-{
-    size_t size = 0;
-    const uint8_t* matrix = stream ? av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size) : nullptr;
-    if (!matrix || size < 9 * sizeof(int32_t))
-        return 0;
-    // The matrix states the counter-clockwise angle; players turn the other way.
-    const double quarters = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix)) / 90.0;
-    if (std::isnan(quarters) || std::fabs(quarters - std::round(quarters)) > 0.01)
-        return 0;
-    const int degrees = static_cast<int>(std::lround(quarters)) * 90 % 360;
-    return degrees < 0 ? degrees + 360 : degrees;
-}
-
 QSize uprightSize(const AVStream* stream)
 {
     const QSize stored(stream->codecpar->width, stream->codecpar->height);
-    const int turn = displayRotation(stream);
+    const int turn = DisplayRotation(stream);
     return turn == 90 || turn == 270 ? stored.transposed() : stored;
 }
 

@@ -14,30 +14,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/av_handles.h"
 #include "platform/media/media_result.h"
 
 namespace velmora::media {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-struct CodecContextFreer {
-    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
-};
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+using FormatContextPtr = InputFilePtr;
+using velmora::CodecContextPtr;
+using velmora::FramePtr;
+using velmora::PacketPtr;
+using velmora::SwsPtr;
 
 FramePtr makeFrame();
 PacketPtr makePacket();
@@ -98,10 +84,8 @@ ReferenceTime toMediaTime(const AVFormatContext* ctx, const AVStream* stream, st
 // Timestamp of a decoded frame (best effort), AV_NOPTS_VALUE when it has none.
 std::int64_t frameTimestamp(const AVFrame* frame);
 
-// Clockwise turn (0, 90, 180 or 270 degrees) that shows a video stream upright, from the display
-// matrix phones record beside their sideways-stored pictures.
-int displayRotation(const AVStream* stream);
-// The size of a stream's pictures as shown, after that turn.
+// The size of a stream's pictures as shown, after the turn its display rotation asks for
+// (DisplayRotation, base/display_rotation.h).
 QSize uprightSize(const AVStream* stream);
 
 // Converts a decoded picture to an RGB32 image of width x height (the picture's own size when

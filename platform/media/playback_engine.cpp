@@ -1,5 +1,7 @@
 #include "platform/media/playback_engine.h"
 
+#include "base/display_rotation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -77,7 +79,7 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
         const AVStream* st = ctx->streams[videoIndex_];
         video_ = std::move(decoders[videoIndex_]);
         videoSize_ = uprightSize(st);
-        rotation_ = displayRotation(st);
+        rotation_ = DisplayRotation(st);
         const double rate = streamFrameRate(st);
         if (rate > 0)
             frameStep_ = static_cast<ReferenceTime>(kUnitsPerSecond / rate);

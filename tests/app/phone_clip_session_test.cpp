@@ -23,7 +23,7 @@
 #include "preview/movie_editor_dialog.h"
 #include "preview/preview_player.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "engine/display_rotation.h"
+#include "base/display_rotation.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
