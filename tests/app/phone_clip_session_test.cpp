@@ -85,7 +85,7 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     setDataFolder(dir.filePath("data"));
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 
     test::ClipSpec clip;
     clip.container = "mp4";

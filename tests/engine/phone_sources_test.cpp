@@ -150,7 +150,7 @@ TEST_P(PhoneSourceTest, ConvertsUprightAndWholeThroughTheFrontEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PhoneSourceTest, testing::ValuesIn(kShapes),
-                         [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velmora

@@ -192,8 +192,9 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
         EXPECT_TRUE(nearOnePass || nearAsked) << two.bytes << " bytes";
         // Spending about the one-pass bits or more, it gives at least the one-pass picture
         // quality (0.1 dB is what 3 % fewer bits cost).
-        if (two.bytes >= one.bytes * 0.97)
+        if (two.bytes >= one.bytes * 0.97) {
             EXPECT_GE(two.psnr, one.psnr - 0.1);
+        }
         EXPECT_EQ(two.pictures, one.pictures);
         EXPECT_EQ(two.log.find("made in one pass"), std::string::npos) << two.log;
         // The statistics stay for whoever wants to look at them.

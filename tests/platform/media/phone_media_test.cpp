@@ -153,6 +153,6 @@ TEST_P(PhoneMediaTest, PlaybackWindowShowsThePicturesUpright)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PhoneMediaTest, testing::ValuesIn(kShapes),
-                         [](const testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
 
 }  // namespace
