@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -153,23 +154,19 @@ std::string ConversionJob::TitleFromSource() const
     return FileNameWithoutExtension(m_strSourcePath);
 }
 
-int ConversionJob::Run()
+void ConversionJob::BuildArguments(const std::string& input, int pass, const std::string& passPrefix,
+                                   const std::string& output)
 {
-    const std::string scriptPath = WriteSourceScript();
     m_args.Clear();
 
     const bool mpeg4 = std::strcmp(m_szVideoCodec, "mpeg4") == 0;
     const std::string startText = FormatC("%.2f", m_dStartTime);
 
     m_args.Add("-ss", startText.c_str());
-    m_args.Add("-i", m_bUseSourceDirectly ? m_strSourcePath.c_str() : scriptPath.c_str());
-    if (m_bTwoPass) {
-        // Without a private folder there is nowhere safe for the statistics: single pass.
-        const std::string prefix = TwoPassLogPrefix();
-        if (!prefix.empty()) {
-            m_args.Add("-pass", "1");
-            m_args.Add("-passlogfile", prefix.c_str());
-        }
+    m_args.Add("-i", input.c_str());
+    if (pass != 0) {
+        m_args.Add("-pass", pass == 1 ? "1" : "2");
+        m_args.Add("-passlogfile", passPrefix.c_str());
     }
     // The title is always followed by exactly one argument, even an empty one, so that the
     // next option keeps its meaning.
@@ -197,9 +194,55 @@ int ConversionJob::Run()
     // "-t" with 0.00 sets no limit.
     const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
     m_args.Add("-t", FormatC("%.2f", toSourceEnd ? 0.0 : m_dEndTime - m_dStartTime).c_str());
-    m_args.Add(m_strOutputPath.c_str(), nullptr);
+    m_args.Add(output.c_str(), nullptr);
+}
 
-    return EngineMain(m_args.Count(), m_args.Slots());
+int ConversionJob::RunEngine() { return EngineMain(m_args.Count(), m_args.Slots()); }
+
+std::string ConversionJob::FirstPassOutputPath() const
+{
+    const std::string prefix = TwoPassLogPrefix();
+    if (prefix.empty())
+        return std::string();
+    // The same container as the real output, so that both passes see the same streams.
+    const size_t slash = m_strOutputPath.find_last_of("/\\");
+    const size_t dot = m_strOutputPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return prefix + "-firstpass" + (hasExtension ? m_strOutputPath.substr(dot) : std::string(".3gp"));
+}
+
+int ConversionJob::Run()
+{
+    const std::string scriptPath = WriteSourceScript();
+    const std::string input = m_bUseSourceDirectly ? m_strSourcePath : scriptPath;
+    // Without a private folder there is nowhere safe for the statistics: single pass.
+    const std::string prefix = m_bTwoPass ? TwoPassLogPrefix() : std::string();
+    if (prefix.empty() || m_strOutputPath.empty()) {
+        BuildArguments(input, 0, std::string(), m_strOutputPath);
+        return RunEngine();
+    }
+
+    // First pass: the encoder only gathers its statistics; the picture it makes is thrown away.
+    const std::string scratch = FirstPassOutputPath();
+    std::error_code ignored;
+    std::filesystem::remove(scratch, ignored);
+    BuildArguments(input, 1, prefix, scratch);
+    int result = RunEngine();
+    std::filesystem::remove(scratch, ignored);
+    if (result == kEngineStopped)
+        return result;
+    if (result == kEngineDone) {
+        // The real pass spends the bit rate where the statistics say the pictures need it.
+        BuildArguments(input, 2, prefix, m_strOutputPath);
+        result = RunEngine();
+        if (result != kEngineNothingToDo)
+            return result;
+    }
+    // Some encoders give up on their second pass at very low rates: the file is still made.
+    std::fprintf(stderr, "Two-pass encoding did not succeed for '%s'; the file is made in one pass\n",
+                 m_strOutputPath.c_str());
+    BuildArguments(input, 0, std::string(), m_strOutputPath);
+    return RunEngine();
 }
 
 void ConversionJob::Stop()

@@ -98,7 +98,9 @@ public:
     void SetProgressCallback(ProgressCallback callback, void* context);
 
     // Builds the argument list and runs the engine on this thread; returns EngineMain's result
-    // (2 done, 1 stopped, 0 nothing converted).
+    // (2 done, 1 stopped, 0 nothing converted). With two-pass on, the engine runs twice: a first
+    // pass that only writes the statistics, then the real pass that reads them; when the real
+    // pass fails, the file is made in one pass and the engine's log says so.
     int Run();
     // Asks a running engine to finish after the current packet.
     void Stop();
@@ -127,6 +129,18 @@ public:
     static std::string TwoPassLogPrefix();
     // Where WriteSourceScript puts the script (empty when no private temporary folder exists).
     static std::string SourceScriptPath();
+    // Where the first of two passes writes the picture it throws away (empty when no private
+    // temporary folder exists).
+    std::string FirstPassOutputPath() const;
+
+protected:
+    // One engine run over m_args; returns EngineMain's result.
+    virtual int RunEngine();
+
+private:
+    // Fills m_args for one engine run. pass: 0 single, 1 statistics only, 2 reads the statistics.
+    void BuildArguments(const std::string& input, int pass, const std::string& passPrefix,
+                        const std::string& output);
 };
 
 // One line describing a stream, e.g. "Video: mpeg4, 320X240, 25.00 fps, 400 kb/s"; always

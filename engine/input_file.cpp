@@ -3,6 +3,7 @@
 #include "engine/input_file.h"
 
 #include "base/av_handles.h"
+#include "base/display_rotation.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
@@ -85,12 +86,16 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
                 st->discard = AVDISCARD_ALL;
             break;
         case AVMEDIA_TYPE_VIDEO: {
-            o.frame_width = par->width;
-            o.frame_height = par->height;
+            // Pictures are turned upright before anything else sees them: the size and shape
+            // that the output options start from are the turned ones.
+            const int turn = DisplayRotation(st);
+            TurnedSize(turn, par->width, par->height, o.frame_width, o.frame_height);
             const AVRational sar = av_guess_sample_aspect_ratio(ic, st, nullptr);
-            o.frame_aspect_ratio = (sar.num > 0 && par->height > 0)
+            o.frame_aspect_ratio = (sar.num > 0 && par->height > 0 && par->width > 0)
                                        ? static_cast<float>(av_q2d(sar) * par->width / par->height)
                                        : 0.0f;
+            if (o.frame_aspect_ratio > 0 && (turn == 90 || turn == 270))
+                o.frame_aspect_ratio = 1.0f / o.frame_aspect_ratio;
             o.frame_pix_fmt = static_cast<AVPixelFormat>(par->format);
             const AVRational real = st->r_frame_rate;
             const AVRational average = st->avg_frame_rate;

@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "base/av_handles.h"
+#include "base/display_rotation.h"
 #include "engine/c_locale_numbers.h"
 #include "engine/conversion_job.h"
 
@@ -259,8 +260,9 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
         const AVCodecParameters* parametersOfStream = stream->codecpar;
         const AVRational rate = StreamFrameRate(stream);
         if (parametersOfStream->codec_type == AVMEDIA_TYPE_VIDEO) {
-            info->width = parametersOfStream->width;
-            info->height = parametersOfStream->height;
+            // The size as the picture is shown: a phone's portrait clip is taller than wide.
+            TurnedSize(DisplayRotation(stream), parametersOfStream->width, parametersOfStream->height, info->width,
+                       info->height);
             info->frame_rate = rate.den != 0 ? static_cast<float>(av_q2d(rate)) : 0.0f;
         }
         if (i >= 10)

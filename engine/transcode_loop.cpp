@@ -3,11 +3,13 @@
 #include "engine/transcode_loop.h"
 
 #include "engine/audio_path.h"
+#include "base/display_rotation.h"
 #include "engine/encoder_output.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
+#include "engine/pass_statistics.h"
 #include "engine/progress_record.h"
 #include "engine/progress_report.h"
 #include "engine/video_path.h"
@@ -62,6 +64,7 @@ bool buildTables(TranscodeRun& run)
             ist.file_no = static_cast<int>(f);
             ist.stream_no = static_cast<int>(s);
             ist.stream = ic->streams[s];
+            ist.rotation = DisplayRotation(ist.stream);
             if (s < details.streams.size() && details.streams[s].rate_emu) {
                 ist.emu_clock_start = av_gettime_relative();
                 ist.emu_frames = 0;
@@ -215,6 +218,11 @@ bool openPassLog(OutputStreamState& ost)
     }
     const size_t got = size > 0 ? std::fread(ost.stats_in.get(), 1, static_cast<size_t>(size), f.get()) : 0;
     ost.stats_in.get()[got] = '\0';
+    if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.stats_in.get(), enc)) {
+        std::fprintf(stderr, "A>%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
+                     static_cast<int>(enc->bit_rate / 1000));
+        return false;
+    }
     enc->stats_in = ost.stats_in.get();
     return true;
 }
@@ -462,8 +470,10 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
     ist.expected_ts = ts + duration;
 
     FramePtr deinterlaced = DeinterlaceIfRequested(frame);
-    const AVFrame* picture = deinterlaced ? deinterlaced.get() : frame;
+    const AVFrame* picture = TurnPicture(deinterlaced ? deinterlaced.get() : frame, ist.rotation, ist.turner);
     emulateInputRate(ist);
+    if (!picture)
+        return;
 
     const int64_t offset = InputOffset(run, ist.file_no);
     if (o.start_time != 0 && ts + offset < o.start_time)

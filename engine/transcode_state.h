@@ -2,6 +2,7 @@
 // The tables one conversion works on: a record per input file, per input stream and per output
 // stream, owned by the run and freed with it.
 #include "base/av_handles.h"
+#include "engine/picture_turn.h"
 #include "engine/output_file.h"
 
 #include <cstdint>
@@ -70,6 +71,8 @@ struct InputStreamState {
     CodecContextPtr decoder;
     FramePtr decoded;                     // target of the decoder
     float quality = 0;                    // of the last decoded picture (for "-sameq")
+    int rotation = 0;                     // clockwise turn that shows the pictures upright
+    PictureTurner turner;
 
     // Decoded audio as signed 16-bit interleaved samples at the decoder's rate and channels.
     SwrPtr to_s16;

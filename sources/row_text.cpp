@@ -98,7 +98,7 @@ QString AddFilesFilter()
     static const Entry kEntries[] = {
         {"All Supported Video Media Format",
          "*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; "
-         "*.mov; *.swf"},
+         "*.mov; *.swf; *.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
         {"\t\t\t\t\tAVI (*.avi)", "*.avi"},
         {"\t\t\t\t\tDivX (*.divx; *.div)", "*.divx; *.div"},
         {"\t\t\t\t\tXvid (*.xvid)", "*.xvid"},
@@ -110,6 +110,11 @@ QString AddFilesFilter()
         {"\t\t\t\t\tVCD Format (*.dat)", "*.dat"},
         {"\t\t\t\t\tQuick Time Format (*.mov)", "*.mov"},
         {"\t\t\t\t\tSWF (*.swf)", "*.swf"},
+        // What today's phones, cameras, discs and downloads hold.
+        {"\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; "
+         "*.vob; *.flv; *.ogv)",
+         "*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
+        {"\t\t\t\t\tAll files (*)", "*"},
     };
     QStringList filters;
     for (const Entry& e : kEntries) {

@@ -1,5 +1,7 @@
 #include "platform/media/media_detector.h"
 
+#include "base/display_rotation.h"
+
 #include <climits>
 #include <cstring>
 
@@ -131,8 +133,10 @@ HResult MediaDetector::get_StreamMediaType(StreamMediaType* mt) const
         const AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : par->sample_aspect_ratio;
         const bool square = sar.num <= 0 || sar.den <= 0 || sar.num == sar.den;
         mt->formatType = square ? kFormatVideoInfo : kFormatVideoInfo2;
-        mt->width = par->width;
-        mt->height = par->height;
+        // The size as shown: a phone's portrait clip is taller than wide.
+        const QSize shown = media::uprightSize(st);
+        mt->width = shown.width();
+        mt->height = shown.height();
         mt->bitRate = par->bit_rate > 0 && par->bit_rate < INT32_MAX ? static_cast<int>(par->bit_rate) : 0;
     } else if (media::isAudioStream(st)) {
         mt->majorType = kMajorTypeAudio;
@@ -168,7 +172,8 @@ HResult MediaDetector::GetBitmapBits(double seconds, long width, long height, QI
     d->ctx = d->input.ctx();  // a file that cannot seek is opened afresh
     if (Failed(hr))
         return hr;
-    *image = media::pictureToImage(picture.get(), static_cast<int>(width), static_cast<int>(height), &d->scaler);
+    *image = media::pictureToImage(picture.get(), static_cast<int>(width), static_cast<int>(height), &d->scaler,
+                                   DisplayRotation(d->ctx->streams[streamIndex]));
     return image->isNull() ? kHrFail : kHrOk;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/media/media_file.h"
 
+#include "base/display_rotation.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QTransform>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -173,28 +176,41 @@ std::int64_t frameTimestamp(const AVFrame* frame)
     return frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
 }
 
-QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler)
+QSize uprightSize(const AVStream* stream)
 {
+    const QSize stored(stream->codecpar->width, stream->codecpar->height);
+    const int turn = DisplayRotation(stream);
+    return turn == 90 || turn == 270 ? stored.transposed() : stored;
+}
+
+QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation)
+{
+    const bool across = rotation == 90 || rotation == 270;
     if (width <= 0 || height <= 0) {
-        width = frame->width;
-        height = frame->height;
+        width = across ? frame->height : frame->width;
+        height = across ? frame->width : frame->height;
     }
     if (width <= 0 || height <= 0 || frame->format < 0)
         return QImage();
+    // Scaled to the size that the turn makes width x height.
+    const int scaledWidth = across ? height : width;
+    const int scaledHeight = across ? width : height;
     // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word, which is AV_PIX_FMT_RGB32.
     SwsContext* sws = sws_getCachedContext(scaler->release(), frame->width, frame->height,
-        static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR,
+        static_cast<AVPixelFormat>(frame->format), scaledWidth, scaledHeight, AV_PIX_FMT_RGB32, SWS_BILINEAR,
         nullptr, nullptr, nullptr);
     scaler->reset(sws);
     if (!sws)
         return QImage();
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image(scaledWidth, scaledHeight, QImage::Format_RGB32);
     if (image.isNull())
         return QImage();
     uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
     int strides[4] = {static_cast<int>(image.bytesPerLine()), 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return QImage();
+    if (rotation == 90 || rotation == 180 || rotation == 270)
+        return image.transformed(QTransform().rotate(rotation));
     return image;
 }
 

@@ -2,6 +2,7 @@
 // The FFmpeg side of the media layer, shared by the detector and the playback graph: an opened
 // input file with its streams, decoders, exact seeking, and picture conversion.
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -83,9 +84,14 @@ ReferenceTime toMediaTime(const AVFormatContext* ctx, const AVStream* stream, st
 // Timestamp of a decoded frame (best effort), AV_NOPTS_VALUE when it has none.
 std::int64_t frameTimestamp(const AVFrame* frame);
 
+// The size of a stream's pictures as shown, after the turn its display rotation asks for
+// (DisplayRotation, base/display_rotation.h).
+QSize uprightSize(const AVStream* stream);
+
 // Converts a decoded picture to an RGB32 image of width x height (the picture's own size when
-// either is 0). `scaler` keeps the conversion context between calls.
-QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler);
+// either is 0), turned clockwise by `rotation` degrees first: width x height is the size of the
+// turned image. `scaler` keeps the conversion context between calls.
+QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation = 0);
 
 // Decodes the picture on screen at `target` (media time) of one video stream: the last picture
 // that starts at or before it, the first picture for earlier times, the last for later times.

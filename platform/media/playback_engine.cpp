@@ -1,5 +1,7 @@
 #include "platform/media/playback_engine.h"
 
+#include "base/display_rotation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -76,7 +78,8 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
     if (videoIndex_ >= 0) {
         const AVStream* st = ctx->streams[videoIndex_];
         video_ = std::move(decoders[videoIndex_]);
-        videoSize_ = QSize(st->codecpar->width, st->codecpar->height);
+        videoSize_ = uprightSize(st);
+        rotation_ = DisplayRotation(st);
         const double rate = streamFrameRate(st);
         if (rate > 0)
             frameStep_ = static_cast<ReferenceTime>(kUnitsPerSecond / rate);
@@ -464,7 +467,7 @@ void PlaybackEngine::queuePicture(const AVFrame* frame, ReferenceTime time, std:
     }
     QImage image;
     if (!size.isEmpty())
-        image = pictureToImage(frame, size.width(), size.height(), &scaler_);
+        image = pictureToImage(frame, size.width(), size.height(), &scaler_, rotation_);
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [&] { return pictures_.size() < kHardPictures || generation != generation_ || quit_; });
     if (generation != generation_ || quit_)

@@ -106,7 +106,8 @@ private:
     int audioIndex_ = -1;
     CodecContextPtr video_;
     CodecContextPtr audio_;
-    QSize videoSize_;
+    QSize videoSize_;                 // as shown, after the display rotation
+    int rotation_ = 0;                // clockwise turn that shows the pictures upright
     ReferenceTime duration_ = 0;
     ReferenceTime frameStep_ = 400000;
     ReferenceTime firstPictureTime_ = 0;

@@ -18,6 +18,7 @@
 #include "engine/engine_main.h"
 #include "base/private_temp_folder.h"
 #include "engine/progress_record.h"
+#include "tests/support/clips/test_clip.h"
 
 namespace velmora {
 namespace {
@@ -197,16 +198,76 @@ TEST_F(ConversionJobTest, MpegSourcesAreNamedDirectlyAndTheScriptIsWrittenAllThe
     }
 }
 
-TEST_F(ConversionJobTest, TwoPassAddsTheFirstPassAndItsPrefixAfterTheInput)
+// Notes every argument vector the job hands the engine, then runs the engine with it.
+class RecordingJob : public ConversionJob {
+public:
+    std::vector<std::vector<std::string>> runs;
+
+protected:
+    int RunEngine() override
+    {
+        std::vector<std::string> arguments;
+        for (int i = 1; i < m_args.Count(); ++i)
+            arguments.push_back(m_args.At(i));
+        runs.push_back(arguments);
+        return ConversionJob::RunEngine();
+    }
+};
+
+TEST_F(ConversionJobTest, TwoPassRunsAStatisticsPassThenTheRealPass)
 {
-    ConversionJob job;
+    test::ClipSpec clip;
+    clip.durationSec = 0.4;
+    const std::string source = (m_tmp / "holiday.avi").string();
+    ASSERT_EQ(test::makeClip(clip, source), 0);
+    const std::string output = (m_tmp / "holiday.3gp").string();
+    RecordingJob job;
+    TypicalSettings(job);
+    job.SetSourcePath(source.c_str());
+    job.SetOutputPath(output.c_str());
+    job.m_dStartTime = 0;
+    job.m_dEndTime = 0.4;
+    job.SetFrameSize(176, 144);
+    job.m_bTwoPass = true;
+    testing::internal::CaptureStderr();
+    const int result = job.Run();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, kEngineDone) << log;
+    ASSERT_EQ(job.runs.size(), 2u) << log;
+    const std::string prefix = m_private + "vlm2pass";
+    for (int pass : {1, 2}) {
+        SCOPED_TRACE(pass);
+        const std::vector<std::string>& arguments = job.runs[static_cast<size_t>(pass - 1)];
+        ASSERT_GE(arguments.size(), 8u);
+        EXPECT_EQ(std::vector<std::string>(arguments.begin() + 4, arguments.begin() + 8),
+                  (std::vector<std::string>{"-pass", std::to_string(pass), "-passlogfile", prefix}));
+        // Apart from the pass and the output, both runs get the same arguments.
+        EXPECT_EQ(std::vector<std::string>(arguments.begin() + 8, arguments.end() - 1),
+                  std::vector<std::string>(job.runs[0].begin() + 8, job.runs[0].end() - 1));
+    }
+    EXPECT_EQ(job.runs[0].back(), prefix + "-firstpass.3gp");
+    EXPECT_EQ(job.runs[1].back(), output);
+    EXPECT_FALSE(fs::exists(prefix + "-firstpass.3gp"));
+    EXPECT_TRUE(fs::exists(prefix + "-0.log"));
+    EXPECT_TRUE(fs::exists(output));
+}
+
+TEST_F(ConversionJobTest, TwoPassThatCannotRunFallsBackToOnePassAndSaysSo)
+{
+    RecordingJob job;
     TypicalSettings(job);
     job.m_bTwoPass = true;
-    const std::vector<std::string> arguments = RunAndCollect(job);
-    ASSERT_GE(arguments.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(arguments.begin() + 4, arguments.begin() + 8),
-              (std::vector<std::string>{"-pass", "1", "-passlogfile", m_private + "vlm2pass"}));
-    EXPECT_EQ(std::count(arguments.begin(), arguments.end(), "2"), 0);
+    testing::internal::CaptureStderr();
+    job.Run();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(job.runs.size(), 2u) << log;
+    EXPECT_EQ(job.runs[0].at(4), "-pass");
+    EXPECT_EQ(std::count(job.runs[1].begin(), job.runs[1].end(), "-pass"), 0);
+    EXPECT_EQ(job.runs[1].back(), "/nonexistent-velmora-folder/holiday.3gp");
+    EXPECT_NE(log.find("Two-pass encoding did not succeed for '/nonexistent-velmora-folder/holiday.3gp'; the file is "
+                       "made in one pass"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ConversionJobTest, TitleIsTheFileNameWithoutItsExtension)

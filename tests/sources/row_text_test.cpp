@@ -85,10 +85,25 @@ TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
 TEST(RowTextTest, AddFilesFilterOffersEveryFormatGroup)
 {
     const QStringList filters = AddFilesFilter().split(";;");
-    ASSERT_EQ(filters.size(), 12);
+    ASSERT_EQ(filters.size(), 14);
     EXPECT_EQ(filters[0].toStdString(),
               "All Supported Video Media Format (*.avi *.divx *.div *.xvid *.mpeg *.mpg *.wmv "
-              "*.asf *.asx *.rm *.rmvb *.dat *.mov *.swf)");
+              "*.asf *.asx *.rm *.rmvb *.dat *.mov *.swf *.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts "
+              "*.ts *.vob *.flv *.ogv)");
+    EXPECT_EQ(filters[11].toStdString(), "\t\t\t\t\tSWF (*.swf) (*.swf)");
+    EXPECT_EQ(filters[12].toStdString(),
+              "\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; "
+              "*.ts; *.vob; *.flv; *.ogv) (*.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts *.ts *.vob *.flv *.ogv)");
+    EXPECT_EQ(filters[13].toStdString(), "\t\t\t\t\tAll files (*) (*)");
+    // Every pattern of every group is also in the first entry (the MPEG group's "*mpg" lacks
+    // its dot and stands for the first entry's "*.mpg").
+    const auto patternsOf = [](const QString& filter) {
+        return filter.mid(filter.lastIndexOf('(') + 1).chopped(1).split(' ');
+    };
+    const QStringList all = patternsOf(filters[0]);
+    for (int i = 1; i < 13; ++i)
+        for (const QString& pattern : patternsOf(filters[i]))
+            EXPECT_TRUE(all.contains(pattern == "*mpg" ? QString("*.mpg") : pattern)) << pattern.toStdString();
     EXPECT_EQ(filters[4].toStdString(), "\t\t\t\t\tMPEG (*.mpeg; *.mpg) (*.mpeg *mpg)");
     EXPECT_EQ(filters[8].toStdString(), "\t\t\t\t\tReal Player Fomat(*.rm;*.rmvb) (*.rm *.rmvb)");
     for (int i = 1; i < filters.size(); ++i)

@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
@@ -46,6 +47,8 @@ struct StreamWriter {
     bool variableRate = false;
     int variant = 0;          // stream number, so that twin streams differ
     ClipPicture picture = ClipPicture::Moving;
+    int rotation = 0;         // with orientation marks: the clockwise turn a player gives them
+    bool marks = false;
     bool flushed = false;
 };
 
@@ -158,6 +161,35 @@ void paintPattern(AVFrame* f, int64_t index, int variant, ClipPicture picture)
         paintMoving(f, picture == ClipPicture::Still ? 0 : index, variant);
     if (picture == ClipPicture::Noisy)
         addGrain(f, index);
+// The four orientation marks, stored so that a player that turns the picture clockwise by
+// `rotation` shows them upright; a small box moves down the middle so that pictures differ.
+void paintMarks(AVFrame* f, int64_t index, int rotation)
+{
+    const int w = f->width, h = f->height;
+    const bool across = rotation == 90 || rotation == 270;
+    const int uprightW = across ? h : w, uprightH = across ? w : h;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
+        for (int x = 0; x < w; ++x) {
+            int ux = x, uy = y;   // where this stored pixel appears in the upright picture
+            switch (rotation) {
+            case 90: ux = h - 1 - y; uy = x; break;
+            case 180: ux = w - 1 - x; uy = h - 1 - y; break;
+            case 270: ux = y; uy = w - 1 - x; break;
+            default: break;
+            }
+            const bool left = ux < uprightW / 2, top = uy < uprightH / 2;
+            row[x] = static_cast<uint8_t>(top ? (left ? kMarkTopLeft : kMarkTopRight)
+                                              : (left ? kMarkBottomLeft : kMarkBottomRight));
+        }
+    }
+    const int step = static_cast<int>(index % 4);
+    for (int y = h / 2 - 1; y <= h / 2; ++y)
+        for (int x = w / 2 - 2 + step; x < w / 2 + step - 1 && x < w; ++x)
+            f->data[0][static_cast<ptrdiff_t>(y) * f->linesize[0] + x] = 128;
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < (h + 1) / 2; ++y)
+            std::fill_n(f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p], (w + 1) / 2, uint8_t{128});
 }
 
 // One tone per channel (220 Hz, 330 Hz, ...), half full scale, in any of the common sample formats.
@@ -249,6 +281,19 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
         av_opt_set(c->priv_data, "preset", "ultrafast", 0);
         c->bit_rate = 0;
     }
+    // The newer encoders are slow and talkative by default; tests want small clips quickly.
+    if (clipSpec.videoCodec == "libx265") {
+        av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        av_opt_set(c->priv_data, "x265-params", "log-level=error", 0);
+    } else if (clipSpec.videoCodec == "libvpx-vp9") {
+        av_opt_set(c->priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+    } else if (clipSpec.videoCodec == "libaom-av1") {
+        av_opt_set_int(c->priv_data, "cpu-used", 8, 0);
+        av_opt_set(c->priv_data, "usage", "realtime", 0);
+    } else if (clipSpec.videoCodec == "libsvtav1") {
+        av_opt_set_int(c->priv_data, "preset", 12, 0);
+    }
     if (oc->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int rc = avcodec_open2(c, codec, nullptr);
@@ -260,6 +305,15 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
     w.stream->time_base = c->time_base;
     w.stream->avg_frame_rate = c->framerate;
     w.stream->r_frame_rate = c->framerate;
+    if (clipSpec.rotationDegrees != 0) {
+        uint8_t* matrix = av_stream_new_side_data(w.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
+        if (!matrix)
+            return fail(error, "out of memory", AVERROR(ENOMEM));
+        // A portrait phone clip stored sideways carries {0 1 0, -1 0 0, 0 0 1}: a clockwise quarter turn.
+        av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), clipSpec.rotationDegrees);
+    }
+    w.rotation = clipSpec.rotationDegrees;
+    w.marks = clipSpec.orientationMarks;
 
     w.frame.reset(av_frame_alloc());
     if (!w.frame)
@@ -394,8 +448,13 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         if (w.sws) {
             if ((rc = av_frame_make_writable(w.pattern.get())) < 0)
                 return fail(error, "frame", rc);
-            paintPattern(w.pattern.get(), w.frameIndex, w.variant, w.picture);
+            if (w.marks)
+                paintMarks(w.pattern.get(), w.frameIndex, w.rotation);
+            else
+                paintPattern(w.pattern.get(), w.frameIndex, w.variant, w.picture);
             sws_scale(w.sws.get(), w.pattern->data, w.pattern->linesize, 0, c->height, f->data, f->linesize);
+        } else if (w.marks) {
+            paintMarks(f, w.frameIndex, w.rotation);
         } else {
             paintPattern(f, w.frameIndex, w.variant, w.picture);
         }

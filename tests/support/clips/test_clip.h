@@ -46,7 +46,15 @@ struct ClipSpec {
     bool variableFrameRate = false;  // pictures at irregular intervals (a millisecond clock, gaps
                                      // of 17 to 67 ms around the nominal rate), as phones record
     ClipPicture picture = ClipPicture::Moving;
+    int rotationDegrees = 0;         // clockwise turn a player must give the pictures (display
+                                     // matrix of the video stream): 0, 90, 180 or 270
+    bool orientationMarks = false;   // pictures show the four orientation marks (below) instead
+                                     // of the moving pattern, upright once turned as recorded
 };
+
+// Luma of the four quarters of an upright picture with orientation marks: top left, top right,
+// bottom left, bottom right. No turn or mirror of the picture keeps all four in place.
+inline constexpr int kMarkTopLeft = 220, kMarkTopRight = 160, kMarkBottomLeft = 100, kMarkBottomRight = 40;
 
 // The kinds of source file the converter is asked to read, each with the codecs such files carry.
 enum class ClipKind {
