@@ -161,6 +161,8 @@ void paintPattern(AVFrame* f, int64_t index, int variant, ClipPicture picture)
         paintMoving(f, picture == ClipPicture::Still ? 0 : index, variant);
     if (picture == ClipPicture::Noisy)
         addGrain(f, index);
+}
+
 // The four orientation marks, stored so that a player that turns the picture clockwise by
 // `rotation` shows them upright; a small box moves down the middle so that pictures differ.
 void paintMarks(AVFrame* f, int64_t index, int rotation)
