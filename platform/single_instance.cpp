@@ -28,16 +28,19 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultSocketPath()
 {
-    // The runtime folder belongs to the user alone (mode 0700); Qt makes one under the
-    // temporary folder when the session has none.
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // The runtime folder belongs to the user alone (mode 0700; Qt makes one under the temporary
+    // folder when the session has none), so nobody else can reach the socket. Without one there
+    // is no hand-over: every start opens its own window.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
-        folder = QDir::tempPath();
+        return QString();
     return folder + QStringLiteral("/velmora3gp.socket");
 }
 
 bool SingleInstance::handOff(const QStringList& files, int timeoutMs)
 {
+    if (socketPath_.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(timeoutMs))
@@ -63,21 +66,20 @@ bool SingleInstance::handOff(const QStringList& files, int timeoutMs)
 
 bool SingleInstance::listen()
 {
-    if (!server_) {
-        server_ = new QLocalServer(this);
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
-        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
-    }
-    if (server_->listen(socketPath_))
-        return true;
-    if (server_->serverError() != QAbstractSocket::AddressInUseError)
+    if (socketPath_.isEmpty())
         return false;
-    // Someone still answering there is a running window; otherwise the file is left over.
+    // Someone answering there is a running window. Otherwise a file left there belongs to a
+    // program that has ended and goes; listen() then fails only when another start has just
+    // taken the name.
     QLocalSocket probe;
     probe.connectToServer(socketPath_);
     if (probe.waitForConnected(1000))
         return false;
     QLocalServer::removeServer(socketPath_);
+    if (!server_) {
+        server_ = new QLocalServer(this);
+        connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+    }
     return server_->listen(socketPath_);
 }
 

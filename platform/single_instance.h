@@ -18,11 +18,12 @@ namespace velmora {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // socketPath: where the socket lives; empty gives the per-user default.
+    // socketPath: where the socket lives; empty gives the per-user default (and when even that
+    // is empty, handOff() and listen() always fail).
     explicit SingleInstance(const QString& socketPath = QString(), QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // The socket in the user's runtime folder.
+    // The socket in the user's runtime folder; empty when there is no such folder.
     static QString defaultSocketPath();
 
     // Hands the files to a running window. True when one took them (the caller then ends);

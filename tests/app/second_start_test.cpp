@@ -67,7 +67,9 @@ struct SecondStartFixture : ::testing::Test {
         QStringList lines;
         while (clock.elapsed() < timeoutMs) {
             while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).chomp();
+                QString line = QString::fromUtf8(process.readLine());
+                if (line.endsWith('\n'))
+                    line.chop(1);
                 if (line == "end")
                     return lines;
                 lines << line;
