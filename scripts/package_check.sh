@@ -36,6 +36,13 @@ for f in bin/velmora3gp bin/velmora-engine share/velmora3gp/plumcrest.smf \
     share/man/man1/velmora3gp.1.gz share/doc/velmora3gp/copyright; do
   [ -s "$usr/$f" ] || fail "the package lacks /usr/$f"
 done
+# Each PNG icon is as large as the folder it sits in says (width and height from its header).
+for side in 48 128 256; do
+  read -r -a b < <(od -An -tu1 -j16 -N8 "$usr/share/icons/hicolor/${side}x${side}/apps/$app_id.png")
+  width=$(( (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3] ))
+  height=$(( (b[4] << 24) | (b[5] << 16) | (b[6] << 8) | b[7] ))
+  [ "$width" = "$side" ] && [ "$height" = "$side" ] || fail "the ${side}x${side} icon is ${width}x${height}"
+done
 dpkg-deb -f "$deb" Depends | grep -q 'libavcodec-extra59' || fail "Depends lacks libavcodec-extra59"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries (shlibdeps)"
 [ "$(dpkg-deb -f "$deb" Section)" = video ] || fail "section is not video"
