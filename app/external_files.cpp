@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "app/main_dialog.h"
 #include "sources/source_list.h"
 

@@ -7,7 +7,8 @@
 #include <climits>
 #include <cmath>
 
-#include "app/controls/debug_log.h"
+#include "base/path_text.h"
+#include "base/debug_log.h"
 #include "batch/output_folder.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
@@ -44,14 +45,7 @@ QString FileIdentity(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-bool IsSeparator(QChar c)
-{
-#ifdef _WIN32
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
+bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 #include "app/main_dialog.h"
 #include "platform/app_paths.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {
@@ -32,7 +32,7 @@ struct ExternalFilesFixture : ::testing::Test {
 
     QTemporaryDir data;
     QStringList clips;
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 TEST_F(ExternalFilesFixture, FilesAreAddedAsTheAddButtonAddsThem)
