@@ -71,7 +71,8 @@ ConversionJobBase::ConversionJobBase()
       m_dEndTime(0),
       m_bFixAspect(false),
       m_bTwoPass(false),
-      m_nChannels(0)
+      m_nChannels(0),
+      m_dSourceDuration(0)
 {
 }
 
@@ -186,7 +187,9 @@ int ConversionJob::Run()
     m_args.Add("-ac", FormatC("%d", m_nChannels).c_str());
     m_args.Add("-ab", FormatC("%d", m_nAudioBitrate / std::max(1, m_nChannels)).c_str());
     m_args.Add("-ss", startText.c_str());
-    m_args.Add("-t", FormatC("%.2f", m_dEndTime - m_dStartTime).c_str());
+    // "-t" with 0.00 sets no limit.
+    const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
+    m_args.Add("-t", FormatC("%.2f", toSourceEnd ? 0.0 : m_dEndTime - m_dStartTime).c_str());
     m_args.Add(m_strOutputPath.c_str(), nullptr);
 
     return EngineMain(m_args.Count(), m_args.Slots());

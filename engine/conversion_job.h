@@ -61,6 +61,10 @@ public:
     std::string m_strSourcePath;
     ArgumentList m_args;
     int m_nChannels;             // must be 1 or more
+    // Length of the source as probed (seconds); 0 when unknown. A range that reaches it runs to
+    // the source's real end: a probe's length can fall short of the content (a clock that jumps
+    // back, a length estimated from the bit rate).
+    double m_dSourceDuration;
 };
 
 class ConversionJob : public ConversionJobBase {

@@ -59,6 +59,14 @@ void SetLogThreshold(int threshold)
         av_log_set_level(LibraryLevelFor(threshold));
 }
 
+AlwaysShownMessages::AlwaysShownMessages() : m_savedThreshold(g_logThreshold)
+{
+    if (g_logThreshold < kLogInfo)
+        SetLogThreshold(kLogInfo);
+}
+
+AlwaysShownMessages::~AlwaysShownMessages() { SetLogThreshold(m_savedThreshold); }
+
 void DefaultEngineLog(const void* context, int level, const char* format, va_list args)
 {
     if (level > g_logThreshold)

@@ -33,6 +33,19 @@ using EngineLogFunction = void (*)(const void* context, int level, const char* f
 void SetEngineLogFunction(EngineLogFunction function);   // null restores the default
 void DefaultEngineLog(const void* context, int level, const char* format, va_list args);
 
+// While it lives, information messages are written whatever "-v" says: the descriptions of the
+// input and output files are part of what the engine always tells.
+class AlwaysShownMessages {
+public:
+    AlwaysShownMessages();
+    ~AlwaysShownMessages();
+    AlwaysShownMessages(const AlwaysShownMessages&) = delete;
+    AlwaysShownMessages& operator=(const AlwaysShownMessages&) = delete;
+
+private:
+    int m_savedThreshold;
+};
+
 // Sends the FFmpeg libraries' own messages through EngineLog (errors at level 0, warnings and
 // information at 1, the library's verbose and debugging messages at 3, beyond the default
 // threshold).

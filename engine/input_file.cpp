@@ -2,6 +2,7 @@
 // each stream, and the input's own properties as the new current video and audio options.
 #include "engine/input_file.h"
 
+#include "base/av_handles.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
@@ -22,6 +23,7 @@ namespace velmora {
 namespace {
 
 std::vector<InputFileDetails> g_inputDetails;
+int g_defaultDecoderThreads = 0;
 
 // Keeps the side table in step with the option state, which a reset may have emptied.
 void syncDetails()
@@ -63,7 +65,7 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
         AVStream* st = ic->streams[i];
         AVCodecParameters* par = st->codecpar;
         InputStreamSettings s;
-        s.thread_count = o.thread_count > 1 ? o.thread_count : 0;
+        s.thread_count = o.thread_count > 1 ? o.thread_count : g_defaultDecoderThreads;
         s.workaround_bugs = o.workaround_bugs;
         s.error_concealment = o.error_concealment;
         s.idct_algo = o.idct_algo;
@@ -111,6 +113,119 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
         }
     }
     (void)fileIndex;
+}
+
+// Where a seek to `at` (µs, file clock) lands, seen from the packets that follow it: true when
+// every audio and video stream can be decoded from there to `target` - its first packet (for
+// video, its first key frame) is at or before the target. Reads until each stream has answered
+// or the packets are well past the target (a stream with nothing near the target loses nothing).
+bool landsBefore(AVFormatContext* ic, int64_t target)
+{
+    constexpr int64_t kLookAhead = 5 * AV_TIME_BASE;
+    std::vector<int> verdict(ic->nb_streams, 1);   // 1: still open, 0: fine, -1: starts too late
+    int open = 0;   // streams still to answer
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVMediaType type = ic->streams[i]->codecpar->codec_type;
+        const bool used = (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
+                          ic->streams[i]->discard < AVDISCARD_ALL &&
+                          !(ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        verdict[i] = used ? 1 : 0;
+        open += used ? 1 : 0;
+    }
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        return false;
+    bool fine = true;
+    while (open > 0 && av_read_frame(ic, pkt.get()) >= 0) {
+        const unsigned s = static_cast<unsigned>(pkt->stream_index);
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (s < ic->nb_streams && verdict[s] == 1 && ts != AV_NOPTS_VALUE) {
+            const AVStream* st = ic->streams[s];
+            const int64_t at = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+            const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            if (at > target) {
+                verdict[s] = -1;   // this stream's first usable data comes after the target
+                --open;
+                fine = false;
+            } else if (!video || (pkt->flags & AV_PKT_FLAG_KEY)) {
+                verdict[s] = 0;
+                --open;
+            }
+        }
+        const bool pastTarget = pkt->dts != AV_NOPTS_VALUE && s < ic->nb_streams &&
+                                av_rescale_q(pkt->dts, ic->streams[s]->time_base, AV_TIME_BASE_Q) > target + kLookAhead;
+        av_packet_unref(pkt.get());
+        if (!fine || pastTarget)
+            break;
+    }
+    return fine;
+}
+
+// Whether the clock of a file whose timestamps may jump (MPEG program and transport streams) runs
+// straight from its start to `target` (µs, file clock): no stream's packets step back, or jump
+// forwards by more than the transcode loop keeps as a gap. Only then does a time of the content
+// have one place in the file that a seek by timestamp can find. Reads packets only, from the
+// start; leaves the file anywhere.
+bool clockRunsStraightTo(AVFormatContext* ic, int64_t target)
+{
+    constexpr int64_t kForwardJump = 10 * AV_TIME_BASE;
+    constexpr int64_t kBackwardJump = AV_TIME_BASE / 10;
+    if (av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+        return false;
+    std::vector<int64_t> last(ic->nb_streams, AV_NOPTS_VALUE);
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        return false;
+    bool straight = true;
+    while (straight && av_read_frame(ic, pkt.get()) >= 0) {
+        const unsigned s = static_cast<unsigned>(pkt->stream_index);
+        if (s < ic->nb_streams && pkt->dts != AV_NOPTS_VALUE) {
+            const int64_t dts = av_rescale_q(pkt->dts, ic->streams[s]->time_base, AV_TIME_BASE_Q);
+            if (last[s] != AV_NOPTS_VALUE && (dts < last[s] - kBackwardJump || dts > last[s] + kForwardJump))
+                straight = false;
+            last[s] = dts;
+            if (dts > target + kForwardJump) {
+                av_packet_unref(pkt.get());
+                break;
+            }
+        }
+        av_packet_unref(pkt.get());
+    }
+    return straight;
+}
+
+// Positions the file so that decoding can start at or before `target` (µs, file clock) for every
+// stream; the loop drops what precedes the target. Containers with a trusted index (key frames
+// known) land right at once; MPEG program and transport streams seek by searching timestamps and
+// can land after the last key frame, or after the sound: then the seek goes further back, in
+// growing steps, in the end to the start of the file. Returns the seek's result.
+int SeekToDecodableStart(AVFormatContext* ic, int64_t target)
+{
+    static const int64_t kMarginsMs[] = {0, 500, 1000, 2000, 5000, 10000, 30000, 60000};
+    const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    int rc = -1;
+    // A clock that jumps before the target gives the target's time to more than one place, or to
+    // none: then the content is read from the start, where the loop follows the jumps.
+    const bool fromStart = (ic->iformat->flags & AVFMT_TS_DISCONT) && !clockRunsStraightTo(ic, target);
+    for (int64_t marginMs : kMarginsMs) {
+        if (fromStart)
+            break;
+        const int64_t at = target - marginMs * 1000;
+        if (at <= fileStart)
+            break;
+        rc = av_seek_frame(ic, -1, at, AVSEEK_FLAG_BACKWARD);
+        if (rc < 0)
+            return rc;   // the container cannot seek at all
+        if (landsBefore(ic, target))
+            return av_seek_frame(ic, -1, at, AVSEEK_FLAG_BACKWARD);
+    }
+    // Nothing nearer will do: from the start of the file.
+    rc = av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+    if (rc < 0)
+        rc = av_seek_frame(ic, -1, fileStart, AVSEEK_FLAG_BACKWARD);
+    if (rc < 0)
+        rc = avformat_seek_file(ic, -1, INT64_MIN, fileStart, fileStart, 0);
+    return rc;
 }
 
 // Opens the demuxer with the forced format and the format parameters of the current options.
@@ -161,6 +276,8 @@ std::string ResolveSourceScript(const std::string& name)
         return name;
     return content;
 }
+
+void SetDefaultDecoderThreads(int count) { g_defaultDecoderThreads = count > 0 ? count : 0; }
 
 const InputFileDetails& InputDetails(int index)
 {
@@ -235,11 +352,12 @@ void OpenInputFile(const char* filename)
 
     InputFileDetails details;
     details.name = name;
+    // The start offset counts from the first picture or sound, whatever the file's clock says there.
     int64_t target = o.start_time;
     if (ic->start_time != AV_NOPTS_VALUE)
         target += ic->start_time;
     if (o.start_time != 0) {
-        rc = av_seek_frame(ic.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+        rc = SeekToDecodableStart(ic.get(), target);
         if (rc < 0) {
             std::fprintf(stderr, "A>%s: could not seek to position %0.3f\n", name.c_str(), target / 1000000.0);
             // A failed seek may have read its way through the file: start again from the top.
@@ -256,8 +374,10 @@ void OpenInputFile(const char* filename)
     const int index = static_cast<int>(o.input_files.size());
     adoptStreamProperties(ic.get(), index, details);
 
-    if (o.verbose >= 0)
+    if (o.verbose >= 0) {
+        AlwaysShownMessages shown;
         av_dump_format(ic.get(), index, name.c_str(), 0);
+    }
     o.input_files.push_back(std::move(ic));
     o.input_time_offsets.push_back(o.input_ts_offset);
     g_inputDetails.push_back(std::move(details));

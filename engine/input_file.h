@@ -26,6 +26,11 @@ struct InputFileDetails {
     std::vector<InputStreamSettings> streams;
 };
 
+// Decoder threads of the inputs opened from now on when "-threads" asks for no more than one:
+// 0 (the default) lets the library use every core. Threading never changes what is decoded, so
+// this only pins the count where that is to be shown.
+void SetDefaultDecoderThreads(int count);
+
 // Details of input file `index` (0 .. InputFileCount()-1).
 const InputFileDetails& InputDetails(int index);
 

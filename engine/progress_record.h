@@ -10,6 +10,7 @@ struct ProgressRecord {
     int64_t frames_out;       // pictures handed to the first video encoder, duplicates included
     double time_seconds;      // output time; 1e10 while no output stream has a positive time
     int64_t size_kb;          // bytes written to output file 0 so far / 1024
+    int64_t packets_read;     // packets read from the input files so far: a seek shows as few
     char report_text[2048];   // the status line (at most 1023 characters), NUL-terminated
 };
 

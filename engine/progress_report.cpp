@@ -110,6 +110,7 @@ bool BuildProgressRecord(const TranscodeRun& run, bool lastReport, ProgressRecor
     record.frames_out = framesOut;
     record.time_seconds = time;
     record.size_kb = totalSize / 1024;
+    record.packets_read = run.packets_read;
     return true;
 }
 

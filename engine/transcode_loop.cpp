@@ -4,6 +4,7 @@
 
 #include "engine/audio_path.h"
 #include "engine/encoder_output.h"
+#include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
@@ -25,7 +26,11 @@ extern "C" {
 namespace velmora {
 namespace {
 
-constexpr int64_t kDiscontinuityLimit = 10 * AV_TIME_BASE;  // µs
+// A packet further than this from where its stream's packets lead is a jump of the file's clock
+// (a recording paused and resumed, a broadcast splice), not a gap in the content. Forwards, gaps
+// up to 10 s are kept as gaps; backwards, content never goes, so any real step back is a jump.
+constexpr int64_t kForwardJumpLimit = 10 * AV_TIME_BASE;  // µs
+constexpr int64_t kBackwardJumpLimit = AV_TIME_BASE / 10; // µs
 
 int64_t toMicroseconds(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
 
@@ -316,6 +321,8 @@ void initTimestamps(TranscodeRun& run)
         // After a seek, or with an offset, the first timestamp cannot be predicted.
         if (o.input_time_offsets[ist.file_no] != 0 || InputDetails(ist.file_no).seek_target != 0)
             ist.expected_ts = AV_NOPTS_VALUE;
+        // Where a stream's packets lead is learnt from its first packet, which is never a jump.
+        ist.next_packet_dts = ist.last_packet_dts = AV_NOPTS_VALUE;
         ist.at_resync_point = true;
     }
 }
@@ -347,8 +354,10 @@ bool copyMetaData(const TranscodeRun& run)
 bool writeHeaders(TranscodeRun& run)
 {
     const EngineOptions& o = Options();
-    for (size_t f = 0; f < run.output_files.size(); ++f)
+    for (size_t f = 0; f < run.output_files.size(); ++f) {
+        AlwaysShownMessages shown;
         av_dump_format(run.output_files[f], static_cast<int>(f), run.output_files[f]->url, 1);
+    }
     if (o.verbose >= 0) {
         std::fprintf(stderr, "Stream mapping:\n");
         for (const OutputStreamState& ost : run.outputs) {
@@ -366,11 +375,10 @@ bool writeHeaders(TranscodeRun& run)
     return true;
 }
 
-// Passes a packet of a stream that is only copied to every output it feeds.
-void copyPacket(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
+// How long a packet of the stream lasts (µs): its own duration, else one picture at the stream's
+// rate or one frame of audio; 0 when nothing tells.
+int64_t packetDuration(const InputStreamState& ist, const AVPacket* pkt)
 {
-    EngineOptions& o = Options();
-    InputStreamState& ist = run.inputs[static_cast<size_t>(inputIndex)];
     const AVRational tb = ist.stream->time_base;
     const AVCodecParameters* par = ist.stream->codecpar;
     int64_t duration = pkt->duration > 0 ? toMicroseconds(pkt->duration, tb) : 0;
@@ -381,6 +389,17 @@ void copyPacket(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
     } else if (!duration && par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 && par->frame_size > 0) {
         duration = av_rescale(par->frame_size, AV_TIME_BASE, par->sample_rate);
     }
+    return duration;
+}
+
+// Passes a packet of a stream that is only copied to every output it feeds.
+void copyPacket(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
+{
+    EngineOptions& o = Options();
+    InputStreamState& ist = run.inputs[static_cast<size_t>(inputIndex)];
+    const AVRational tb = ist.stream->time_base;
+    const AVCodecParameters* par = ist.stream->codecpar;
+    const int64_t duration = packetDuration(ist, pkt);
     if (ist.expected_ts != AV_NOPTS_VALUE)
         ist.expected_ts += duration;
     const int64_t offset = InputOffset(run, ist.file_no);
@@ -567,25 +586,41 @@ int DecodeAndDispatch(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
 
 namespace {
 
-// Applies the discontinuity rule to a packet about to be decoded.
-void checkDiscontinuity(TranscodeRun& run, InputStreamState& ist, const AVPacket* pkt)
+// The discontinuity rule, on packets as they are read: a packet far from where its stream's
+// packets lead means the file's clock jumped, and from then on the file's packets are moved back
+// by the jump, so that the content runs on without a gap and sound stays with picture. The
+// packets are corrected before they reach a decoder, and the prediction comes from packets
+// alone: decoder delay (frame threads hold pictures back) can never make the rule fire or miss.
+void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket* pkt)
 {
-    EngineOptions& o = Options();
-    if (pkt->dts == AV_NOPTS_VALUE || ist.expected_ts == AV_NOPTS_VALUE || o.copy_ts)
-        return;
-    const int64_t delta = toMicroseconds(pkt->dts, ist.stream->time_base) - ist.expected_ts;
-    if (delta > kDiscontinuityLimit || delta < -kDiscontinuityLimit) {
-        int64_t& offset = o.input_time_offsets[static_cast<size_t>(ist.file_no)];
-        offset -= delta;
-        if (o.verbose > 2)
-            std::fprintf(stderr, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta, offset);
-        const InputFileState& file = run.files[static_cast<size_t>(ist.file_no)];
-        for (int k = 0; k < file.stream_count; ++k) {
-            InputStreamState& other = run.inputs[static_cast<size_t>(file.first_stream_index + k)];
-            if (other.expected_ts != AV_NOPTS_VALUE)
-                other.expected_ts += delta;
-            other.at_resync_point = true;
+    const EngineOptions& o = Options();
+    InputFileState& file = run.files[static_cast<size_t>(ist.file_no)];
+    const AVRational tb = ist.stream->time_base;
+    if (pkt->dts != AV_NOPTS_VALUE && !o.copy_ts) {
+        int64_t dts = toMicroseconds(pkt->dts, tb) + file.ts_correction;
+        if (ist.next_packet_dts != AV_NOPTS_VALUE) {
+            // Backwards is measured from the last packet itself: a stream whose packets claim
+            // too long a duration must not look as if it stepped back.
+            const int64_t delta = dts - ist.next_packet_dts;
+            if (delta > kForwardJumpLimit || dts < ist.last_packet_dts - kBackwardJumpLimit) {
+                file.ts_correction -= delta;
+                dts -= delta;
+                if (o.verbose > 2)
+                    std::fprintf(stderr, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
+                                 file.ts_correction);
+                for (int k = 0; k < file.stream_count; ++k)
+                    run.inputs[static_cast<size_t>(file.first_stream_index + k)].at_resync_point = true;
+            }
         }
+        ist.last_packet_dts = dts;
+        ist.next_packet_dts = dts + packetDuration(ist, pkt);
+    }
+    if (file.ts_correction != 0) {
+        const int64_t shift = av_rescale_q(file.ts_correction, AV_TIME_BASE_Q, tb);
+        if (pkt->pts != AV_NOPTS_VALUE)
+            pkt->pts += shift;
+        if (pkt->dts != AV_NOPTS_VALUE)
+            pkt->dts += shift;
     }
 }
 
@@ -635,13 +670,14 @@ void mainLoop(TranscodeRun& run)
                 break;
             continue;
         }
+        ++run.packets_read;
         if (o.do_pkt_dump)
             av_pkt_dump2(stdout, pkt.get(), o.do_hex_dump, file.context->streams[pkt->stream_index]);
         if (pkt->stream_index < file.stream_count) {
             const int index = file.first_stream_index + pkt->stream_index;
             InputStreamState& ist = run.inputs[static_cast<size_t>(index)];
             if (!ist.unclaimed) {
-                checkDiscontinuity(run, ist, pkt.get());
+                correctPacketTimestamps(run, ist, pkt.get());
                 if (DecodeAndDispatch(run, index, pkt.get()) < 0) {
                     if (o.verbose >= 0)
                         std::fprintf(stderr, "A>Error while decoding stream #%d.%d\n", ist.file_no, ist.stream_no);

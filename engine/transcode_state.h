@@ -46,6 +46,8 @@ struct InputFileState {
     int first_stream_index = 0;
     int stream_count = 0;
     int64_t ts_base = 0;                  // µs subtracted so that the file's own start is time 0
+    int64_t ts_correction = 0;            // µs added to every packet's timestamps: the sum of the
+                                          // file's clock jumps so far, so that the content runs on
 };
 
 struct InputStreamState {
@@ -56,7 +58,10 @@ struct InputStreamState {
     bool needs_decoding = false;
     int64_t emu_clock_start = 0;
     int emu_frames = 0;
-    int64_t expected_ts = AV_NOPTS_VALUE; // µs
+    int64_t expected_ts = AV_NOPTS_VALUE; // µs; next picture's or sample's time, for frames without one
+    int64_t next_packet_dts = AV_NOPTS_VALUE; // µs, corrected: where the next packet should be,
+                                          // from packets alone (decoder delay never moves it)
+    int64_t last_packet_dts = AV_NOPTS_VALUE; // µs, corrected: the last packet's
     int64_t current_ts = 0;               // µs
     bool at_resync_point = true;
     int seen_sample_rate = 0;
@@ -127,6 +132,7 @@ struct TranscodeRun {
     std::vector<OutputStreamState> outputs;
     std::vector<AVFormatContext*> output_files;
     PacketPtr packet;                     // reused for every write
+    int64_t packets_read = 0;             // from every input file, for the progress record
     bool write_failed = false;
     bool aborted = false;                 // a failure inside the loop that ends the run
 };

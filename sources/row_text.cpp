@@ -22,8 +22,9 @@ double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
 
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)
 {
+    // Times count from the first picture or sound, not from the container's clock.
     const double duration = info.duration;
-    const double start = info.start_time;
+    const double start = 0;
     QString text = QString::asprintf("Dimension:%d x %d   ", info.width, info.height);
     text += QString::asprintf("File size:%.1fM   ", info.size / 1024.0);
     text += QStringLiteral("Duration:") + Hms(duration);

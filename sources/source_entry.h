@@ -10,8 +10,8 @@ struct SourceEntry {
     QImage thumbnail;       // 89 x 68 pixels, drawn in the row
     QString path;           // full path of the source file
     double duration = 0.0;  // seconds, from the probe
-    double start = 0.0;     // seconds; start of the range to convert (initially the probe's start)
-    double end = 0.0;       // seconds; end of the range to convert (initially start + duration)
+    double start = 0.0;     // seconds from the first picture or sound; start of the range (initially 0)
+    double end = 0.0;       // seconds from the first picture or sound; end of the range (initially duration)
 };
 
 }  // namespace velmora

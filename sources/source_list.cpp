@@ -13,6 +13,7 @@
 
 #include "base/debug_log.h"
 #include "engine/conversion_job.h"
+#include "engine/source_range.h"
 #include "platform/app_paths.h"
 #include "platform/prompts.h"
 #include "settings/output_settings.h"
@@ -162,9 +163,10 @@ int SourceList::AddSourceFile(const QString& path)
 
     SourceEntry entry;
     entry.path = path;
-    entry.duration = info.duration;
-    entry.start = info.start_time;
-    entry.end = entry.start + entry.duration;
+    const SourceRange range = WholeSourceRange(info);
+    entry.duration = range.duration;
+    entry.start = range.start;
+    entry.end = range.end;
     entry.thumbnail = MakeThumbnail(path);
     entries_.push_back(std::move(entry));
 

@@ -14,6 +14,7 @@
 #include "app/startup_check.h"
 #include "app/startup_report.h"
 #include "platform/app_paths.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv)
@@ -45,9 +46,15 @@ int main(int argc, char** argv)
     // Without the skin file the program keeps the desktop's own look.
     const bool skinLoaded = velmora::loadSkin(velmora::programFile(QStringLiteral("plumcrest.smf")));
 
+    // Installed before the window exists, so that a request that comes while it is being built
+    // waits in the handler's pipe and closes the window once its loop runs.
+    velmora::QuitSignals quitSignals;
+
     int result = 0;
     {
         velmora::MainDialog window;
+        QObject::connect(&quitSignals, &velmora::QuitSignals::received, &window,
+            &velmora::MainDialog::CloseByRequest);
         const QString missing = velmora::missingEncoderMessage();
         if (!missing.isEmpty()) {
             QTimer::singleShot(0, &window, [&window, missing] {

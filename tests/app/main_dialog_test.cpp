@@ -223,6 +223,7 @@ TEST_F(MainDialogFixture, ClosingWritesTheSettings)
         MainDialog window;
         window.settings().fileNumber = 20009;
         window.settings().shutDown = true;
+        window.settings().twoPass = false;  // unlike the shut-down switch, so a key mix-up shows
         window.show();
         window.close();
         EXPECT_FALSE(QFile::exists(settingsFile()));  // written only when the window goes
@@ -230,10 +231,12 @@ TEST_F(MainDialogFixture, ClosingWritesTheSettings)
     ASSERT_TRUE(QFile::exists(settingsFile()));
     EXPECT_EQ(ini::readInt(settingsFile(), "Video File Number", "Video File Number", 0), 20009);
     EXPECT_EQ(ini::readInt(settingsFile(), "Shutdown Computer", "Shutdown Computer", 0), 1);
+    EXPECT_EQ(ini::readInt(settingsFile(), "2 Pass Encode", "2 Pass Encode", 1), 0);
 
     MainDialog again;
     EXPECT_EQ(again.settings().fileNumber, 20009);
     EXPECT_TRUE(again.settings().shutDown);
+    EXPECT_FALSE(again.settings().twoPass);
 }
 
 TEST_F(MainDialogFixture, AdvancedSettingsOkStoresAndCancelKeeps)

@@ -1,5 +1,6 @@
 #include "batch/batch_run.h"
 
+#include "base/av_handles.h"
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
@@ -47,6 +48,41 @@ QString MediaInfo(const QString& path, const char* inform)
     process.start("mediainfo", {QString("--Inform=") + inform, path});
     process.waitForFinished(20000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Pictures the libraries decode from the file's first video stream; -1 when the file cannot be
+// opened or has no video stream.
+int DecodedPictures(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    InputFilePtr file(raw);
+    if (avformat_find_stream_info(file.get(), nullptr) < 0)
+        return -1;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || codec == nullptr)
+        return -1;
+    CodecContextPtr decoder(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(decoder.get(), file->streams[index]->codecpar);
+    if (avcodec_open2(decoder.get(), codec, nullptr) < 0)
+        return -1;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    int pictures = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder.get(), frame.get()) == 0)
+            ++pictures;
+    };
+    while (av_read_frame(file.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.get(), packet.get()) == 0)
+            drain();
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(decoder.get(), nullptr);
+    drain();
+    return pictures;
 }
 
 class BatchRunTest : public ::testing::Test {
@@ -206,11 +242,52 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     EXPECT_EQ(prompts_.messages, QStringList{"Mission accomplished!"});
     EXPECT_EQ(settings_.fileNumber, 20008);
     EXPECT_FALSE(run_.isRunning());
-    // The stopped file ends early but is a finished file; the third is whole.
-    const double stopped = MediaInfo(dir_.filePath("out/b.3gp"), "General;%Duration%").toDouble();
+    // The stopped file ends early but is a finished file that decodes; the third is whole.
+    const QString stoppedFile = dir_.filePath("out/b.3gp");
+    ASSERT_TRUE(QFileInfo::exists(stoppedFile));
+    EXPECT_GT(DecodedPictures(stoppedFile), 0);
+    const double stopped = MediaInfo(stoppedFile, "General;%Duration%").toDouble();
     const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
-    EXPECT_LT(stopped, 2000);
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 3000);  // the source lasts 3 s
     EXPECT_GT(whole, 300);
+}
+
+TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
+{
+    Add({MakeClip("a.avi", 3.0), MakeClip("b.avi", 0.4), MakeClip("c.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    QTimer stopper;
+    stopper.setInterval(0);
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [&] { run_.StopRun(); });
+    const QMetaObject::Connection stopFirst =
+        QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
+            if (index == 0)
+                stopper.start();
+        });
+    int finished = 0;
+    QObject::connect(&run_, &BatchRun::runFinished, [&] { ++finished; });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(run_.isActive());
+    // No box waits for an answer and the computer is not shut down for a closing program.
+    EXPECT_EQ(prompts_.messages, QStringList{});
+    EXPECT_FALSE(events_.contains("shut down"));
+    const double stopped = MediaInfo(dir_.filePath("out/a.3gp"), "General;%Duration%").toDouble();
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 2000);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/b.3gp")));
+
+    // The next start converts again.
+    QObject::disconnect(stopFirst);
+    settings_.shutDown = false;
+    run_.OnBtnStartconvert();
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
 }
 
 TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
@@ -272,6 +349,37 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
                   " (another file of this run has the same output file)");
     const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
     EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
+}
+
+TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBeforeWriting)
+{
+    // Two sources named alike in different folders, written through other spellings of the
+    // output folder: the first keeps the output, the second is refused and named.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("real out/sub"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("real out"), dir_.filePath("linked out")));
+    const QString first = MakeClip("one/clip.avi", 0.3);
+    const QString second = MakeClip("two/clip.avi", 0.6);
+    Add({first, second});
+    const QString folders[] = {dir_.filePath("linked out"), dir_.filePath("real out/sub/.."),
+        dir_.filePath("linked out/sub/../")};
+    for (const QString& folder : folders) {
+        QFile::remove(dir_.filePath("real out/clip.3gp"));
+        prompts_.messages.clear();
+        settings_.outputFolder = folder;
+
+        run_.OnBtnStartconvert();
+
+        EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1})) << folder.toStdString();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0],
+                  "1 of 2 files could not be converted:\n\n" + second +
+                      " (another file of this run has the same output file)");
+        const QString duration =
+            MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
+        EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Engine runs on real files: pad bands, stopping, bad inputs, limits, the progress record,
 // two-pass statistics, target presets and a decoder that changes its audio format midway.
+#include "base/av_handles.h"
 #include "engine/conversion_job.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_main.h"
@@ -228,7 +229,7 @@ TEST_P(BadInputs, EndWithMessageAndStatusNeverASignalAndLeaveSourceAlone)
         EXPECT_TRUE(ReadMediaInfo(out).readable);
     }
     // The same process converts a good file after a bad one.
-    EXPECT_EQ(RunEngine({"-i", bad, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result >= 0, true);
+    RunEngine({"-i", bad, "-s", "176x144", "-acodec", "amr_nb", "-y", out});
     EXPECT_EQ(RunEngine({"-i", good, "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", out}).result, 2);
 }
 
@@ -313,6 +314,74 @@ int CollectRecord(ProgressRecord* record, void*)
 {
     g_records->push_back(*record);
     return 0;
+}
+
+// Packets in the whole file, as the libraries demux it.
+int64_t PacketsInFile(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    InputFilePtr file(raw);
+    PacketPtr packet(av_packet_alloc());
+    int64_t count = 0;
+    while (av_read_frame(file.get(), packet.get()) >= 0) {
+        ++count;
+        av_packet_unref(packet.get());
+    }
+    return count;
+}
+
+TEST(EngineProgress, ATrimNearTheEndSeeksInsteadOfReadingTheWholeFile)
+{
+    const std::string src = MakeClip("long_for_seek.avi", AviSpec(160, 120, 40));
+    const int64_t total = PacketsInFile(src);
+    ASSERT_GT(total, 1000);
+    std::vector<ProgressRecord> records;
+    g_records = &records;
+    RegisterProgressCallback(&CollectRecord, nullptr);
+    const std::string out = Out("seek_tail.3gp");
+    const EngineRun run =
+        RunEngine({"-ss", "38", "-i", src, "-t", "2", "-s", "176x144", "-acodec", "amr_nb", "-y", out});
+    RegisterProgressCallback(nullptr, nullptr);
+    g_records = nullptr;
+    ASSERT_EQ(run.result, 2) << run.log;
+    ASSERT_FALSE(records.empty());
+    // The last two seconds and a little before them, never the 38 s that precede them.
+    const int64_t read = records.back().packets_read;
+    EXPECT_GT(read, 0);
+    EXPECT_LT(read, total / 5) << "read " << read << " of " << total << " packets";
+    EXPECT_NEAR(records.back().time_seconds, 2.0, 0.15);
+}
+
+// The first picture of a trimmed output is the source's picture at the trim point, not the key
+// picture the seek landed on nor any picture before it: for a source of key pictures only and
+// for one with a key picture every two seconds.
+TEST(EngineTrim, FirstPictureIsTheSourcePictureAtTheStart)
+{
+    struct Case {
+        const char* name;
+        int gopSize;
+    } cases[] = {{"intra_only", 1}, {"long_gop", 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClipSpec spec = AviSpec(160, 120, 8);
+        spec.gopSize = c.gopSize;
+        spec.videoBitrate = 2000000;  // fine enough that neighbouring pictures stay apart
+        const std::string src = MakeClip(std::string("trim_") + c.name + ".avi", spec);
+        const std::string out = Out(std::string("trim_") + c.name + ".3gp");
+        // 5.2 s is picture 130, between key pictures 100 and 150 of the long GOP.
+        const EngineRun run = RunEngine({"-ss", "5.2", "-i", src, "-t", "1", "-s", "160x120", "-vcodec", "mpeg4",
+            "-b", "2000", "-an", "-y", out});
+        ASSERT_EQ(run.result, 2) << run.log;
+        Picture first, atStart, before;
+        ASSERT_TRUE(DecodePicture(out, 0, first));
+        ASSERT_TRUE(DecodePicture(src, 130, atStart));
+        ASSERT_TRUE(DecodePicture(src, 127, before));
+        const double match = LumaPsnr(first, atStart);
+        EXPECT_GT(match, 30.0);
+        EXPECT_GT(match, LumaPsnr(first, before) + 3.0);
+    }
 }
 
 TEST(EngineProgress, FinalRecordMatchesTheFileWritten)

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,19 @@ bool DecodePicture(const std::string& path, int index, Picture& picture)
     avcodec_free_context(&dec);
     avformat_close_input(&fc);
     return found;
+}
+
+double LumaPsnr(const Picture& a, const Picture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.y.size() != b.y.size() || a.y.empty())
+        return 0;
+    double squares = 0;
+    for (size_t i = 0; i < a.y.size(); ++i) {
+        const double d = static_cast<double>(a.y[i]) - b.y[i];
+        squares += d * d;
+    }
+    const double mse = squares / static_cast<double>(a.y.size());
+    return mse <= 0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace velmora::test

@@ -36,6 +36,10 @@ struct Picture {
 // Decodes picture number `index` (0-based, in presentation order) of the first video stream.
 bool DecodePicture(const std::string& path, int index, Picture& picture);
 
+// Peak signal-to-noise ratio of the luma planes of two pictures of one size, in dB (100 when
+// they are equal, 0 when the sizes differ).
+double LumaPsnr(const Picture& a, const Picture& b);
+
 // Whole content of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path);
 

@@ -398,8 +398,8 @@ TEST_F(OutputPanelTest, EverySettingSurvivesARestart)
         w.volume->setValue(80);
         answers.folder = "/tmp/out";
         w.browseFolder->click();
-        win.settings.twoPass = true;  // the Advanced Settings dialog's three values
-        win.settings.shutDown = true;
+        win.settings.twoPass = false;  // the Advanced Settings dialog's three values, the two
+        win.settings.shutDown = true;   // booleans unlike each other
         win.settings.fileNumber = 20009;
         win.panel->writeSettings();
     }
@@ -425,7 +425,7 @@ TEST_F(OutputPanelTest, EverySettingSurvivesARestart)
     EXPECT_EQ(w.volume->value(), 80);
     EXPECT_EQ(s.outputFolder, "/tmp/out/");
     EXPECT_EQ(w.outputFolder->text(), "/tmp/out/");
-    EXPECT_TRUE(s.twoPass);
+    EXPECT_FALSE(s.twoPass);
     EXPECT_TRUE(s.shutDown);
     EXPECT_EQ(s.fileNumber, 20009);
     // The profile applied before the panel changes was D1: its sample rate came along.

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "settings/output_tables.h"
+#include "tests/support/file_watch.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,7 +173,7 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
     s.sampleRate = 44100;
     s.outputTypeIndex = 1;
     s.volume = 150;
-    s.twoPass = true;
+    s.twoPass = false;  // unlike "Shutdown Computer" and "Keep Aspect", so a key mix-up shows
     s.fileNumber = 20009;
     ASSERT_TRUE(writeSettingsFile(path(), s));
 
@@ -197,7 +198,7 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
     EXPECT_EQ(r.sampleRate, 44100);
     EXPECT_EQ(r.outputTypeIndex, 1);
     EXPECT_EQ(r.volume, 150);
-    EXPECT_TRUE(r.twoPass);
+    EXPECT_FALSE(r.twoPass);
     EXPECT_EQ(r.fileNumber, 20009);
 
     // A fresh file holds one section per value, in the order they are written.
@@ -212,8 +213,82 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
         "[Keep Aspect]\nKeep Aspect=1\n[Audio Bitrate]\nAudio Bitrate Index=14\n"
         "[Channels Index]\nChannels Index=1\n[Audio Resample Frequence]\nFrequence Index=1\n"
         "[Output Type]\nOutput Type Index=1\n[Volume]\nVolume=150\n[2 Pass Encode]\n"
-        "2 Pass Encode=1\n[Video File Number]\nVideo File Number=20009\n";
+        "2 Pass Encode=0\n[Video File Number]\nVideo File Number=20009\n";
     EXPECT_EQ(f.readAll(), expected);
+}
+
+// Fields of one type that a reader could take from each other's keys: over these rows (and the
+// full round trip above) no two of them hold the same sequence of values.
+TEST_F(SettingsFileTest, LookAlikeFieldsComeFromTheirOwnKeys)
+{
+    struct Row {
+        bool shutDown, keepAspect, twoPass;
+        int aspectRatio, channelIndex, outputTypeIndex, videoCodecIndex, profileIndex;
+        int frameRateIndex, sampleRateIndex, audioQualityIndex;
+    };
+    const Row rows[] = {
+        {true, true, false, 0, 1, 1, kCodecMpeg4, 1, 0, 1, 14},
+        {false, true, true, 1, 0, 1, kCodecH263, 0, 3, 2, 5},
+        {false, false, true, 1, 1, 0, kCodecH263, 1, 1, 0, 9},
+    };
+    for (const Row& row : rows) {
+        OutputSettings s;
+        s.shutDown = row.shutDown;
+        s.keepAspect = row.keepAspect;
+        s.twoPass = row.twoPass;
+        s.aspectRatio = row.aspectRatio;
+        s.channelIndex = row.channelIndex;
+        s.outputTypeIndex = row.outputTypeIndex;
+        s.videoCodecIndex = row.videoCodecIndex;
+        s.profileIndex = row.profileIndex;
+        s.frameRateIndex = row.frameRateIndex;
+        s.sampleRateIndex = row.sampleRateIndex;
+        s.audioQualityIndex = row.audioQualityIndex;
+        s.resolutionIndex = 2;
+        ASSERT_TRUE(QFile::remove(path()) || !QFile::exists(path()));
+        ASSERT_TRUE(writeSettingsFile(path(), s));
+        const OutputSettings r = readSettingsFile(path(), 2);
+        SCOPED_TRACE(testing::Message() << "row " << (&row - rows));
+        EXPECT_EQ(r.shutDown, row.shutDown);
+        EXPECT_EQ(r.keepAspect, row.keepAspect);
+        EXPECT_EQ(r.twoPass, row.twoPass);
+        EXPECT_EQ(r.aspectRatio, row.aspectRatio);
+        EXPECT_EQ(r.channelIndex, row.channelIndex);
+        EXPECT_EQ(r.outputTypeIndex, row.outputTypeIndex);
+        EXPECT_EQ(r.videoCodecIndex, row.videoCodecIndex);
+        EXPECT_EQ(r.profileIndex, row.profileIndex);
+        EXPECT_EQ(r.frameRateIndex, row.frameRateIndex);
+        EXPECT_EQ(r.sampleRateIndex, row.sampleRateIndex);
+        EXPECT_EQ(r.audioQualityIndex, row.audioQualityIndex);
+    }
+}
+
+TEST_F(SettingsFileTest, ASaveReplacesTheFileOnceAndKeepsLinesItDoesNotChange)
+{
+    // A file from an earlier version: a comment in Latin-1 and a key of its own stay as they were.
+    const QByteArray foreign = "; gespeichert f\xfcr Vid\xe9os\n[Old Key]\nOld Key=caf\xe9\n";
+    writeText(foreign + "[Volume]\nVolume=80\n");
+    OutputSettings s = readSettingsFile(path(), 0);
+    s.volume = 120;
+    s.outputFolder = QStringLiteral(" /tmp/edge blanks/ ");
+    s.fileNumber = 30000;
+
+    test::FolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.isValid());
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    const test::FolderWatch::Counts counts = watch.take("Settings.ini");
+    EXPECT_EQ(counts.renamedOnto, 1) << "every value in one replace of the file";
+    EXPECT_EQ(counts.writtenInPlace, 0);
+
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.startsWith(foreign + "[Volume]\nVolume=120\n")) << written.constData();
+    const OutputSettings r = readSettingsFile(path(), 0);
+    EXPECT_EQ(r.volume, 120);
+    EXPECT_EQ(r.outputFolder, s.outputFolder);
+    EXPECT_EQ(r.fileNumber, 30000);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
 }
 
 TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)

@@ -56,7 +56,7 @@ TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
     info.height = 120;
     info.size = 3072;  // KB
     info.duration = 3725.5f;
-    info.start_time = 1.5f;
+    info.start_time = 1.5f;  // the container's clock: times shown count from the first picture
     info.frame_rate = 25;
     const OutputSettings s = SettingsFor("/out/", 0);
     // (1 x 12 + 118) kbit/s over 3725.5 s, / 8 / 1024, + 8.5 %
@@ -64,7 +64,7 @@ TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
     EXPECT_EQ(AddedRowText("/clips/a.avi", info, s).toStdString(),
               "Dimension:160 x 120   File size:3.0M   Duration:01:02:05\r\n"
               "Frame rate:25.000   Frames:93137.5\r\n"
-              "Start time:00:00:01 <-> End time:01:02:07\r\n"
+              "Start time:00:00:00 <-> End time:01:02:05\r\n"
               "/clips/a.avi\nOutput filesize: 64.15M");
 
     VideoItemData record;

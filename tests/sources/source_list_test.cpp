@@ -296,5 +296,27 @@ TEST_F(SourceListTest, RowsArePaintedWithFrameThumbnailAndAlternatingBackground)
     EXPECT_NE(QColor(shot.pixel(row0.right() - 3, row0.bottom() - 2)), QColor(242, 242, 245));
 }
 
+TEST_F(SourceListTest, LateClockSourceEntersFromZeroToItsLength)
+{
+    // A camcorder's .mpg whose clock starts at 100 s: its range and its row count from the
+    // first picture, so the whole file is what gets converted.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camcorder.mpg");
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::MpegPs);
+    clipSpec.durationSec = 6.0;
+    clipSpec.clockStartSec = 100.0;
+    std::string error;
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
+    ASSERT_EQ(list_.AddFiles({path}), 1);
+
+    const SourceEntry& entry = list_.entries()[0];
+    EXPECT_EQ(entry.start, 0.0);
+    EXPECT_NEAR(entry.duration, 6.0, 0.1);
+    EXPECT_EQ(entry.end, entry.duration);
+    const QString text = list_.rowText(0);
+    EXPECT_TRUE(text.contains("Start time:00:00:00 <-> End time:00:00:0")) << text.toStdString();
+    EXPECT_EQ(list_.items()[0].start, 0.0);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -41,6 +41,9 @@ struct StreamWriter {
     SwsPtr sws;
     int64_t nextPts = 0;      // in the encoder's time base
     int64_t endPts = 0;       // first pts past the clip
+    int64_t frameIndex = 0;   // pictures painted so far (the pattern's position)
+    int64_t clockUs = 0;      // container clock of content time 0
+    bool variableRate = false;
     int variant = 0;          // stream number, so that twin streams differ
     bool flushed = false;
 };
@@ -155,7 +158,13 @@ int defaultAudioBitrate(const AVCodec* codec, int channels)
     }
 }
 
-int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamWriter& w, std::string* error)
+// Intervals (ms) of a variable-rate recording: around 30 pictures a second, with the short and
+// long gaps a phone camera makes.
+constexpr int kVariableIntervalsMs[] = {33, 34, 33, 50, 33, 17, 33, 67};
+constexpr int kVariableIntervalCount = sizeof kVariableIntervalsMs / sizeof kVariableIntervalsMs[0];
+
+int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant,
+             StreamWriter& w, std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.videoCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
@@ -167,9 +176,9 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamW
     AVCodecContext* c = w.enc.get();
     c->width = clipSpec.width;
     c->height = clipSpec.height;
-    c->time_base = AVRational{clipSpec.fpsDen, clipSpec.fpsNum};
+    c->time_base = clipSpec.variableFrameRate ? AVRational{1, 1000} : AVRational{clipSpec.fpsDen, clipSpec.fpsNum};
     c->framerate = AVRational{clipSpec.fpsNum, clipSpec.fpsDen};
-    c->gop_size = 12;
+    c->gop_size = clipSpec.gopSize;
     c->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p)
         if (*p == AV_PIX_FMT_YUV420P)
@@ -215,12 +224,21 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamW
         if (!w.sws)
             return fail(error, "no picture conversion to the encoder's format", AVERROR(EINVAL));
     }
-    w.endPts = llround(clipSpec.durationSec * clipSpec.fpsNum / clipSpec.fpsDen);
+    w.variableRate = clipSpec.variableFrameRate;
+    if (w.variableRate) {
+        w.nextPts = llround(fromSec * 1000);
+        w.endPts = llround(toSec * 1000);
+    } else {
+        w.nextPts = llround(fromSec * clipSpec.fpsNum / clipSpec.fpsDen);
+        w.endPts = llround(toSec * clipSpec.fpsNum / clipSpec.fpsDen);
+    }
+    w.frameIndex = w.variableRate ? 0 : w.nextPts;
     w.variant = variant;
     return 0;
 }
 
-int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamWriter& w, std::string* error)
+int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant,
+             StreamWriter& w, std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.audioCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
@@ -263,7 +281,8 @@ int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, int variant, StreamW
     w.frame->nb_samples = variable ? 1024 : c->frame_size;
     if ((rc = av_frame_get_buffer(w.frame.get(), 0)) < 0)
         return fail(error, "audio frame", rc);
-    w.endPts = llround(clipSpec.durationSec * clipSpec.sampleRate);
+    w.nextPts = llround(fromSec * clipSpec.sampleRate);
+    w.endPts = llround(toSec * clipSpec.sampleRate);
     w.variant = variant;
     return 0;
 }
@@ -281,6 +300,13 @@ int drainPackets(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, std::strin
         if (rc < 0)
             return fail(error, "encoding", rc);
         av_packet_rescale_ts(pkt, w.enc->time_base, w.stream->time_base);
+        if (w.clockUs != 0) {
+            const int64_t shift = av_rescale_q(w.clockUs, AV_TIME_BASE_Q, w.stream->time_base);
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts += shift;
+            if (pkt->dts != AV_NOPTS_VALUE)
+                pkt->dts += shift;
+        }
         pkt->stream_index = w.stream->index;
         rc = av_interleaved_write_frame(oc, pkt);
         if (rc < 0)
@@ -308,12 +334,14 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         if (w.sws) {
             if ((rc = av_frame_make_writable(w.pattern.get())) < 0)
                 return fail(error, "frame", rc);
-            paintPattern(w.pattern.get(), w.nextPts, w.variant);
+            paintPattern(w.pattern.get(), w.frameIndex, w.variant);
             sws_scale(w.sws.get(), w.pattern->data, w.pattern->linesize, 0, c->height, f->data, f->linesize);
         } else {
-            paintPattern(f, w.nextPts, w.variant);
+            paintPattern(f, w.frameIndex, w.variant);
         }
-        f->pts = w.nextPts++;
+        f->pts = w.nextPts;
+        w.nextPts += w.variableRate ? kVariableIntervalsMs[w.frameIndex % kVariableIntervalCount] : 1;
+        ++w.frameIndex;
     } else {
         const bool variable = (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || c->frame_size <= 0;
         const int64_t left = w.endPts - w.nextPts;
@@ -412,9 +440,13 @@ std::string clipKindName(ClipKind kind)
     return "unknown";
 }
 
-int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* error)
+namespace {
+
+// Writes content time [fromSec, toSec) of the clip, stamped with the container clock clockSec at
+// content time 0.
+int writeClipPart(const ClipSpec& clipSpec, const std::string& path, double fromSec, double toSec, double clockSec,
+                  std::string* error)
 {
-    QuietLibraries quiet;
     const bool video = !clipSpec.videoCodec.empty() && clipSpec.videoStreams > 0;
     const bool audio = !clipSpec.audioCodec.empty() && clipSpec.audioStreams > 0;
     if (!video && !audio)
@@ -435,12 +467,12 @@ int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* err
     writers.reserve(static_cast<size_t>((video ? clipSpec.videoStreams : 0) + (audio ? clipSpec.audioStreams : 0)));
     for (int i = 0; video && i < clipSpec.videoStreams; ++i) {
         writers.emplace_back();
-        if ((rc = addVideo(oc.get(), clipSpec, i, writers.back(), error)) < 0)
+        if ((rc = addVideo(oc.get(), clipSpec, fromSec, toSec, i, writers.back(), error)) < 0)
             return rc;
     }
     for (int i = 0; audio && i < clipSpec.audioStreams; ++i) {
         writers.emplace_back();
-        if ((rc = addAudio(oc.get(), clipSpec, i, writers.back(), error)) < 0)
+        if ((rc = addAudio(oc.get(), clipSpec, fromSec, toSec, i, writers.back(), error)) < 0)
             return rc;
     }
 
@@ -452,6 +484,8 @@ int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* err
     rc = avformat_write_header(oc.get(), nullptr);
     if (rc < 0)
         return fail(error, "muxer refused the streams", rc);
+    for (auto& w : writers)
+        w.clockUs = llround(clockSec * AV_TIME_BASE);
 
     PacketPtr pkt(av_packet_alloc());
     if (!pkt)
@@ -474,6 +508,32 @@ int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* err
     if (rc < 0)
         return fail(error, "writing the trailer", rc);
     return 0;
+}
+
+bool readAll(const std::string& path, std::string& data);
+bool writeAll(const std::string& path, const std::string& data);
+
+}  // namespace
+
+int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* error)
+{
+    QuietLibraries quiet;
+    const bool jumps = clipSpec.jumpBySec != 0 && clipSpec.jumpAtSec > 0 && clipSpec.jumpAtSec < clipSpec.durationSec;
+    if (!jumps)
+        return writeClipPart(clipSpec, path, 0, clipSpec.durationSec, clipSpec.clockStartSec, error);
+    // A recording paused and resumed, or a broadcast splice: two recordings one after the other,
+    // the second one's clock off by the jump.
+    const std::string first = path + ".part1", second = path + ".part2";
+    int rc = writeClipPart(clipSpec, first, 0, clipSpec.jumpAtSec, clipSpec.clockStartSec, error);
+    if (rc >= 0)
+        rc = writeClipPart(clipSpec, second, clipSpec.jumpAtSec, clipSpec.durationSec,
+                           clipSpec.clockStartSec + clipSpec.jumpBySec, error);
+    std::string a, b;
+    if (rc >= 0 && !(readAll(first, a) && readAll(second, b) && writeAll(path, a + b)))
+        rc = fail(error, "cannot join the parts into " + path, AVERROR(EIO));
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+    return rc;
 }
 
 namespace {

@@ -26,7 +26,17 @@ struct ClipSpec {
     int videoStreams = 1;            // used only when videoCodec is set
     int audioStreams = 1;            // used only when audioCodec is set
     int videoBitrate = 0;            // bit/s; 0: the encoder's default
+    int gopSize = 12;                // pictures from one key picture to the next; 1: intra only
     int audioBitrate = 0;            // bit/s; 0: a sensible rate for the codec
+    // Timestamps as real recordings carry them:
+    double clockStartSec = 0;        // the container's clock at the first picture and sound
+                                     // (added to every timestamp; MPEG muxers add their preload)
+    double jumpAtSec = 0;            // content time at which the clock jumps (0: no jump); the
+                                     // clip is then two recordings joined byte-wise, so only for
+                                     // containers that can be joined so ("mpeg", "mpegts")
+    double jumpBySec = 0;            // how far the clock jumps there: forwards > 0, backwards < 0
+    bool variableFrameRate = false;  // pictures at irregular intervals (a millisecond clock, gaps
+                                     // of 17 to 67 ms around the nominal rate), as phones record
 };
 
 // The kinds of source file the converter is asked to read, each with the codecs such files carry.
