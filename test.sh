@@ -6,6 +6,8 @@ scripts/setup.sh
 scripts/build.sh build -DVELMORA_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j"$(nproc)")
+# The Debian package, unpacked and checked from there.
+scripts/package_check.sh build
 
 # The engine once more under AddressSanitizer and LeakSanitizer: conversions that succeed, stop
 # or fail must free everything they allocated.

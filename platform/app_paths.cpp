@@ -17,9 +17,17 @@ QString withSeparator(QString folder)
 }
 }  // namespace
 
+QString assetFolderFor(const QString& exeFolder)
+{
+    const QDir installed(exeFolder + QStringLiteral("/../share/velmora3gp"));
+    if (installed.exists())
+        return withSeparator(installed.canonicalPath());
+    return withSeparator(exeFolder);
+}
+
 QString programFolder()
 {
-    return withSeparator(QCoreApplication::applicationDirPath());
+    return assetFolderFor(QCoreApplication::applicationDirPath());
 }
 
 QString dataFolder()

@@ -4,8 +4,12 @@
 
 namespace velmora {
 
-// Folder of the running executable, with a trailing separator.
+// Folder of the read-only assets, with a trailing separator: ../share/velmora3gp beside the
+// executable's folder in an installed tree (any prefix), else the executable's own folder (the
+// build tree, where the build copies the assets next to the programs).
 QString programFolder();
+// The same choice for an executable in exeFolder.
+QString assetFolderFor(const QString& exeFolder);
 
 // Per-user folder for the files the program writes (Settings.ini, profiles.ini, grabImage.bmp),
 // with a trailing separator; created on first use. Tests point it elsewhere.

@@ -1,5 +1,6 @@
-// Build tool: renders an SVG drawing into a 24-bit BMP file of the given size.
-// Usage: render_bitmap <in.svg> <out.bmp> <width> <height>
+// Build tool: renders an SVG drawing into a 24-bit BMP file (on white), or into a PNG file with
+// its transparency kept (the desktop's icons), of the given size.
+// Usage: render_bitmap <in.svg> <out.bmp|out.png> <width> <height>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,7 +10,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: %s in.svg out.bmp width height\n", argv[0]);
+        std::fprintf(stderr, "usage: %s in.svg out.bmp|out.png width height\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,13 +20,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    const bool png = out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
     QImage image(QString::fromLatin1(argv[3]).toInt(), QString::fromLatin1(argv[4]).toInt(),
-        QImage::Format_RGB32);
-    image.fill(Qt::white);
+        png ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    image.fill(png ? Qt::transparent : Qt::white);
     QPainter painter(&image);
     renderer.render(&painter);
     painter.end();
-    if (!image.convertToFormat(QImage::Format_RGB888).save(QString::fromLocal8Bit(argv[2]), "BMP")) {
+    const bool saved = png ? image.convertToFormat(QImage::Format_ARGB32).save(out, "PNG")
+                           : image.convertToFormat(QImage::Format_RGB888).save(out, "BMP");
+    if (!saved) {
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,0 +1,87 @@
+// Files from the command line or a later start wait while the window is busy and are added
+// through the add path once it is free.
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "app/external_files.h"
+#include "app/main_dialog.h"
+#include "platform/app_paths.h"
+#include "sources/source_list.h"
+#include "tests/support/answering_prompts.h"
+#include "tests/support/clips/test_clip.h"
+
+namespace velmora {
+namespace {
+
+struct ExternalFilesFixture : ::testing::Test {
+    void SetUp() override
+    {
+        setDataFolder(data.filePath("data"));
+        for (const char* name : {"a.avi", "b.avi"}) {
+            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+            spec.durationSec = 0.5;
+            const QString path = data.filePath(name);
+            ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+            clips << path;
+        }
+    }
+    void TearDown() override { setDataFolder(QString()); }
+
+    QTemporaryDir data;
+    QStringList clips;
+    test::AnsweringPrompts answers;
+};
+
+TEST_F(ExternalFilesFixture, FilesAreAddedAsTheAddButtonAddsThem)
+{
+    MainDialog window;
+    ExternalFiles external(window);
+    QSignalSpy added(&external, &ExternalFiles::added);
+    external.add(clips);
+    ASSERT_EQ(added.count(), 1);
+    ASSERT_EQ(window.sourceList().count(), 2);
+    EXPECT_EQ(window.sourceList().entries()[0].path, clips[0]);
+    EXPECT_EQ(window.sourceList().entries()[1].path, clips[1]);
+    // The per-file records the batch run uses are rebuilt too.
+    EXPECT_EQ(window.sourceList().items().size(), 2u);
+}
+
+TEST_F(ExternalFilesFixture, AnUnplayableFileIsLeftOutAsByTheAddButton)
+{
+    const QString junk = data.filePath("junk.avi");
+    ASSERT_TRUE(test::writeRandomFile(junk.toStdString(), 4096));
+    MainDialog window;
+    ExternalFiles external(window);
+    external.add({junk, clips[0]});
+    ASSERT_EQ(window.sourceList().count(), 1);
+    EXPECT_EQ(window.sourceList().entries()[0].path, clips[0]);
+    EXPECT_EQ(answers.decoderDialogs, 1);
+}
+
+TEST_F(ExternalFilesFixture, FilesWaitWhileTheWindowIsBusy)
+{
+    MainDialog window;
+    ExternalFiles external(window);
+    QSignalSpy added(&external, &ExternalFiles::added);
+    // A batch run disables the main window for as long as it runs.
+    window.setEnabled(false);
+    external.add({clips[0]});
+    external.add({clips[1]});
+    QTest::qWait(600);
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_EQ(window.sourceList().count(), 0);
+    EXPECT_EQ(external.pendingCount(), 2);
+
+    window.setEnabled(true);
+    ASSERT_TRUE(added.wait(5000));
+    ASSERT_EQ(window.sourceList().count(), 2);
+    EXPECT_EQ(window.sourceList().entries()[0].path, clips[0]);
+    EXPECT_EQ(window.sourceList().entries()[1].path, clips[1]);
+    EXPECT_EQ(external.pendingCount(), 0);
+}
+
+}  // namespace
+}  // namespace velmora

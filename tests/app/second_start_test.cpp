@@ -1,0 +1,129 @@
+// The program itself, started as the desktop starts it: files on the command line land in the
+// list, and a second start hands its files to the window already running and ends. Real
+// processes of the built velmora3gp, each with its own runtime and configuration folders; the
+// windows report their list on standard output (VELMORA3GP_REPORT).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "tests/support/clips/test_clip.h"
+
+namespace velmora {
+namespace {
+
+struct SecondStartFixture : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir(home.path()).mkpath("runtime"));
+        QFile::setPermissions(home.filePath("runtime"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const char* name : {"first.avi", "second.avi", "third.avi"}) {
+            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
+            spec.durationSec = 0.5;
+            const QString path = home.filePath(name);
+            ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+            clips << path;
+        }
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* p : {&window, &later}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    void start(QProcess& process, const QStringList& arguments, const QString& report)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("HOME", home.path());
+        env.insert("MJPEG_VERBOSITY", "-1");
+        if (report.isEmpty())
+            env.remove("VELMORA3GP_REPORT");
+        else
+            env.insert("VELMORA3GP_REPORT", report);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(home.path());
+        process.start(QCoreApplication::applicationDirPath() + "/velmora3gp", arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // The next whole report ("assets ..." up to "end") the window prints; empty on time-out.
+    QStringList nextReport(QProcess& process, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QStringList lines;
+        while (clock.elapsed() < timeoutMs) {
+            while (process.canReadLine()) {
+                QString line = QString::fromUtf8(process.readLine());
+                if (line.endsWith('\n'))
+                    line.chop(1);
+                if (line == "end")
+                    return lines;
+                lines << line;
+            }
+            if (!process.waitForReadyRead(500) && process.state() == QProcess::NotRunning)
+                break;
+        }
+        return {};
+    }
+
+    static QStringList rows(const QStringList& report)
+    {
+        QStringList paths;
+        for (const QString& line : report) {
+            if (line.startsWith("row "))
+                paths << line.mid(4);
+        }
+        return paths;
+    }
+
+    QTemporaryDir home;
+    QStringList clips;
+    QProcess window;
+    QProcess later;
+};
+
+TEST_F(SecondStartFixture, FilesOnTheCommandLineAreAddedAfterStartUp)
+{
+    // A name relative to the folder the program starts in.
+    start(window, {"first.avi", clips[1]}, "quit");
+    const QStringList report = nextReport(window);
+    ASSERT_FALSE(report.isEmpty()) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(rows(report), (QStringList{clips[0], clips[1]}));
+    EXPECT_TRUE(report.contains("skin loaded"));
+    // "quit" closes the window through its close box: settings written, program ended.
+    ASSERT_TRUE(window.waitForFinished(30000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(window.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(home.filePath("config/Velmora3GP/Settings.ini")));
+}
+
+TEST_F(SecondStartFixture, ASecondStartHandsItsFilesToTheRunningWindow)
+{
+    start(window, {clips[0]}, "1");
+    ASSERT_EQ(rows(nextReport(window)), QStringList{clips[0]})
+        << window.readAllStandardError().toStdString();
+
+    start(later, {"second.avi", clips[2]}, QString());
+    ASSERT_TRUE(later.waitForFinished(30000)) << "the second start opened a window of its own";
+    EXPECT_EQ(later.exitCode(), 0);
+
+    EXPECT_EQ(rows(nextReport(window)), (QStringList{clips[0], clips[1], clips[2]}));
+    EXPECT_EQ(window.state(), QProcess::Running);
+}
+
+}  // namespace
+}  // namespace velmora
