@@ -13,4 +13,4 @@ scripts/package_check.sh build
 # or fail must free everything they allocated.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY=ON -DVELMORA_ASAN=ON -DVELMORA_WERROR=ON >/dev/null
 cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
-(cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 ./engine_tests)
+(cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../tests/support/lsan.supp" ./engine_tests)

@@ -7,6 +7,11 @@ target_compile_options(velmora_warnings INTERFACE
 if(VELMORA_WERROR)
   target_compile_options(velmora_warnings INTERFACE -Werror)
 endif()
+# Sanitizer instrumentation makes GCC 12 see uninitialised reads inside the standard library
+# (std::regex's std::function states) that the plain build does not have.
+if(VELMORA_ASAN)
+  target_compile_options(velmora_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()
 
 # velmora_add_library(<target> [DEPS <libs>...])
 # Every folder is one static library made of the sources that sit in it. The project's own

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/advanced_settings_dialog.h"
 #include "app/main_dialog.h"
 #include "batch/batch_run.h"
@@ -133,8 +135,10 @@ protected:
             EXPECT_EQ(m.sampleRate, 8000);
             EXPECT_EQ(m.channels, 1);
             const double ms = clips[i].seconds * 1000;
-            EXPECT_NEAR(m.durationMs, ms, 200);
-            EXPECT_NEAR(m.videoDurationMs, ms, 300);
+            // The whole length, give or take the last two pictures at the plan's frame rate.
+            const double pictureMs = m.frameRate > 0 ? 1000.0 / m.frameRate : 80.0;
+            EXPECT_NEAR(m.durationMs, ms, std::max(200.0, 2 * pictureMs));
+            EXPECT_NEAR(m.videoDurationMs, ms, std::max(300.0, 2 * pictureMs));
             EXPECT_NEAR(m.audioDurationMs, ms, 200);
         }
     }

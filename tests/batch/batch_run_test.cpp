@@ -50,9 +50,10 @@ QString MediaInfo(const QString& path, const char* inform)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Pictures the libraries decode from the file's first video stream; -1 when the file cannot be
-// opened or has no video stream.
-int DecodedPictures(const QString& path)
+// Frames the libraries decode from the file's video stream, or its sound stream when it has no
+// picture (a run stopped at once may have written sound only); negative when the file cannot be
+// opened or holds neither.
+int DecodedFrames(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
@@ -61,7 +62,9 @@ int DecodedPictures(const QString& path)
     if (avformat_find_stream_info(file.get(), nullptr) < 0)
         return -1;
     const AVCodec* codec = nullptr;
-    const int index = av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    int index = av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0)
+        index = av_find_best_stream(file.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (index < 0 || codec == nullptr)
         return -1;
     CodecContextPtr decoder(avcodec_alloc_context3(codec));
@@ -245,7 +248,7 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     // The stopped file ends early but is a finished file that decodes; the third is whole.
     const QString stoppedFile = dir_.filePath("out/b.3gp");
     ASSERT_TRUE(QFileInfo::exists(stoppedFile));
-    EXPECT_GT(DecodedPictures(stoppedFile), 0);
+    EXPECT_GT(DecodedFrames(stoppedFile), 0);
     const double stopped = MediaInfo(stoppedFile, "General;%Duration%").toDouble();
     const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
     EXPECT_GT(stopped, 0);
