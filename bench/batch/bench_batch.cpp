@@ -183,10 +183,12 @@ int main(int argc, char** argv)
         bareMs.push_back(clock.nsecsElapsed() / 1e6);
         std::printf("round %d: engine in-process, no window %.0f ms (%lld bytes out)\n", round + 1,
                     bareMs.back(), static_cast<long long>(FolderBytes(settings.outputFolder)));
+        // Each side's bytes from its own folder: the three must write the same outputs.
         std::printf("round %d: batch path %.0f ms (%lld bytes out), velmora-engine %.0f ms (%lld bytes out)\n",
                     round + 1, batchMs.back(),
                     static_cast<long long>(FolderBytes(dir.filePath(QString("batch%1").arg(round)))),
-                    engineMs.back(), static_cast<long long>(FolderBytes(settings.outputFolder)));
+                    engineMs.back(),
+                    static_cast<long long>(FolderBytes(dir.filePath(QString("engine%1").arg(round)))));
     }
     const double batch = *std::min_element(batchMs.begin(), batchMs.end());
     const double console = *std::min_element(engineMs.begin(), engineMs.end());
@@ -197,9 +199,18 @@ int main(int argc, char** argv)
                 *std::min_element(probeMs.begin(), probeMs.end()));
     std::printf("best velmora-engine: %.0f ms\n", console);
     std::printf("best engine in-process without window: %.0f ms\n", bare);
-    std::printf("batch path against velmora-engine one after another: %+.1f %% (limit +5 %%)\n",
+    // The spread of a side: how far its slowest round lies above its best, which any difference
+    // must exceed to mean something.
+    auto spread = [](const std::vector<double>& ms) {
+        const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
+        return (*high / *low - 1.0) * 100.0;
+    };
+    std::printf("spread over %d rounds: batch path %.1f %%, bare engine %.1f %%, velmora-engine %.1f %%\n",
+                kRounds, spread(batchMs), spread(bareMs), spread(engineMs));
+    std::printf("batch path against velmora-engine one after another: %+.1f %% (process start-up not paid "
+                "in process)\n",
                 (batch / console - 1.0) * 100.0);
-    std::printf("batch path against the bare engine in this process: %+.1f %%\n",
+    std::printf("batch path against the bare engine in this process: %+.1f %% (limit +5 %%)\n",
                 (batch / bare - 1.0) * 100.0);
     setPrompts(nullptr);
     setPowerOff(nullptr);
