@@ -1,5 +1,6 @@
 #include "engine/picture_turn.h"
 
+#include "engine/writable_picture.h"
 #include "base/display_rotation.h"
 
 extern "C" {
@@ -43,30 +44,15 @@ void turnPlane(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* d
     }
 }
 
-bool makePicture(FramePtr& frame, int width, int height, int format)
-{
-    if (frame && frame->width == width && frame->height == height && frame->format == format &&
-        av_frame_is_writable(frame.get()))
-        return true;
-    if (!frame)
-        frame.reset(av_frame_alloc());
-    if (!frame)
-        return false;
-    av_frame_unref(frame.get());
-    frame->width = width;
-    frame->height = height;
-    frame->format = format;
-    return av_frame_get_buffer(frame.get(), 0) >= 0;
-}
-
 }  // namespace
+
 const AVFrame* TurnPicture(const AVFrame* picture, int degrees, PictureTurner& turner)
 {
     if (degrees != 90 && degrees != 180 && degrees != 270)
         return picture;
     const AVFrame* source = picture;
     if (!turnsPlaneByPlane(picture->format)) {
-        if (!makePicture(turner.planar, picture->width, picture->height, AV_PIX_FMT_YUV420P))
+        if (!EnsureWritablePicture(turner.planar, picture->width, picture->height, AV_PIX_FMT_YUV420P))
             return nullptr;
         turner.converter.reset(sws_getCachedContext(turner.converter.release(), picture->width, picture->height,
                                                     static_cast<AVPixelFormat>(picture->format), picture->width,
@@ -80,7 +66,7 @@ const AVFrame* TurnPicture(const AVFrame* picture, int degrees, PictureTurner& t
     }
     int width = 0, height = 0;
     TurnedSize(degrees, source->width, source->height, width, height);
-    if (!makePicture(turner.upright, width, height, source->format))
+    if (!EnsureWritablePicture(turner.upright, width, height, source->format))
         return nullptr;
     AVFrame* out = turner.upright.get();
     if (av_frame_copy_props(out, picture) < 0)

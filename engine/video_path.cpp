@@ -1,5 +1,6 @@
 #include "engine/video_path.h"
 
+#include "engine/writable_picture.h"
 #include "engine/encoder_output.h"
 #include "engine/engine_options.h"
 
@@ -46,23 +47,6 @@ void cropPointers(const AVFrame* f, int top, int left, uint8_t* data[4])
     }
 }
 
-// Makes `frame` a writable picture of this size and format without copying old content:
-// the encoder may still hold the previous buffer.
-bool ensureWritable(FramePtr& frame, int width, int height, int format)
-{
-    if (frame && frame->width == width && frame->height == height && frame->format == format &&
-        av_frame_is_writable(frame.get()))
-        return true;
-    if (!frame)
-        frame.reset(av_frame_alloc());
-    if (!frame)
-        return false;
-    av_frame_unref(frame.get());
-    frame->width = width;
-    frame->height = height;
-    frame->format = format;
-    return av_frame_get_buffer(frame.get(), 0) >= 0;
-}
 
 // Converts a whole picture (or the region given by `data`) into `dst`, which has the converter's
 // output size and format.
@@ -159,7 +143,7 @@ bool PrepareVideoOutput(OutputStreamState& ost, int inWidth, int inHeight, int i
         ost.mode = VideoMode::Resample;
 
     if (ost.mode == VideoMode::Pad || ost.mode == VideoMode::Resample) {
-        if (!ensureWritable(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+        if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
             return false;
     }
     return true;
@@ -235,7 +219,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
 
     // 3. Pictures in formats that cannot be cropped in place are first made 4:2:0.
     if (!croppable(picture->format)) {
-        if (!ensureWritable(ost.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
+        if (!EnsureWritablePicture(ost.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
             !convert(ost.converter, picture->data, picture->linesize, picture->width, picture->height,
                      picture->format, ost.converted.get())) {
             reportConversionFailure();
@@ -274,7 +258,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
             break;
         }
         FramePtr& dst = picture == ost.converted.get() ? ost.scaled_picture : ost.converted;
-        if (!ensureWritable(dst, outW, outH, enc->pix_fmt) ||
+        if (!EnsureWritablePicture(dst, outW, outH, enc->pix_fmt) ||
             !convert(ost.image_resampler, data, picture->linesize, outW, outH, picture->format, dst.get())) {
             reportConversionFailure();
             return 0;
@@ -284,7 +268,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     }
     case VideoMode::Pad:
     case VideoMode::Resample: {
-        if (!ensureWritable(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+        if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
             return 0;
         AVFrame* sp = ost.scaled_picture.get();
         const bool crop = ost.mode == VideoMode::Resample;
@@ -317,7 +301,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
             PaintPadBands(sp, outH, outW, ost.pad_top, ost.pad_bottom, ost.pad_left, ost.pad_right, o.pad_color);
         final = sp;
         if (enc->pix_fmt != AV_PIX_FMT_YUV420P) {
-            if (!ensureWritable(ost.converted, outW, outH, enc->pix_fmt) ||
+            if (!EnsureWritablePicture(ost.converted, outW, outH, enc->pix_fmt) ||
                 !convert(ost.converter, sp->data, sp->linesize, outW, outH, AV_PIX_FMT_YUV420P, ost.converted.get())) {
                 reportConversionFailure();
                 return 0;

@@ -53,14 +53,14 @@ std::string ClipPath(const Clip& clip)
             c = '_';
     const std::string path = (folder / (name + ".avi")).string();
     if (!fs::exists(path)) {
-        ClipSpec spec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
-        spec.width = 176;
-        spec.height = 144;
-        spec.durationSec = clip.seconds;
-        spec.picture = clip.picture;
-        spec.videoBitrate = 2000000;   // grain and detail survive into the source
+        ClipSpec clipSpec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
+        clipSpec.width = 176;
+        clipSpec.height = 144;
+        clipSpec.durationSec = clip.seconds;
+        clipSpec.picture = clip.picture;
+        clipSpec.videoBitrate = 2000000;   // grain and detail survive into the source
         std::string error;
-        if (velmora::test::makeClip(spec, path, &error) != 0) {
+        if (velmora::test::makeClip(clipSpec, path, &error) != 0) {
             std::fprintf(stderr, "cannot make %s: %s\n", path.c_str(), error.c_str());
             std::exit(1);
         }

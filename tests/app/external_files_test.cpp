@@ -21,10 +21,10 @@ struct ExternalFilesFixture : ::testing::Test {
     {
         setDataFolder(data.filePath("data"));
         for (const char* name : {"a.avi", "b.avi"}) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.durationSec = 0.5;
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.durationSec = 0.5;
             const QString path = data.filePath(name);
-            ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+            ASSERT_EQ(test::makeClip(clipSpec, path.toStdString()), 0);
             clips << path;
         }
     }

@@ -55,16 +55,16 @@ protected:
     {
         const QString path = clips_->filePath(QString::fromLatin1(clip.name) + ".avi");
         if (!QFileInfo::exists(path)) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.width = 176;
-            spec.height = 144;
-            spec.durationSec = clip.seconds;
-            spec.picture = clip.picture;
-            spec.videoBitrate = 1500000;
-            spec.sampleRate = 22050;
-            spec.channels = 1;
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.width = 176;
+            clipSpec.height = 144;
+            clipSpec.durationSec = clip.seconds;
+            clipSpec.picture = clip.picture;
+            clipSpec.videoBitrate = 1500000;
+            clipSpec.sampleRate = 22050;
+            clipSpec.channels = 1;
             std::string error;
-            EXPECT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+            EXPECT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
         }
         return path;
     }
@@ -164,16 +164,16 @@ TEST_F(SizeLimitWindowTest, AHundredKilobytesTypedAsACustomLimitFitsTenSecondsAn
 TEST_F(SizeLimitWindowTest, HalfAnHourCannotFitAHundredKilobytesAndIsNotConverted)
 {
     const QString path = clips_->filePath("halfhour.avi");
-    test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-    spec.width = 128;
-    spec.height = 96;
-    spec.fpsNum = 1;
-    spec.durationSec = 1800;
-    spec.audioCodec = "pcm_s16le";
-    spec.sampleRate = 8000;
-    spec.channels = 1;
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+    clipSpec.width = 128;
+    clipSpec.height = 96;
+    clipSpec.fpsNum = 1;
+    clipSpec.durationSec = 1800;
+    clipSpec.audioCodec = "pcm_s16le";
+    clipSpec.sampleRate = 8000;
+    clipSpec.channels = 1;
     std::string error;
-    ASSERT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
 
     test::AnsweringPrompts answers;
     MainDialog window;

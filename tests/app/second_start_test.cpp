@@ -23,10 +23,10 @@ struct SecondStartFixture : ::testing::Test {
         QFile::setPermissions(home.filePath("runtime"),
             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         for (const char* name : {"first.avi", "second.avi", "third.avi"}) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.durationSec = 0.5;
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.durationSec = 0.5;
             const QString path = home.filePath(name);
-            ASSERT_EQ(test::makeClip(spec, path.toStdString()), 0);
+            ASSERT_EQ(test::makeClip(clipSpec, path.toStdString()), 0);
             clips << path;
         }
     }

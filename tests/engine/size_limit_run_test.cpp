@@ -20,13 +20,13 @@ protected:
     {
         source_ = test::TestFolder() + "/size_limit_source.avi";
         if (!fs::exists(source_)) {
-            test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-            spec.width = 176;
-            spec.height = 144;
-            spec.durationSec = 8;
-            spec.picture = test::ClipPicture::Panning;
-            spec.videoBitrate = 1000000;
-            ASSERT_EQ(test::makeClip(spec, source_), 0);
+            test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+            clipSpec.width = 176;
+            clipSpec.height = 144;
+            clipSpec.durationSec = 8;
+            clipSpec.picture = test::ClipPicture::Panning;
+            clipSpec.videoBitrate = 1000000;
+            ASSERT_EQ(test::makeClip(clipSpec, source_), 0);
         }
         output_ = test::TestFolder() + "/size_limit_out.3gp";
         fs::remove(output_);

@@ -21,11 +21,11 @@ int main(int argc, char** argv)
     for (ClipKind kind : allClipKinds()) {
         if (clipKindName(kind) != wanted)
             continue;
-        ClipSpec spec = presetClip(kind);
+        ClipSpec clipSpec = presetClip(kind);
         if (argc == 4)
-            spec.durationSec = std::strtod(argv[3], nullptr);
+            clipSpec.durationSec = std::strtod(argv[3], nullptr);
         std::string error;
-        if (makeClip(spec, argv[2], &error) != 0) {
+        if (makeClip(clipSpec, argv[2], &error) != 0) {
             std::fprintf(stderr, "%s: %s\n", argv[2], error.c_str());
             return 1;
         }
