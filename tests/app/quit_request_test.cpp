@@ -118,6 +118,12 @@ TEST_P(ProgramQuitTest, SignalToTheProgramSavesTheChangedSettings)
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", config.path());
+    // A runtime folder of its own: the three signals run side by side, and with a shared one
+    // each later start would hand itself to the first program's window and leave.
+    const QString runtime = config.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", runtime);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
