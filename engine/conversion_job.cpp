@@ -7,13 +7,13 @@
 
 #include "engine/c_locale_numbers.h"
 #include "engine/engine_main.h"
+#include "engine/input_file.h"
 #include "engine/private_temp_folder.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kSourceScriptName = "vlmpsp.avs";
 constexpr const char* kTwoPassName = "vlm2pass";
 
 #ifdef _WIN32
@@ -121,7 +121,7 @@ void ConversionJob::SetProgressCallback(ProgressCallback callback, void* context
 std::string ConversionJob::SourceScriptPath()
 {
     const std::string folder = PrivateTempFolder();
-    return folder.empty() ? std::string() : folder + kSourceScriptName;
+    return folder.empty() ? std::string() : folder + kSourceScriptFileName;
 }
 
 std::string ConversionJob::TwoPassLogPrefix()

@@ -5,6 +5,8 @@
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/private_temp_folder.h"
+#include "engine/staged_output.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -113,7 +115,52 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
     (void)fileIndex;
 }
 
+// Readers that take their pictures from other files or places that the file names (playlists,
+// edit lists, session descriptions). An input is read from itself only: a text saved as ".avi"
+// must not pull in whatever it lists.
+bool FollowsReferences(const char* demuxer)
+{
+    static const char* const kNames[] = {"concat", "dash", "hls", "imf", "sdp", "rtp", "rtsp", "sap"};
+    for (const char* name : kNames)
+        if (std::strcmp(demuxer, name) == 0)
+            return true;
+    return false;
+}
+
+// Every reader of this build except those that follow references, for the demuxer's own check.
+// Built at each open: capture devices join the list when a "-grab" first asks for them.
+std::string ReaderWhitelist()
+{
+    std::string names;
+    void* iterator = nullptr;
+    while (const AVInputFormat* format = av_demuxer_iterate(&iterator)) {
+        if (FollowsReferences(format->name))
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += format->name;   // "matroska,webm" lists both of its names
+    }
+    return names;
+}
+
+// The reader the library would choose for the file, looked up without opening anything else.
+const AVInputFormat* ProbedReader(const std::string& url)
+{
+    AVIOContext* io = nullptr;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return nullptr;
+    const AVInputFormat* format = nullptr;
+    av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0);
+    avio_closep(&io);
+    return format;
+}
+
 // Opens the demuxer with the forced format and the format parameters of the current options.
+// Local files are read through the file protocol only, whatever their name looks like.
 InputFilePtr openDemuxer(const std::string& name, int& rc)
 {
     const EngineOptions& o = Options();
@@ -132,7 +179,12 @@ InputFilePtr openDemuxer(const std::string& name, int& rc)
             raw->audio_codec_id = o.audio_codec_id;
     }
     AVDictionary* params = formatParameters(o);
-    rc = avformat_open_input(&raw, name.c_str(), o.file_iformat, &params);
+    const std::string local = LocalPathOf(name);
+    const bool device = o.file_iformat && (o.file_iformat->flags & AVFMT_NOFILE);
+    const std::string url = local.empty() || device ? name : "file:" + local;
+    av_dict_set(&params, "protocol_whitelist", local.empty() ? "pipe" : "file", 0);
+    av_dict_set(&params, "format_whitelist", ReaderWhitelist().c_str(), 0);
+    rc = avformat_open_input(&raw, url.c_str(), o.file_iformat, &params);
     av_dict_free(&params);
     if (rc < 0)
         return nullptr;  // avformat_open_input freed the context
@@ -145,6 +197,13 @@ std::string ResolveSourceScript(const std::string& name)
 {
     namespace fs = std::filesystem;
     constexpr std::uintmax_t kLargestScript = 4096;
+    // Only the script the conversion front end writes stands for another file: its own name in
+    // this process's private folder. Any other text is an input like every other.
+    if (fs::path(name).filename() != kSourceScriptFileName)
+        return name;
+    const std::string folder = PrivateTempFolder();
+    if (folder.empty() || !SameFile(name, folder + kSourceScriptFileName))
+        return name;
     std::error_code ec;
     if (!fs::is_regular_file(name, ec))
         return name;
@@ -224,7 +283,15 @@ void OpenInputFile(const char* filename)
     int rc = 0;
     InputFilePtr ic = openDemuxer(name, rc);
     if (!ic) {
-        PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
+        const std::string local = LocalPathOf(name);
+        const AVInputFormat* reader = o.file_iformat;
+        if (!reader && !local.empty())
+            reader = ProbedReader("file:" + local);
+        if (reader && FollowsReferences(reader->name))
+            std::fprintf(stderr, "A>%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
+                         reader->name);
+        else
+            PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
         return;
     }
     rc = avformat_find_stream_info(ic.get(), nullptr);
@@ -235,6 +302,7 @@ void OpenInputFile(const char* filename)
 
     InputFileDetails details;
     details.name = name;
+    details.local_path = LocalPathOf(name);
     int64_t target = o.start_time;
     if (ic->start_time != AV_NOPTS_VALUE)
         target += ic->start_time;

@@ -127,7 +127,8 @@ struct TranscodeRun {
     std::vector<OutputStreamState> outputs;
     std::vector<AVFormatContext*> output_files;
     PacketPtr packet;                     // reused for every write
-    bool write_failed = false;
+    bool write_failed = false;            // a write error, already reported
+    std::vector<int64_t> packets_written; // per output file
     bool aborted = false;                 // a failure inside the loop that ends the run
 };
 
