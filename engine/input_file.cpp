@@ -5,6 +5,7 @@
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/local_input.h"
 #include "engine/private_temp_folder.h"
 #include "engine/staged_output.h"
 
@@ -43,9 +44,9 @@ AVDictionary* formatParameters(const EngineOptions& o)
     av_dict_set(&d, "framerate", text, 0);
     av_dict_set_int(&d, "sample_rate", o.audio_sample_rate, 0);
     av_dict_set_int(&d, "channels", o.audio_channels, 0);
-    const int width = o.frame_width + o.pad_left + o.pad_right;
-    const int height = o.frame_height + o.pad_top + o.pad_bottom;
-    if (width > 0 && height > 0) {
+    int width = 0;
+    int height = 0;
+    if (PaddedPictureSize(o, &width, &height) && width > 0 && height > 0) {
         std::snprintf(text, sizeof text, "%dx%d", width, height);
         av_dict_set(&d, "video_size", text, 0);
     }
@@ -115,50 +116,6 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
     (void)fileIndex;
 }
 
-// Readers that take their pictures from other files or places that the file names (playlists,
-// edit lists, session descriptions). An input is read from itself only: a text saved as ".avi"
-// must not pull in whatever it lists.
-bool FollowsReferences(const char* demuxer)
-{
-    static const char* const kNames[] = {"concat", "dash", "hls", "imf", "sdp", "rtp", "rtsp", "sap"};
-    for (const char* name : kNames)
-        if (std::strcmp(demuxer, name) == 0)
-            return true;
-    return false;
-}
-
-// Every reader of this build except those that follow references, for the demuxer's own check.
-// Built at each open: capture devices join the list when a "-grab" first asks for them.
-std::string ReaderWhitelist()
-{
-    std::string names;
-    void* iterator = nullptr;
-    while (const AVInputFormat* format = av_demuxer_iterate(&iterator)) {
-        if (FollowsReferences(format->name))
-            continue;
-        if (!names.empty())
-            names += ',';
-        names += format->name;   // "matroska,webm" lists both of its names
-    }
-    return names;
-}
-
-// The reader the library would choose for the file, looked up without opening anything else.
-const AVInputFormat* ProbedReader(const std::string& url)
-{
-    AVIOContext* io = nullptr;
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return nullptr;
-    const AVInputFormat* format = nullptr;
-    av_probe_input_buffer2(io, &format, url.c_str(), nullptr, 0, 0);
-    avio_closep(&io);
-    return format;
-}
-
 // Opens the demuxer with the forced format and the format parameters of the current options.
 // Local files are read through the file protocol only, whatever their name looks like.
 InputFilePtr openDemuxer(const std::string& name, int& rc)
@@ -179,12 +136,8 @@ InputFilePtr openDemuxer(const std::string& name, int& rc)
             raw->audio_codec_id = o.audio_codec_id;
     }
     AVDictionary* params = formatParameters(o);
-    const std::string local = LocalPathOf(name);
-    const bool device = o.file_iformat && (o.file_iformat->flags & AVFMT_NOFILE);
-    const std::string url = local.empty() || device ? name : "file:" + local;
-    av_dict_set(&params, "protocol_whitelist", local.empty() ? "pipe" : "file", 0);
-    av_dict_set(&params, "format_whitelist", ReaderWhitelist().c_str(), 0);
-    rc = avformat_open_input(&raw, url.c_str(), o.file_iformat, &params);
+    LimitToLocalReading(&params, name);
+    rc = avformat_open_input(&raw, InputUrlFor(name, o.file_iformat).c_str(), o.file_iformat, &params);
     av_dict_free(&params);
     if (rc < 0)
         return nullptr;  // avformat_open_input freed the context
@@ -283,11 +236,7 @@ void OpenInputFile(const char* filename)
     int rc = 0;
     InputFilePtr ic = openDemuxer(name, rc);
     if (!ic) {
-        const std::string local = LocalPathOf(name);
-        const AVInputFormat* reader = o.file_iformat;
-        if (!reader && !local.empty())
-            reader = ProbedReader("file:" + local);
-        if (reader && FollowsReferences(reader->name))
+        if (const AVInputFormat* reader = RefusedReferenceReader(name, o.file_iformat))
             std::fprintf(stderr, "A>%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
                          reader->name);
         else

@@ -237,8 +237,8 @@ void OptFrameSize(const char* value)
     int height = 0;
     if (av_parse_video_size(&width, &height, value) < 0)
         FatalEngineError("A>Incorrect frame size\n");
-    // A size no picture buffer can hold is no size (the library's own limit for pictures).
-    if ((int64_t{width} + 128) * (int64_t{height} + 128) >= INT_MAX / 8)
+    // A size no picture buffer can hold is no size.
+    if (!FitsPictureLimits(width, height))
         FatalEngineError("A>Incorrect frame size\n");
     if (width % 2 != 0 || height % 2 != 0)
         FatalEngineError("A>Frame size must be a multiple of 2\n");

@@ -174,8 +174,10 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
         return;
     }
 
-    const int width = o.frame_width + o.pad_left + o.pad_right;
-    const int height = o.frame_height + o.pad_top + o.pad_bottom;
+    int width = 0;
+    int height = 0;
+    if (!PaddedPictureSize(o, &width, &height))
+        FatalEngineError("A>Incorrect frame size\n");
     s.codec = ChooseEncoder(oc->oformat, filename, AVMEDIA_TYPE_VIDEO, &s.codec_id);
     if (s.codec_id == AV_CODEC_ID_H263 && !IsStandardH263Size(width, height)) {
         // H.263 proper knows five picture sizes; version 2 codes any other in a custom picture

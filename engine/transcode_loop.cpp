@@ -674,10 +674,9 @@ void closeEncoders(TranscodeRun& run)
     }
 }
 
-// Ends every output after the loop: the trailer, the byte stream, the final name. An output
-// takes its final name only when every output of the run was written whole; otherwise the
-// staged files are removed with the run. False when the run failed.
-bool finishOutputs(TranscodeRun& run)
+// Ends every output after the loop with its trailer, when every output of the run was written
+// whole so far. False when the run failed.
+bool writeTrailers(TranscodeRun& run)
 {
     bool whole = !run.write_failed && !run.aborted;
     for (size_t f = 0; whole && f < run.output_files.size(); ++f) {
@@ -694,6 +693,16 @@ bool finishOutputs(TranscodeRun& run)
             whole = false;
         }
     }
+    if (!whole && run.write_failed)
+        std::fprintf(stderr, "A>Error while writing the output file\n");
+    return whole;
+}
+
+// Closes every output's file; when the run was whole so far and every file closed cleanly, the
+// outputs take their final names (otherwise their staged files go with the run). False when the
+// run failed.
+bool closeOutputs(TranscodeRun& run, bool whole)
+{
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         const int rc = CloseOutputStream(static_cast<int>(f));
         if (rc < 0 && whole) {
@@ -704,8 +713,6 @@ bool finishOutputs(TranscodeRun& run)
     for (size_t f = 0; whole && f < run.output_files.size(); ++f)
         if (CommitOutput(static_cast<int>(f)) < 0)
             whole = false;
-    if (!whole && run.write_failed)
-        std::fprintf(stderr, "A>Error while writing the output file\n");
     return whole;
 }
 
@@ -732,10 +739,10 @@ int ConvertFiles()
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding)
             DecodeAndDispatch(run, static_cast<int>(i), nullptr);
-    const bool ended = finishOutputs(run);
-    ReportProgress(run, true);
+    const bool trailersWritten = writeTrailers(run);
+    ReportProgress(run, true);   // while the files are open: the report gives their sizes
     FlushVideoStats();
-    return ended ? 0 : -1;
+    return closeOutputs(run, trailersWritten) ? 0 : -1;
 }
 
 int RunTranscode() { return ConvertFiles(); }

@@ -2,6 +2,7 @@
 // spelling is refused before anything is written, names with ":" and "file:" still convert,
 // and a playlist or a text file that names another file is refused without that file being
 // opened.
+#include "engine/conversion_job.h"
 #include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
@@ -177,6 +178,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"script_outside_its_folder", "vlmpsp.avs",
                       [](const std::string& path, const std::string&) { return path; }, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReferencingFile, IsNotTakenForAFilmByTheFileProbe)
+{
+    const std::string folder = TestFolder() + "/reference_probe";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string video = folder + "/video.avi";
+    ASSERT_EQ(makeClip(presetClip(ClipKind::Avi), video), 0);
+    const std::string list = folder + "/list.avi";
+    std::ofstream(list, std::ios::binary) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" << video
+                                          << "\n#EXT-X-ENDLIST\n";
+    OpenWatch watch(video);
+    ASSERT_TRUE(watch.valid());
+    ConversionJob job;
+    MediaFileInfo info{};
+    EXPECT_FALSE(job.ProbeFile(list.c_str(), &info));
+    EXPECT_EQ(watch.events(), 0) << "the referenced video was opened";
+    // The film itself still probes.
+    EXPECT_TRUE(job.ProbeFile(video.c_str(), &info));
+    EXPECT_EQ(std::string(info.filename), video);
+}
 
 }  // namespace
 }  // namespace velmora::test

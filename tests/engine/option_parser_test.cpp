@@ -300,6 +300,24 @@ TEST_F(OptionParserTest, MissingValueStopsParsingAndNamesTheProgram)
     EXPECT_EQ(Options().overwrite, 1);
 }
 
+TEST_F(OptionParserTest, PadBandsThatMakeThePictureTooLargeAreRefused)
+{
+    // Frame and bands are added up when the output is set up; a sum past any picture size is
+    // refused there instead of wrapping around.
+    const std::vector<std::vector<const char*>> cases = {
+        {"velmora-engine", "-s", "176x144", "-padtop", "2147483646", "-y", "/nonexistent/a.3gp"},
+        {"velmora-engine", "-s", "16000x2", "-fixaspect", "-s", "2x16000", "-padtop", "2147483646", "-padleft",
+         "2147483646", "/nonexistent/a.3gp"},
+        {"velmora-engine", "-s", "176x144", "-padtop", "2000000", "-padbottom", "2000000", "/nonexistent/a.3gp"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[4]);
+        std::string err;
+        EXPECT_EQ(RunEngine(arguments, &err), kEngineNothingToDo);
+        EXPECT_NE(err.find("A>Incorrect frame size\n"), std::string::npos) << err;
+    }
+}
+
 TEST_F(OptionParserTest, FatalErrorReturnsToTheHostWithoutEndingTheProcess)
 {
     std::string err;
