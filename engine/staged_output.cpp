@@ -59,8 +59,11 @@ std::string LocalPathOf(const std::string& argument)
 std::string StagedPathFor(const std::string& finalPath, int serial)
 {
     const fs::path path(finalPath);
+    // The final name only helps a person to see whose file it is: cut, it keeps the hidden name
+    // within the length a name may have whatever the final name's length.
+    constexpr size_t kShownNameBytes = 128;
     const std::string name = kStagedPrefix + std::to_string(getpid()) + "-" + std::to_string(serial) + "-" +
-                             path.filename().string();
+                             path.filename().string().substr(0, kShownNameBytes);
     return (path.parent_path() / name).string();
 }
 

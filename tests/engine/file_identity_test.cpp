@@ -92,6 +92,16 @@ TEST(FileNames, ColonAndFilePrefixNamesStillConvert)
     EXPECT_EQ(summary.videoTracks, 1);
 }
 
+TEST(FileNames, TheLongestNameAFolderTakesStillConverts)
+{
+    const ColonFolder files("long_name");
+    const std::string output = files.folder + "/" + std::string(251, 'n') + ".3gp";   // 255 bytes
+    const EngineChildResult run =
+        RunEngineChild({"-i", files.source, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_TRUE(ReadMediaInfo(output).readable);
+}
+
 // Counts opens of one file while it is watched.
 class OpenWatch {
 public:
