@@ -1,5 +1,6 @@
 #include "app/main_dialog.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -8,7 +9,8 @@
 #include "app/about_dialog.h"
 #include "app/advanced_settings_dialog.h"
 #include "app/button_art.h"
-#include "app/controls/link_file.h"
+#include "base/debug_log.h"
+#include "widgets/link_file.h"
 #include "app/loading_window.h"
 #include "app/dialog_font.h"
 #include "app/skin.h"
@@ -230,6 +232,10 @@ void MainDialog::setUpSourcesAndBatch()
         &SourceList::RefreshListText);
     connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(),
         &BatchRun::OnBtnStartconvert);
+    connect(m_batchRun.get(), &BatchRun::runFinished, this, [this] {
+        if (m_closeRequested)
+            reject();
+    });
 }
 
 void MainDialog::setUpPreview()
@@ -298,6 +304,25 @@ void MainDialog::OnAdvancedSettings()
     m_settings.twoPass = dialog.twoPass();
     m_settings.fileNumber = dialog.fileNumber();
     m_settings.shutDown = dialog.shutDown();
+}
+
+void MainDialog::CloseByRequest()
+{
+    DebugLog(kLogWarn, "Closing the window on request");
+    m_closeRequested = true;
+    // Whoever asked may not be there to answer a box; cancelling each one lets the handler that
+    // opened it return, down to the window's own loop.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog && dialog != this && dialog != m_progressWindow.get() && dialog->isVisible()
+            && dialog->isModal())
+            dialog->reject();
+    }
+    m_batchRun->StopRun();
+    if (!m_batchRun->isActive())
+        reject();
+    // Otherwise the end of the run closes the window.
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event)

@@ -55,6 +55,13 @@ public:
     // Button 1066: the movie editor on the first selected row; an OK refreshes the list.
     void OnEditMovie();
 
+    // Closes the window as its close box does, for a request from outside the window (the
+    // desktop's logout, Ctrl+C in a terminal): boxes and dialogs waiting for an answer are
+    // cancelled, a running batch is stopped (the file being converted is finished as a stopped
+    // file, the rest are not started) and the window closes when the run has ended, so that
+    // the settings are saved as on every close.
+    void CloseByRequest();
+
 protected:
     // Enter and Escape do not close the window (a focused button still takes Enter); F1 does
     // nothing. Only the close box ends it.
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<SourceList> m_sourceList;
     std::unique_ptr<BatchRun> m_batchRun;
     std::unique_ptr<PreviewPlayer> m_preview;
+    bool m_closeRequested = false;
 };
 
 }  // namespace velmora

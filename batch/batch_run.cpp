@@ -3,12 +3,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <climits>
 #include <cmath>
 
-#include "app/controls/debug_log.h"
+#include "base/path_text.h"
+#include "base/debug_log.h"
 #include "batch/output_folder.h"
+#include "batch/output_identity.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
@@ -36,22 +37,7 @@ int FrameTotal(double start, double end, double frameRate)
     return frames >= INT_MAX ? INT_MAX : static_cast<int>(frames);
 }
 
-// A path's identity on disk, so that two spellings of one file compare equal.
-QString FileIdentity(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-}
-
-bool IsSeparator(QChar c)
-{
-#ifdef _WIN32
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
+bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
 
@@ -72,6 +58,15 @@ void BatchRun::StopConvert()
     job_.Stop();
 }
 
+void BatchRun::StopRun()
+{
+    runStopped_ = true;
+    if (active_) {
+        DebugLog(kLogWarn, "Stop the whole run");
+        StopConvert();
+    }
+}
+
 int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
 {
     auto* self = static_cast<BatchRun*>(context);
@@ -83,19 +78,48 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
     return 0;
 }
 
-bool BatchRun::OutputOverwritesASource(const QString& outputPath) const
+bool BatchRun::OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const
 {
     // Reading and writing one file at once destroys it; so would replacing a file that is
     // still waiting in the list.
-    const QString output = FileIdentity(outputPath);
     for (const SourceEntry& entry : sources_.entries())
-        if (FileIdentity(entry.path) == output)
+        if (judge.same(entry.path, outputPath))
             return true;
     return false;
 }
 
+std::vector<std::optional<BatchRun::FailureReason>> BatchRun::RefusedRecords(
+    const std::vector<VideoItemData>& records) const
+{
+    // Judged on where the files really are (linked folders, "..", names that differ only in
+    // case on a file system that ignores case) and before any output is written, so that no
+    // file of the run can replace a source or the output of an earlier file of the run.
+    SameFileJudge judge;
+    std::vector<std::optional<FailureReason>> refused(records.size());
+    std::vector<size_t> writers;  // records whose output this run writes
+    for (size_t i = 0; i < records.size(); ++i) {
+        const QString& output = records[i].outputPath;
+        if (OutputOverwritesASource(judge, output)) {
+            refused[i] = FailureReason::kOverwritesSource;
+            continue;
+        }
+        // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name;
+        // the later one would silently replace what the earlier one produced.
+        bool taken = false;
+        for (size_t j : writers)
+            taken = taken || judge.same(records[j].outputPath, output);
+        if (taken)
+            refused[i] = FailureReason::kOutputTaken;
+        else
+            writers.push_back(i);
+    }
+    return refused;
+}
+
 void BatchRun::OnBtnStartconvert()
 {
+    if (!active_)
+        runStopped_ = false;
     sources_.GetSourceInformation();
     std::vector<VideoItemData> records = sources_.items();
     if (records.empty())
@@ -134,30 +158,27 @@ void BatchRun::OnBtnStartconvert()
     if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
         return;
 
+    if (runStopped_)
+        return;  // stopped while the files were probed or the user was asked
     running_ = true;
-    results_.assign(records.size(), 0);
+    active_ = true;
+    results_.assign(records.size(), -1);
     std::vector<Failure> failures;
-    QSet<QString> outputsOfThisRun;
-    for (size_t i = 0; i < records.size(); ++i) {
+    const std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
+    for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
         const VideoItemData& record = records[i];
-        if (OutputOverwritesASource(record.outputPath)) {
+        if (refused[i] == FailureReason::kOverwritesSource) {
             DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
                      qUtf8Printable(record.outputPath));
-            results_[i] = -1;
             failures.push_back({record.sourcePath, FailureReason::kOverwritesSource});
             continue;
         }
-        // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name; the
-        // later one would silently replace what the earlier one produced.
-        const QString outputIdentity = FileIdentity(record.outputPath);
-        if (outputsOfThisRun.contains(outputIdentity)) {
+        if (refused[i] == FailureReason::kOutputTaken) {
             DebugLog(kLogWarn, "Output %s is already written by this run; not converted",
                      qUtf8Printable(record.outputPath));
-            results_[i] = -1;
             failures.push_back({record.sourcePath, FailureReason::kOutputTaken});
             continue;
         }
-        outputsOfThisRun.insert(outputIdentity);
         runFrameTotal_ = FrameTotal(record.start, record.end, settings_.frameRate);
 
         job_.m_dStartTime = record.start;
@@ -185,14 +206,23 @@ void BatchRun::OnBtnStartconvert()
     }
 
     settings_.fileNumber += static_cast<int>(records.size());
-    if (settings_.shutDown)
-        powerOff().requestShutdown();
-    if (failures.empty())
-        prompts().message(mainWindow_, QStringLiteral("Mission accomplished!"),
-                          QMessageBox::Information, QMessageBox::Ok);
-    else
-        ReportFailures(failures, static_cast<int>(records.size()));
+    if (runStopped_) {
+        // The program is closing: no shut-down of the computer and no box that waits for a
+        // person who may be gone.
+        DebugLog(kLogWarn, "Run stopped; %d file(s) not converted",
+                 static_cast<int>(failures.size()));
+    } else {
+        if (settings_.shutDown)
+            powerOff().requestShutdown();
+        if (failures.empty())
+            prompts().message(mainWindow_, QStringLiteral("Mission accomplished!"),
+                              QMessageBox::Information, QMessageBox::Ok);
+        else
+            ReportFailures(failures, static_cast<int>(records.size()));
+    }
     running_ = false;
+    active_ = false;
+    emit runFinished();
 }
 
 void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)

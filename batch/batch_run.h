@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -15,9 +16,11 @@ namespace velmora {
 
 class ConversionJob;
 class ProgressWindow;
+class SameFileJudge;
 class SourceList;
 struct OutputSettings;
 struct ProgressRecord;
+struct VideoItemData;
 
 class BatchRun : public QObject {
     Q_OBJECT
@@ -36,11 +39,20 @@ public:
     void OnBtnStartconvert();
     // The stop request (the progress window's Cancel): ends the file being converted.
     void StopConvert();
+    // Ends the whole run, for a program that is closing: the file being converted stops (its
+    // output is kept as a stopped file), the files after it are not started, and no final
+    // message is shown and no shut-down requested. A start command that is still probing the
+    // files or asking the user converts nothing.
+    void StopRun();
 
     bool isRunning() const { return running_; }
+    // From the start of the file loop to the end of the run, also after a Cancel (which clears
+    // isRunning() but lets the run go on with the next file).
+    bool isActive() const { return active_; }
 
     // Outcome of the last run, one entry per record: the engine's result (2 done, 1 stopped,
-    // 0 failed), or -1 when the file was refused before the engine saw it.
+    // 0 failed), or -1 when the engine never saw the file (refused, or the run was stopped
+    // before it by StopRun).
     const std::vector<int>& lastResults() const { return results_; }
 
     // The space the free-space check asks for, MB.
@@ -54,6 +66,8 @@ signals:
     void fileStarted(int index, const QString& sourcePath);
     // After the engine has returned for record `index` (result as in lastResults()).
     void fileFinished(int index, int result);
+    // A run that got past the checks of the output folder has ended.
+    void runFinished();
 
 private:
     // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
@@ -62,7 +76,10 @@ private:
         QString path;
         FailureReason reason;
     };
-    bool OutputOverwritesASource(const QString& outputPath) const;
+    bool OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const;
+    // For each record, why it must not be converted, or nothing.
+    std::vector<std::optional<FailureReason>> RefusedRecords(
+        const std::vector<VideoItemData>& records) const;
     void ReportFailures(const std::vector<Failure>& failures, int total);
 
     QWidget* mainWindow_;
@@ -73,6 +90,8 @@ private:
     std::function<void()> closePreview_;
 
     bool running_ = false;
+    bool active_ = false;
+    bool runStopped_ = false;  // StopRun was called during this run
     QElapsedTimer runClock_;   // started right before each file's engine run
     int runFrameTotal_ = 0;    // frames the current file is expected to give
     int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free

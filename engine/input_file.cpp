@@ -6,7 +6,7 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/local_input.h"
-#include "engine/private_temp_folder.h"
+#include "base/private_temp_folder.h"
 #include "engine/staged_output.h"
 
 extern "C" {

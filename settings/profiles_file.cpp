@@ -1,6 +1,6 @@
 #include "settings/profiles_file.h"
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 
@@ -55,15 +55,14 @@ StoredProfile readStored(const QString& path, int index)
     return p;
 }
 
-bool writeStored(const QString& path, int index, const StoredProfile& p)
+void writeStored(ini::FileEdit& file, int index, const StoredProfile& p)
 {
     const QString section = sectionName(index);
-    bool ok = ini::writeString(path, section, kDescription, p.description);
-    for (int k = 0; k < 7 && ok; ++k) {
+    file.writeString(section, kDescription, p.description);
+    for (int k = 0; k < 7; ++k) {
         if (p.values[k])
-            ok = ini::writeInt(path, section, *kValueKeysWritten[k], *p.values[k]);
+            file.writeInt(section, *kValueKeysWritten[k], *p.values[k]);
     }
-    return ok;
 }
 
 StoredProfile toStored(const QString& description, const ProfileValues& v)
@@ -145,32 +144,26 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
 bool writeProfile(const QString& path, int index, const QString& description,
     const ProfileValues& values)
 {
-    return writeStored(path, index, toStored(description, values));
+    ini::FileEdit file(path);
+    writeStored(file, index, toStored(description, values));
+    return file.save();
 }
 
 bool appendLineEnd(const QString& path)
 {
-    // Same line ends as the file already uses (one made on another system keeps "\r\n").
-    QByteArray lineEnd("\n");
-    {
-        QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly)) {
-            const QByteArray firstLine = existing.readLine();
-            if (firstLine.endsWith("\r\n"))
-                lineEnd = "\r\n";
-        }
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    return file.write(lineEnd) == lineEnd.size();
+    ini::FileEdit file(path);
+    file.appendLineEnd();
+    return file.save();
 }
 
 bool addProfile(const QString& path, int count, const QString& description,
     const ProfileValues& values)
 {
-    return appendLineEnd(path) && ini::writeInt(path, kCommon, kCount, count + 1)
-        && writeProfile(path, count, description, values);
+    ini::FileEdit file(path);
+    file.appendLineEnd();
+    file.writeInt(kCommon, kCount, count + 1);
+    writeStored(file, count, toStored(description, values));
+    return file.save();
 }
 
 bool deleteProfile(const QString& path, int count, int index)
@@ -184,10 +177,15 @@ bool deleteProfile(const QString& path, int count, int index)
     // Build the new file beside the old one and swap it in once it is complete.
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
-    bool ok = ini::writeInt(fresh, kCommon, kCount, static_cast<int>(kept.size()))
-        && appendLineEnd(fresh);
-    for (size_t j = 0; j < kept.size() && ok; ++j)
-        ok = writeStored(fresh, static_cast<int>(j), kept[j]) && appendLineEnd(fresh);
+    ini::FileEdit file(fresh);
+    file.clear();
+    file.writeInt(kCommon, kCount, static_cast<int>(kept.size()));
+    file.appendLineEnd();
+    for (size_t j = 0; j < kept.size(); ++j) {
+        writeStored(file, static_cast<int>(j), kept[j]);
+        file.appendLineEnd();
+    }
+    bool ok = file.save();
     if (ok) {
         std::error_code error;
         std::filesystem::rename(fsPath(fresh), fsPath(path), error);

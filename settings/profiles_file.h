@@ -15,7 +15,8 @@
 //   Framerate=0                frame-rate row
 //
 // Section "Profile%d" for 0 ... N-1; a section without a description is not listed. Sections are
-// separated by an empty line.
+// separated by an empty line. Each operation below that writes replaces the file once, so a
+// crash never leaves a profile half written.
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"
@@ -117,29 +117,31 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
 
 bool writeSettingsFile(const QString& path, const OutputSettings& s)
 {
-    const auto writeInt = [&path](const Key& k, int value) {
-        return ini::writeInt(path, QLatin1String(k.section), QLatin1String(k.key), value);
+    // All values in one replace of the file: a crash during the save leaves the old file whole,
+    // never some keys old and some new.
+    ini::FileEdit file(path);
+    const auto writeInt = [&file](const Key& k, int value) {
+        file.writeInt(QLatin1String(k.section), QLatin1String(k.key), value);
     };
-    bool ok = writeInt(kAspectRatio, s.aspectRatio);
-    ok = writeInt(kShutdown, s.shutDown ? 1 : 0) && ok;
-    ok = ini::writeString(path, QLatin1String(kFolder.section), QLatin1String(kFolder.key),
-             s.outputFolder)
-        && ok;
-    ok = writeInt(kProfileIndex, s.profileIndex) && ok;
-    ok = writeInt(kResolutionIndex, s.resolutionIndex) && ok;
-    ok = writeInt(kWidth, s.frameWidth) && ok;
-    ok = writeInt(kHeight, s.frameHeight) && ok;
-    ok = writeInt(kCodec, s.videoCodecIndex) && ok;
-    ok = writeInt(kFrameRate, s.frameRateIndex) && ok;
-    ok = writeInt(kVideoBitrate, s.videoBitrate) && ok;
-    ok = writeInt(kKeepAspect, s.keepAspect ? 1 : 0) && ok;
-    ok = writeInt(kAudioQuality, s.audioQualityIndex) && ok;
-    ok = writeInt(kChannels, s.channelIndex) && ok;
-    ok = writeInt(kSampleRate, s.sampleRateIndex) && ok;
-    ok = writeInt(kOutputType, s.outputTypeIndex) && ok;
-    ok = writeInt(kVolume, s.volume) && ok;
-    ok = writeInt(kTwoPass, s.twoPass ? 1 : 0) && ok;
-    ok = writeInt(kFileNumber, s.fileNumber) && ok;
+    writeInt(kAspectRatio, s.aspectRatio);
+    writeInt(kShutdown, s.shutDown ? 1 : 0);
+    file.writeString(QLatin1String(kFolder.section), QLatin1String(kFolder.key), s.outputFolder);
+    writeInt(kProfileIndex, s.profileIndex);
+    writeInt(kResolutionIndex, s.resolutionIndex);
+    writeInt(kWidth, s.frameWidth);
+    writeInt(kHeight, s.frameHeight);
+    writeInt(kCodec, s.videoCodecIndex);
+    writeInt(kFrameRate, s.frameRateIndex);
+    writeInt(kVideoBitrate, s.videoBitrate);
+    writeInt(kKeepAspect, s.keepAspect ? 1 : 0);
+    writeInt(kAudioQuality, s.audioQualityIndex);
+    writeInt(kChannels, s.channelIndex);
+    writeInt(kSampleRate, s.sampleRateIndex);
+    writeInt(kOutputType, s.outputTypeIndex);
+    writeInt(kVolume, s.volume);
+    writeInt(kTwoPass, s.twoPass ? 1 : 0);
+    writeInt(kFileNumber, s.fileNumber);
+    const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));
     return ok;

@@ -7,6 +7,7 @@
 #include "app/skin.h"
 #include "app/startup_check.h"
 #include "platform/app_paths.h"
+#include "platform/quit_signals.h"
 
 int main(int argc, char** argv)
 {
@@ -20,9 +21,15 @@ int main(int argc, char** argv)
     // Without the skin file the program keeps the desktop's own look.
     velmora::loadSkin(velmora::programFile(QStringLiteral("plumcrest.smf")));
 
+    // Installed before the window exists, so that a request that comes while it is being built
+    // waits in the handler's pipe and closes the window once its loop runs.
+    velmora::QuitSignals quitSignals;
+
     int result = 0;
     {
         velmora::MainDialog window;
+        QObject::connect(&quitSignals, &velmora::QuitSignals::received, &window,
+            &velmora::MainDialog::CloseByRequest);
         const QString missing = velmora::missingEncoderMessage();
         if (!missing.isEmpty()) {
             QTimer::singleShot(0, &window, [&window, missing] {

@@ -6,7 +6,7 @@
 #include "platform/power_off.h"
 #include "settings/output_settings.h"
 #include "sources/source_list.h"
-#include "tests/sources/test_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 #include <QApplication>
@@ -95,7 +95,7 @@ protected:
     void Add(const QStringList& paths) { ASSERT_EQ(sources_.AddFiles(paths), paths.size()); }
 
     QTemporaryDir dir_;
-    test::TestPrompts prompts_;
+    test::AnsweringPrompts prompts_;
     QStringList events_;
     TestPowerOff powerOff_{events_};
     QWidget main_;
@@ -145,7 +145,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     EXPECT_EQ(settings_.fileNumber, 20008);
     // The preview lets go of the files first; the power-off request comes before the last word.
     EXPECT_EQ(events_, QStringList({"close preview", "shut down", "message: Mission accomplished!"}));
-    EXPECT_EQ(prompts_.messages.back().icon, QMessageBox::Information);
+    EXPECT_EQ(prompts_.icons.back(), QMessageBox::Information);
 
     for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
         const QString output = dir_.filePath(QString("out/phone/") + name);
@@ -172,23 +172,23 @@ TEST_F(BatchRunTest, RefusesToStartWithoutAUsableFolder)
         {dir_.filePath("taken/below/"), dir_.filePath("taken/below/") + " is not a valid folder!"},
     };
     for (const Case& c : cases) {
-        prompts_.messages.clear();
+        prompts_.clearMessages();
         events_.clear();
         settings_.outputFolder = c.folder;
         run_.OnBtnStartconvert();
-        ASSERT_EQ(prompts_.messageTexts(), QStringList{c.message}) << c.folder.toStdString();
-        EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
+        ASSERT_EQ(prompts_.messages, QStringList{c.message}) << c.folder.toStdString();
+        EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
         EXPECT_FALSE(events_.contains("close preview"));  // stopped before the run began
         EXPECT_EQ(settings_.fileNumber, 20005);
     }
 
     // An empty list does nothing at all.
-    prompts_.messages.clear();
+    prompts_.clearMessages();
     tree_->setCurrentItem(tree_->topLevelItem(0));
     sources_.DeleteSelected();
     settings_.outputFolder = "";
     run_.OnBtnStartconvert();
-    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_TRUE(prompts_.messages.isEmpty());
 }
 
 TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
@@ -212,7 +212,7 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 1, 2}));
-    EXPECT_EQ(prompts_.messageTexts(), QStringList{"Mission accomplished!"});
+    EXPECT_EQ(prompts_.messages, QStringList{"Mission accomplished!"});
     EXPECT_EQ(settings_.fileNumber, 20008);
     EXPECT_FALSE(run_.isRunning());
     // The stopped file ends early but is a finished file; the third is whole.
@@ -220,6 +220,43 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
     EXPECT_LT(stopped, 2000);
     EXPECT_GT(whole, 300);
+}
+
+TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
+{
+    Add({MakeClip("a.avi", 3.0), MakeClip("b.avi", 0.4), MakeClip("c.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    QTimer stopper;
+    stopper.setInterval(0);
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [&] { run_.StopRun(); });
+    const QMetaObject::Connection stopFirst =
+        QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
+            if (index == 0)
+                stopper.start();
+        });
+    int finished = 0;
+    QObject::connect(&run_, &BatchRun::runFinished, [&] { ++finished; });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{1, -1, -1}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(run_.isActive());
+    // No box waits for an answer and the computer is not shut down for a closing program.
+    EXPECT_EQ(prompts_.messages, QStringList{});
+    EXPECT_FALSE(events_.contains("shut down"));
+    const double stopped = MediaInfo(dir_.filePath("out/a.3gp"), "General;%Duration%").toDouble();
+    EXPECT_GT(stopped, 0);
+    EXPECT_LT(stopped, 2000);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/b.3gp")));
+
+    // The next start converts again.
+    QObject::disconnect(stopFirst);
+    settings_.shutDown = false;
+    run_.OnBtnStartconvert();
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
 }
 
 TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
@@ -246,9 +283,9 @@ TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1, 0, 2}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(prompts_.messages[0].text,
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
+    EXPECT_EQ(prompts_.messages[0],
               "2 of 4 files could not be converted:\n\n" + selfOutput +
                   " (its output file would overwrite a source file)\n" + gone);
     EXPECT_EQ(QFileInfo(selfOutput).size(), selfSize);  // the source is untouched
@@ -275,8 +312,8 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].text,
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.messages[0],
               "1 of 2 files could not be converted:\n\n" + second +
                   " (another file of this run has the same output file)");
     const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
@@ -298,13 +335,13 @@ TEST_F(BatchRunTest, ASourceThatBecameUnreadableIsNamedAndItsEarlierOutputKept)
     // The source's bytes are no longer a film (the test runs as root, so a mode would not stop
     // it being read).
     ASSERT_TRUE(test::writeRandomFile(first.toStdString(), 20000, 3));
-    prompts_.messages.clear();
+    prompts_.clearMessages();
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{0, 2}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(prompts_.messages[0].text, "1 of 2 files could not be converted:\n\n" + first);
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
+    EXPECT_EQ(prompts_.messages[0], "1 of 2 files could not be converted:\n\n" + first);
     EXPECT_EQ(ReadAll(out + "/first.3gp"), firstOutput);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"first.3gp", "second.3gp"}));
 }
@@ -338,10 +375,41 @@ TEST_F(BatchRunTest, AFileTheDiskCouldNotHoldIsNamedAndItsEarlierOutputKept)
     sigaction(SIGXFSZ, &previousAction, nullptr);
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{0}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].text, "No file could be converted:\n\n" + source);
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.messages[0], "No file could be converted:\n\n" + source);
     EXPECT_EQ(ReadAll(out + "/film.3gp"), earlier);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"film.3gp"}));
+}
+
+TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBeforeWriting)
+{
+    // Two sources named alike in different folders, written through other spellings of the
+    // output folder: the first keeps the output, the second is refused and named.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("real out/sub"));
+    ASSERT_TRUE(QFile::link(dir_.filePath("real out"), dir_.filePath("linked out")));
+    const QString first = MakeClip("one/clip.avi", 0.3);
+    const QString second = MakeClip("two/clip.avi", 0.6);
+    Add({first, second});
+    const QString folders[] = {dir_.filePath("linked out"), dir_.filePath("real out/sub/.."),
+        dir_.filePath("linked out/sub/../")};
+    for (const QString& folder : folders) {
+        QFile::remove(dir_.filePath("real out/clip.3gp"));
+        prompts_.messages.clear();
+        settings_.outputFolder = folder;
+
+        run_.OnBtnStartconvert();
+
+        EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1})) << folder.toStdString();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0],
+                  "1 of 2 files could not be converted:\n\n" + second +
+                      " (another file of this run has the same output file)");
+        const QString duration =
+            MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
+        EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
+    }
 }
 
 }  // namespace

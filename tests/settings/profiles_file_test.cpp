@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "tests/support/file_watch.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +67,24 @@ TEST_F(ProfilesFileTest, AddWritesAnEmptyLineBeforeTheNewSection)
         "[common]\nprofiles=2\n\n[Profile0]\nDescription=A\nFrameWidth=176\n\n"
         "[Profile1]\nDescription=New one\nFrameWidth=320\nFrameHeight=240\nVideoBitrate=300\n"
         "AudioBitrate=4\nAudioChannels=0\nAudioFrequency=0\nFramerate=3\n");
+}
+
+TEST_F(ProfilesFileTest, AddAndSaveEachReplaceTheFileOnce)
+{
+    writeText("[common]\nprofiles=1\n\n[Profile0]\nDescription=A\nFrameWidth=176\n");
+    test::FolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.isValid());
+    ASSERT_TRUE(addProfile(path(), 1, "  New one  ", ProfileValues{320, 240, 300, 4, 0, 0, 3}));
+    test::FolderWatch::Counts counts = watch.take("profiles.ini");
+    EXPECT_EQ(counts.renamedOnto, 1);
+    EXPECT_EQ(counts.writtenInPlace, 0);
+
+    ASSERT_TRUE(writeProfile(path(), 0, "A", ProfileValues{352, 288, 256, 1, 0, 0, 2}));
+    counts = watch.take("profiles.ini");
+    EXPECT_EQ(counts.renamedOnto, 1);
+    EXPECT_EQ(counts.writtenInPlace, 0);
+    EXPECT_EQ(loadProfileList(path()), (QStringList{"A", "  New one  "}));
+    EXPECT_EQ(readProfile(path(), 0, ProfileValues{}).frameWidth, 352);
 }
 
 TEST_F(ProfilesFileTest, AFileWithWindowsLineEndsKeepsThem)

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "settings/output_tables.h"
+#include "tests/support/file_watch.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,6 +215,34 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
         "[Output Type]\nOutput Type Index=1\n[Volume]\nVolume=150\n[2 Pass Encode]\n"
         "2 Pass Encode=1\n[Video File Number]\nVideo File Number=20009\n";
     EXPECT_EQ(f.readAll(), expected);
+}
+
+TEST_F(SettingsFileTest, ASaveReplacesTheFileOnceAndKeepsLinesItDoesNotChange)
+{
+    // A file from an earlier version: a comment in Latin-1 and a key of its own stay as they were.
+    const QByteArray foreign = "; gespeichert f\xfcr Vid\xe9os\n[Old Key]\nOld Key=caf\xe9\n";
+    writeText(foreign + "[Volume]\nVolume=80\n");
+    OutputSettings s = readSettingsFile(path(), 0);
+    s.volume = 120;
+    s.outputFolder = QStringLiteral(" /tmp/edge blanks/ ");
+    s.fileNumber = 30000;
+
+    test::FolderWatch watch(dir.path());
+    ASSERT_TRUE(watch.isValid());
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    const test::FolderWatch::Counts counts = watch.take("Settings.ini");
+    EXPECT_EQ(counts.renamedOnto, 1) << "every value in one replace of the file";
+    EXPECT_EQ(counts.writtenInPlace, 0);
+
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.startsWith(foreign + "[Volume]\nVolume=120\n")) << written.constData();
+    const OutputSettings r = readSettingsFile(path(), 0);
+    EXPECT_EQ(r.volume, 120);
+    EXPECT_EQ(r.outputFolder, s.outputFolder);
+    EXPECT_EQ(r.fileNumber, 30000);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
 }
 
 TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)

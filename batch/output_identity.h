@@ -1,0 +1,39 @@
+#pragma once
+// Whether two paths name one file on disk, whatever their spelling: a folder reached through a
+// symbolic link, "..", a hard link, or a case-insensitive file system ("Clip.3gp" and
+// "clip.3gp"). Paths that do not exist yet (outputs about to be written) are judged by their
+// resolved folder and their name, so a run can tell before anything is written that two of its
+// files would land in one output file.
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace velmora {
+
+class SameFileJudge {
+public:
+    // Tells whether names in a folder (resolved, existing) compare without regard to case.
+    using CaseTest = std::function<bool(const QString& folder)>;
+
+    // `caseInsensitive` defaults to FolderIgnoresCase.
+    explicit SameFileJudge(CaseTest caseInsensitive = {});
+
+    bool same(const QString& a, const QString& b);
+
+private:
+    // The resolved folder of a path: symbolic links and ".." followed as far as it exists.
+    std::string resolvedFolder(const QString& path);
+    bool ignoresCase(const std::string& folder);
+
+    CaseTest caseTest_;
+    std::map<std::string, bool> ignoresCase_;  // asked once per folder
+};
+
+// Whether the folder's file system finds a name written in one case under the other case too.
+// Learnt by making a small hidden file in the folder and looking it up with its letters' case
+// swapped; false when the folder takes no file.
+bool FolderIgnoresCase(const QString& folder);
+
+}  // namespace velmora

@@ -1,0 +1,67 @@
+#pragma once
+// A stand-in for the user at the program's message boxes and dialogs, for every test folder:
+// records what was shown and asked, and answers with preset replies. Installs itself as the
+// program's prompts for its lifetime.
+#include <QMessageBox>
+#include <QStringList>
+#include <functional>
+
+#include "platform/prompts.h"
+#include "tests/support/qt_printers.h"
+
+namespace velmora::test {
+
+class AnsweringPrompts : public Prompts {
+public:
+    AnsweringPrompts() { setPrompts(this); }
+    ~AnsweringPrompts() override { setPrompts(nullptr); }
+
+    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon icon,
+        QMessageBox::StandardButtons buttons) override
+    {
+        messages << text;
+        icons << icon;
+        if (onMessage)
+            onMessage(text);
+        if (buttons & QMessageBox::Yes)
+            return answerYes ? QMessageBox::Yes : QMessageBox::No;
+        return QMessageBox::Ok;
+    }
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString& filter) override
+    {
+        lastFilter = filter;
+        ++openFileCalls;
+        return files;
+    }
+    QString browseFolder(QWidget*, const QString& title, const QString& start) override
+    {
+        browseTitles << title;
+        browseStarts << start;
+        return folder;
+    }
+    void showDecoderDialog(QWidget*) override { ++decoderDialogs; }
+
+    void clearMessages()
+    {
+        messages.clear();
+        icons.clear();
+    }
+
+    // What was shown, in order: the texts and their icons.
+    QStringList messages;
+    QList<QMessageBox::Icon> icons;
+    std::function<void(const QString&)> onMessage;
+    bool answerYes = true;  // the reply to a Yes/No question
+
+    QStringList files;  // what the open-file dialog returns; empty: cancelled
+    QString lastFilter;
+    int openFileCalls = 0;
+
+    QString folder;  // what the folder browser returns; empty: cancelled
+    QStringList browseTitles;
+    QStringList browseStarts;
+
+    int decoderDialogs = 0;
+};
+
+}  // namespace velmora::test
