@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return folder + "/link.3gp";
                   }},
         GuardCase{"dot_dot", [](const std::string& folder, const std::string&) { return folder + "/sub/../in.avi"; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(FileNames, ColonAndFilePrefixNamesStillConvert)
 {
@@ -164,8 +164,9 @@ TEST_P(ReferencingFile, IsRefusedWithoutOpeningTheReferencedFile)
         RunEngineChild({"-i", list, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(list), std::string::npos) << run.err;
-    if (c.expectedMessage)
+    if (c.expectedMessage) {
         EXPECT_NE(run.err.find(c.expectedMessage), std::string::npos) << run.err;
+    }
     EXPECT_EQ(watch.events(), 0) << "the referenced video was opened";
     EXPECT_FALSE(fs::exists(output));
 }
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& path, const std::string&) { return path + "\n"; }, nullptr},
         ReferenceCase{"script_outside_its_folder", "vlmpsp.avs",
                       [](const std::string& path, const std::string&) { return path; }, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ReferencingFile, IsNotTakenForAFilmByTheFileProbe)
 {

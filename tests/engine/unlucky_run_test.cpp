@@ -130,8 +130,9 @@ void RunUnluckyCase(const UnluckyCase& c, bool withEarlierOutput)
     } else {
         EXPECT_EQ(run.exitStatus, 1);
     }
-    if (c.expectedMessage)
+    if (c.expectedMessage) {
         EXPECT_NE(run.err.find(c.expectedMessage), std::string::npos);
+    }
     if (withEarlierOutput)
         EXPECT_EQ(FileBytes(out), kEarlierOutput);
     else
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "-acodec", "amr_nb", "-y", out};
                     },
                     -1, 0, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(UnluckyRuns, FullDiskIsReportedWithItsCauseAndTheFileName)
 {
