@@ -14,3 +14,20 @@ scripts/package_check.sh build
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY=ON -DVELMORA_ASAN=ON -DVELMORA_WERROR=ON >/dev/null
 cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
 (cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../tests/support/lsan.supp" ./engine_tests)
+
+# Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
+# its own: each target runs for a bounded time, starting from its seed corpus in
+# tests/fuzz/corpus/<target>/ (a finding, once mended, goes there as a regression case). New
+# inputs collect in build-fuzz/corpus/, findings in build-fuzz/findings/ (a finding fails the run).
+if command -v clang++ >/dev/null 2>&1; then
+  cmake -S tests/fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j"$(nproc)"
+  for target in engine_options ini_file hms_time; do
+    mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+    echo "Fuzzing $target for ${VELMORA_FUZZ_SECONDS:-60} s"
+    "build-fuzz/fuzz_$target" -max_total_time="${VELMORA_FUZZ_SECONDS:-60}" -timeout=20 -close_fd_mask=3 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" \
+      "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target"
+  done
+fi

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -63,6 +65,27 @@ double ParseLeadingDouble(const char* text)
     if (text == nullptr)
         return 0;
     return strtod_l(text, nullptr, CLocale());
+}
+
+float ParseLeadingFloat(const char* text)
+{
+    const double value = ParseLeadingDouble(text);
+    if (value > FLT_MAX)
+        return value == HUGE_VAL ? HUGE_VALF : FLT_MAX;
+    if (value < -FLT_MAX)
+        return value == -HUGE_VAL ? -HUGE_VALF : -FLT_MAX;
+    return static_cast<float>(value);   // also NaN, which a float holds
+}
+
+int SaturatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
 }
 
 std::string FormatC(const char* format, ...)

@@ -11,6 +11,11 @@ int ParseLeadingInt(const char* text);
 long ParseAnyBaseInt(const char* text, const char** end = nullptr, int base = 0);
 // Leading decimal number ("1.25x" -> 1.25, "1e3" -> 1000); 0 when there is none.
 double ParseLeadingDouble(const char* text);
+// The same, held to the float range (a larger magnitude becomes the largest float).
+float ParseLeadingFloat(const char* text);
+
+// A number held to the int range, truncated toward zero; NaN gives 0.
+int SaturatedInt(double value);
 
 // printf-style formatting in the C locale.
 std::string FormatC(const char* format, ...) __attribute__((format(printf, 1, 2)));

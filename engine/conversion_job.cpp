@@ -13,12 +13,12 @@
 #include "engine/frame_size_rules.h"
 #include "base/path_text.h"
 #include "base/private_temp_folder.h"
+#include "engine/input_file.h"
 
 namespace velmora {
 
 namespace {
 
-constexpr const char* kSourceScriptName = "vlmpsp.avs";
 constexpr const char* kTwoPassName = "vlm2pass";
 
 }  // namespace
@@ -121,7 +121,7 @@ void ConversionJob::SetProgressCallback(ProgressCallback callback, void* context
 std::string ConversionJob::SourceScriptPath()
 {
     const std::string folder = PrivateTempFolder();
-    return folder.empty() ? std::string() : folder + kSourceScriptName;
+    return folder.empty() ? std::string() : folder + kSourceScriptFileName;
 }
 
 std::string ConversionJob::TwoPassLogPrefix()

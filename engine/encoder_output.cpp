@@ -37,9 +37,12 @@ int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
         ost.muxed_until = std::max(ost.muxed_until, (end + pkt->duration) * av_q2d(ost.stream->time_base));
     const int rc = av_interleaved_write_frame(ost.file, pkt);
     if (rc < 0) {
+        if (!run.write_failed)
+            ReportWriteError(ost.file_no, rc);
         run.write_failed = true;
         return -1;
     }
+    ++run.packets_written.at(static_cast<size_t>(ost.file_no));
     return 0;
 }
 

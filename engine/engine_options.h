@@ -242,4 +242,12 @@ EngineOptions& Options();
 // threshold, the progress-callback registration and the stop flag.
 void ResetEngineOptions();
 
+// Whether a picture of that size fits the library's picture buffers (every size below its limit
+// of (width + 128) × (height + 128) < INT_MAX / 8 does; no size, 0, is left to the caller).
+bool FitsPictureLimits(int64_t width, int64_t height);
+
+// The encoded picture: the frame with its pad bands. False, with the sizes untouched, when the
+// sum is larger than a picture can be.
+bool PaddedPictureSize(const EngineOptions& options, int* width, int* height);
+
 }  // namespace velmora

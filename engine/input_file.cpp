@@ -7,6 +7,9 @@
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/local_input.h"
+#include "base/private_temp_folder.h"
+#include "engine/staged_output.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -44,9 +47,9 @@ AVDictionary* formatParameters(const EngineOptions& o)
     av_dict_set(&d, "framerate", text, 0);
     av_dict_set_int(&d, "sample_rate", o.audio_sample_rate, 0);
     av_dict_set_int(&d, "channels", o.audio_channels, 0);
-    const int width = o.frame_width + o.pad_left + o.pad_right;
-    const int height = o.frame_height + o.pad_top + o.pad_bottom;
-    if (width > 0 && height > 0) {
+    int width = 0;
+    int height = 0;
+    if (PaddedPictureSize(o, &width, &height) && width > 0 && height > 0) {
         std::snprintf(text, sizeof text, "%dx%d", width, height);
         av_dict_set(&d, "video_size", text, 0);
     }
@@ -234,6 +237,7 @@ int SeekToDecodableStart(AVFormatContext* ic, int64_t target)
 }
 
 // Opens the demuxer with the forced format and the format parameters of the current options.
+// Local files are read through the file protocol only, whatever their name looks like.
 InputFilePtr openDemuxer(const std::string& name, int& rc)
 {
     const EngineOptions& o = Options();
@@ -252,7 +256,8 @@ InputFilePtr openDemuxer(const std::string& name, int& rc)
             raw->audio_codec_id = o.audio_codec_id;
     }
     AVDictionary* params = formatParameters(o);
-    rc = avformat_open_input(&raw, name.c_str(), o.file_iformat, &params);
+    LimitToLocalReading(&params, name);
+    rc = avformat_open_input(&raw, InputUrlFor(name, o.file_iformat).c_str(), o.file_iformat, &params);
     av_dict_free(&params);
     if (rc < 0)
         return nullptr;  // avformat_open_input freed the context
@@ -265,6 +270,13 @@ std::string ResolveSourceScript(const std::string& name)
 {
     namespace fs = std::filesystem;
     constexpr std::uintmax_t kLargestScript = 4096;
+    // Only the script the conversion front end writes stands for another file: its own name in
+    // this process's private folder. Any other text is an input like every other.
+    if (fs::path(name).filename() != kSourceScriptFileName)
+        return name;
+    const std::string folder = PrivateTempFolder();
+    if (folder.empty() || !SameFile(name, folder + kSourceScriptFileName))
+        return name;
     std::error_code ec;
     if (!fs::is_regular_file(name, ec))
         return name;
@@ -346,7 +358,11 @@ void OpenInputFile(const char* filename)
     int rc = 0;
     InputFilePtr ic = openDemuxer(name, rc);
     if (!ic) {
-        PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
+        if (const AVInputFormat* reader = RefusedReferenceReader(name, o.file_iformat))
+            std::fprintf(stderr, "A>%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
+                         reader->name);
+        else
+            PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
         return;
     }
     rc = avformat_find_stream_info(ic.get(), nullptr);
@@ -357,6 +373,7 @@ void OpenInputFile(const char* filename)
 
     InputFileDetails details;
     details.name = name;
+    details.local_path = LocalPathOf(name);
     // The start offset counts from the first picture or sound, whatever the file's clock says there.
     int64_t target = o.start_time;
     if (ic->start_time != AV_NOPTS_VALUE)

@@ -22,6 +22,7 @@ struct InputStreamSettings {
 
 struct InputFileDetails {
     std::string name;            // the file the demuxer opened (after the source-script rule)
+    std::string local_path;      // that file as a path; empty for standard input
     int64_t seek_target = 0;     // µs in the file's own time, 0 when the input was not positioned
     std::vector<InputStreamSettings> streams;
 };
@@ -37,8 +38,10 @@ const InputFileDetails& InputDetails(int index);
 // Whether any stream of the opened inputs is video, and whether any is audio.
 void InputKindsPresent(bool& anyVideo, bool& anyAudio);
 
-// A source script: a small file whose whole content is the path of an existing file stands for
-// that file. Returns the path to open.
+// The source script the conversion front end writes into this process's private temporary
+// folder: a small file whose whole content is the path of an existing file stands for that
+// file. Any other file is opened as itself. Returns the path to open.
+constexpr const char* kSourceScriptFileName = "vlmpsp.avs";
 std::string ResolveSourceScript(const std::string& name);
 
 // Closes every input file and forgets their details.

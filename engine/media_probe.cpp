@@ -16,6 +16,7 @@ extern "C" {
 #include "base/display_rotation.h"
 #include "engine/c_locale_numbers.h"
 #include "engine/conversion_job.h"
+#include "engine/local_input.h"
 
 namespace velmora {
 
@@ -237,7 +238,8 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
 
     AVFormatContext* rawContext = nullptr;
     AVDictionary* openParameters = parameters.release();
-    const int opened = avformat_open_input(&rawContext, name, nullptr, &openParameters);
+    LimitToLocalReading(&openParameters, name);
+    const int opened = avformat_open_input(&rawContext, InputUrlFor(name, nullptr).c_str(), nullptr, &openParameters);
     parameters.reset(openParameters);
     if (opened < 0)
         return false;
@@ -245,7 +247,7 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
     if (avformat_find_stream_info(file.get(), nullptr) < 0)
         return false;
 
-    CopyTruncated(info->filename, sizeof info->filename, file->url);
+    CopyTruncated(info->filename, sizeof info->filename, name);
     CopyTruncated(info->format_name, sizeof info->format_name, file->iformat->name);
     const int64_t bytes = file->pb != nullptr ? avio_size(file->pb) : 0;
     info->size = static_cast<float>(bytes > 0 ? bytes / 1024 : 0);

@@ -1,5 +1,6 @@
 #include "engine/option_handlers.h"
 
+#include <cfloat>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -149,7 +150,7 @@ void SetKilo(int& variable, const char* value)
 
 void SetLambda(int& variable, const char* value)
 {
-    variable = ClampToInt(static_cast<long long>(ParseLeadingDouble(value) * 118));
+    variable = SaturatedInt(ParseLeadingDouble(value) * 118);
 }
 
 void SetTag(unsigned& variable, const char* value)
@@ -236,20 +237,25 @@ void OptFrameSize(const char* value)
     int height = 0;
     if (av_parse_video_size(&width, &height, value) < 0)
         FatalEngineError("A>Incorrect frame size\n");
+    // A size no picture buffer can hold is no size.
+    if (!FitsPictureLimits(width, height))
+        FatalEngineError("A>Incorrect frame size\n");
     if (width % 2 != 0 || height % 2 != 0)
         FatalEngineError("A>Frame size must be a multiple of 2\n");
 
-    const int sourceWidth = o.frame_width;
-    const int sourceHeight = o.frame_height;
-    if (sourceHeight == 0 || height == 0 || !o.fix_aspect || sourceWidth == 0 ||
-        sourceWidth * 1000 / sourceHeight == width * 1000 / height) {
+    // The source's size may come from anywhere (an input, an earlier "-s", crop bands): the
+    // ratios are worked out in 64 bits.
+    const int64_t sourceWidth = o.frame_width;
+    const int64_t sourceHeight = o.frame_height;
+    if (sourceHeight <= 0 || !o.fix_aspect || sourceWidth <= 0 ||
+        sourceWidth * 1000 / sourceHeight == int64_t{width} * 1000 / height) {
         o.frame_width = width;
         o.frame_height = height;
         return;
     }
-    if (width * 1000 / height < sourceWidth * 1000 / sourceHeight) {
+    if (int64_t{width} * 1000 / height < sourceWidth * 1000 / sourceHeight) {
         // Narrower than the picture: full width, bands above and below.
-        const int scaledHeight = sourceHeight * width / sourceWidth / 2 * 2;
+        const int scaledHeight = static_cast<int>(sourceHeight * width / sourceWidth / 2 * 2);
         o.frame_width = width;
         o.frame_height = scaledHeight;
         o.pad_left = o.pad_right = 0;
@@ -260,7 +266,7 @@ void OptFrameSize(const char* value)
                      width, scaledHeight, o.pad_top, o.pad_bottom);
     } else {
         // Wider than the picture: full height, bands left and right.
-        const int scaledWidth = sourceWidth * height / sourceHeight / 2 * 2;
+        const int scaledWidth = static_cast<int>(sourceWidth * height / sourceHeight / 2 * 2);
         o.frame_height = height;
         o.frame_width = scaledWidth;
         o.pad_top = o.pad_bottom = 0;
@@ -287,7 +293,7 @@ void OptAspect(const char* value)
     }
     if (ratio == 0)
         FatalEngineError("A>Incorrect aspect ratio specification.\n");
-    Options().frame_aspect_ratio = static_cast<float>(ratio);
+    Options().frame_aspect_ratio = ratio > FLT_MAX ? FLT_MAX : ratio < -FLT_MAX ? -FLT_MAX : static_cast<float>(ratio);
 }
 
 void OptCropTop(const char* value) { CropBand(Options().crop_top, value, "top", true); }
@@ -352,7 +358,7 @@ void OptPixelFormat(const char* value) { Options().frame_pix_fmt = av_get_pix_fm
 
 void OptQscale(const char* value)
 {
-    const float q = static_cast<float>(ParseLeadingDouble(value));
+    const float q = ParseLeadingFloat(value);
     Options().video_qscale = q;
     if (q < 0.01f || q > 255)
         FatalEngineError("A>qscale must be >= 0.01 and <= 255\n");
@@ -392,7 +398,7 @@ void OptQdiff(const char* value)
 
 void OptQsquish(const char* value)
 {
-    const float squish = static_cast<float>(ParseLeadingDouble(value));
+    const float squish = ParseLeadingFloat(value);
     Options().video_qsquish = squish;
     if (squish < 0 || squish > 99)
         FatalEngineError("A>qsquish must be >= 0.0 and <= 99.0\n");

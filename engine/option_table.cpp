@@ -38,7 +38,7 @@ OptionSpec V(const char* name, int flags, void* variable, const char* help, cons
 // The integer setters: a handler per row, storing the leading decimal integer.
 #define VELMORA_INT_SETTER(member) [](const char* v) { Options().member = ParseLeadingInt(v); }
 #define VELMORA_FLOAT_SETTER(member) \
-    [](const char* v) { Options().member = static_cast<float>(ParseLeadingDouble(v)); }
+    [](const char* v) { Options().member = ParseLeadingFloat(v); }
 #define VELMORA_KILO_SETTER(member) [](const char* v) { SetKilo(Options().member, v); }
 
 std::vector<OptionSpec> BuildTable()
@@ -90,7 +90,7 @@ std::vector<OptionSpec> BuildTable()
         H("maxrate", A | VID, VELMORA_KILO_SETTER(video_rc_max_rate), "set max video bitrate (in kbit/s)", "bitrate"),
         H("minrate", A | VID, VELMORA_KILO_SETTER(video_rc_min_rate), "set min video bitrate (in kbit/s)", "bitrate"),
         H("bufsize", A | VID,
-          [](const char* v) { Options().video_rc_buffer_size = ParseLeadingInt(v) * 8192; },
+          [](const char* v) { Options().video_rc_buffer_size = SaturatedInt(ParseLeadingInt(v) * 8192.0); },
           "set rate control buffer size (in kByte)", "size"),
         H("vcodec", A | VID, OptVideoCodec, "force video codec ('copy' to copy stream)", "codec"),
         V("sameq", BOOL | VID, &o.same_quality, "use same video quality as source (implies VBR)"),
@@ -283,7 +283,7 @@ void ApplyOption(const OptionSpec& row, const char* value)
     else if (row.flags & kOptInt)
         *static_cast<int*>(row.variable) = ParseLeadingInt(value);
     else if (row.flags & kOptFloat)
-        *static_cast<float*>(row.variable) = static_cast<float>(ParseLeadingDouble(value));
+        *static_cast<float*>(row.variable) = ParseLeadingFloat(value);
     else
         row.handler(value);
 }

@@ -2,10 +2,12 @@
 // texts, the file itself and the muxing parameters. Every error here is fatal.
 #include "engine/output_file.h"
 
+#include "engine/c_locale_numbers.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
+#include "engine/staged_output.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -172,8 +174,10 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
         return;
     }
 
-    const int width = o.frame_width + o.pad_left + o.pad_right;
-    const int height = o.frame_height + o.pad_top + o.pad_bottom;
+    int width = 0;
+    int height = 0;
+    if (!PaddedPictureSize(o, &width, &height))
+        FatalEngineError("A>Incorrect frame size\n");
     s.codec = ChooseEncoder(oc->oformat, filename, AVMEDIA_TYPE_VIDEO, &s.codec_id);
     if (s.codec_id == AV_CODEC_ID_H263 && !IsStandardH263Size(width, height)) {
         // H.263 proper knows five picture sizes; version 2 codes any other in a custom picture
@@ -409,8 +413,99 @@ int OutputFileCount() { return static_cast<int>(Options().output_files.size()); 
 
 void CloseOutputFiles()
 {
+    syncDetails();
+    Options().output_files.clear();   // closes the byte streams before their files go
+    for (const OutputFileDetails& details : g_outputDetails)
+        if (!details.staged_path.empty() && !details.committed)
+            std::remove(details.staged_path.c_str());
     g_outputDetails.clear();
-    Options().output_files.clear();
+}
+
+namespace {
+
+// Writing over a file this run reads would destroy the source, whatever the spelling of its
+// name: compared as files, not as texts.
+bool IsAnInput(const std::string& localPath)
+{
+    if (localPath.empty())
+        return false;
+    for (int i = 0; i < InputFileCount(); ++i) {
+        const std::string& input = InputDetails(i).local_path;
+        if (!input.empty() && SameFile(localPath, input))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void ReportWriteError(int index, int error)
+{
+    char cause[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, cause, sizeof cause);
+    std::fprintf(stderr, "A>Could not write '%s': %s\n", OutputDetails(index).name.c_str(), cause);
+}
+
+bool OpenOutputStreams()
+{
+    EngineOptions& o = Options();
+    for (int i = 0; i < OutputFileCount(); ++i) {
+        AVFormatContext* oc = o.output_files[static_cast<size_t>(i)].get();
+        OutputFileDetails& details = OutputDetails(i);
+        if (oc->oformat->flags & AVFMT_NOFILE)
+            continue;
+        if (IsAnInput(details.local_path)) {
+            std::fprintf(stderr, "A>Output file '%s' is also an input file\n", details.name.c_str());
+            return false;
+        }
+        std::string url = details.name;
+        if (!details.local_path.empty()) {
+            const std::string staged = StagedPathFor(details.local_path, i);
+            const int rc = CreateStagedFile(staged);
+            if (rc < 0) {
+                char cause[AV_ERROR_MAX_STRING_SIZE] = {};
+                av_strerror(rc, cause, sizeof cause);
+                std::fprintf(stderr, "A>Could not open '%s': %s\n", details.name.c_str(), cause);
+                return false;
+            }
+            details.staged_path = staged;
+            url = "file:" + staged;
+        }
+        if (avio_open(&oc->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
+            std::fprintf(stderr, "A>Could not open '%s'\n", details.name.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int CloseOutputStream(int index)
+{
+    AVFormatContext* oc = Options().output_files.at(static_cast<size_t>(index)).get();
+    if ((oc->oformat->flags & AVFMT_NOFILE) || !oc->pb)
+        return 0;
+    // Closing flushes the last buffer, but reports only the close itself: a failed flush shows
+    // in the context's error.
+    avio_flush(oc->pb);
+    const int flushed = oc->pb->error;
+    const int closed = avio_closep(&oc->pb);
+    return flushed < 0 ? flushed : closed;
+}
+
+int CommitOutput(int index)
+{
+    OutputFileDetails& details = OutputDetails(index);
+    if (details.staged_path.empty())
+        return 0;
+    const int rc = CommitStagedFile(details.staged_path, details.local_path);
+    if (rc < 0) {
+        char cause[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(rc, cause, sizeof cause);
+        std::fprintf(stderr, "A>Could not give '%s' its name: %s\n", details.name.c_str(), cause);
+        return rc;
+    }
+    details.committed = true;
+    return 0;
 }
 
 void OpenOutputFile(const char* filename)
@@ -433,6 +528,8 @@ void OpenOutputFile(const char* filename)
 
     OutputFileDetails details;
     details.name = name;
+    if (!(format->flags & AVFMT_NOFILE))
+        details.local_path = LocalPathOf(name);
     bool useVideo = format->video_codec != AV_CODEC_ID_NONE || o.video_stream_copy;
     bool useAudio = format->audio_codec != AV_CODEC_ID_NONE || o.audio_stream_copy;
     if (!o.input_files.empty()) {
@@ -472,29 +569,26 @@ void OpenOutputFile(const char* filename)
         EngineFatal();
     }
 
-    if (!(format->flags & AVFMT_NOFILE)) {
-        const bool plainPath = name.find(':') == std::string::npos || name.rfind("file:", 0) == 0;
+    // The file itself is written only when the run starts (OpenOutputStreams), under a hidden
+    // name: parsing leaves whatever is at the output name untouched.
+    if (!details.local_path.empty()) {
+        if (IsAnInput(details.local_path))
+            FatalEngineError("A>Output file '%s' is also an input file\n", name.c_str());
         std::error_code ec;
-        const std::string path = name.rfind("file:", 0) == 0 ? name.substr(5) : name;
-        // Writing over a file this run reads would destroy the source.
-        for (int i = 0; plainPath && i < static_cast<int>(o.input_files.size()); ++i)
-            if (std::filesystem::equivalent(path, InputDetails(i).name, ec))
-                FatalEngineError("A>Output file '%s' is also an input file\n", name.c_str());
-        if (!o.overwrite && plainPath && std::filesystem::exists(path, ec)) {
+        if (!o.overwrite && std::filesystem::exists(details.local_path, ec)) {
             if (o.using_stdin)
                 FatalEngineError("A>File '%s' already exists. Exiting.\n", name.c_str());
             std::fprintf(stderr, "File '%s' already exists. Overwrite ? [y/N] ", name.c_str());
         }
-        if (avio_open(&oc->pb, name.c_str(), AVIO_FLAG_WRITE) < 0)
-            FatalEngineError("A>Could not open '%s'\n", name.c_str());
+        RemoveAbandonedStagedFiles(details.local_path);
     }
 
     oc->packet_size = static_cast<unsigned>(o.mux_packet_size);
-    oc->max_delay = static_cast<int>(o.mux_max_delay * 1000000);
+    oc->max_delay = SaturatedInt(o.mux_max_delay * 1000000.0);
     if (oc->priv_data) {
         if (o.mux_rate)
             av_opt_set_int(oc->priv_data, "muxrate", o.mux_rate, 0);
-        av_opt_set_int(oc->priv_data, "preload", static_cast<int64_t>(o.mux_preload * 1000000), 0);
+        av_opt_set_int(oc->priv_data, "preload", SaturatedInt(o.mux_preload * 1000000.0), 0);
     }
 
     o.output_files.push_back(std::move(oc));

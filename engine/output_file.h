@@ -30,13 +30,31 @@ struct OutputStreamSetup {
 
 struct OutputFileDetails {
     std::string name;
+    std::string local_path;           // the file it names; empty for standard output or no file
+    std::string staged_path;          // the hidden file written until the run ends well
+    bool committed = false;           // the staged file has taken the final name
     std::vector<OutputStreamSetup> streams;
 };
 
 OutputFileDetails& OutputDetails(int index);
 
-// Frees every prepared encoder, closes every output file and forgets them.
+// Frees every prepared encoder, closes every output file and forgets them; a staged file that
+// did not take its final name is removed.
 void CloseOutputFiles();
+
+// Opens every output's byte stream: a file that writes to disk gets a hidden staged file beside
+// its final name. False (after the message) when one cannot be opened or is one of the inputs.
+bool OpenOutputStreams();
+
+// Closes output `index`'s byte stream, writing out what it buffered. 0 or a negative error code.
+int CloseOutputStream(int index);
+
+// Gives output `index`'s staged file its final name. 0 or a negative error code (after the
+// message).
+int CommitOutput(int index);
+
+// Prints that writing output `index` failed, with the cause.
+void ReportWriteError(int index, int error);
 
 // The encoder the options name for a stream of this kind in this format, or the format's guess.
 // Sets *id to the codec id even when this build has no encoder for it.

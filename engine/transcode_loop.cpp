@@ -74,6 +74,7 @@ bool buildTables(TranscodeRun& run)
     }
     for (size_t f = 0; f < o.output_files.size(); ++f)
         run.output_files.push_back(o.output_files[f].get());
+    run.packets_written.assign(run.output_files.size(), 0);
     return true;
 }
 
@@ -374,9 +375,12 @@ bool writeHeaders(TranscodeRun& run)
         }
     }
     for (size_t f = 0; f < run.output_files.size(); ++f) {
-        if (avformat_write_header(run.output_files[f], nullptr) < 0) {
+        AVFormatContext* oc = run.output_files[f];
+        if (avformat_write_header(oc, nullptr) < 0) {
             std::fprintf(stderr, "A>Could not write header for output file #%d (incorrect codec parameters ?)\n",
                          static_cast<int>(f));
+            if (oc->pb && oc->pb->error < 0)
+                ReportWriteError(static_cast<int>(f), oc->pb->error);
             return false;
         }
     }
@@ -716,6 +720,48 @@ void closeEncoders(TranscodeRun& run)
     }
 }
 
+// Ends every output after the loop with its trailer, when every output of the run was written
+// whole so far. False when the run failed.
+bool writeTrailers(TranscodeRun& run)
+{
+    bool whole = !run.write_failed && !run.aborted;
+    for (size_t f = 0; whole && f < run.output_files.size(); ++f) {
+        if (run.packets_written[f] == 0) {
+            std::fprintf(stderr, "A>%s: nothing was converted\n", OutputDetails(static_cast<int>(f)).name.c_str());
+            whole = false;
+        }
+    }
+    for (size_t f = 0; whole && f < run.output_files.size(); ++f) {
+        const int rc = av_write_trailer(run.output_files[f]);
+        if (rc < 0) {
+            AVIOContext* pb = run.output_files[f]->pb;
+            ReportWriteError(static_cast<int>(f), pb && pb->error < 0 ? pb->error : rc);
+            whole = false;
+        }
+    }
+    if (!whole && run.write_failed)
+        std::fprintf(stderr, "A>Error while writing the output file\n");
+    return whole;
+}
+
+// Closes every output's file; when the run was whole so far and every file closed cleanly, the
+// outputs take their final names (otherwise their staged files go with the run). False when the
+// run failed.
+bool closeOutputs(TranscodeRun& run, bool whole)
+{
+    for (size_t f = 0; f < run.output_files.size(); ++f) {
+        const int rc = CloseOutputStream(static_cast<int>(f));
+        if (rc < 0 && whole) {
+            ReportWriteError(static_cast<int>(f), rc);
+            whole = false;
+        }
+    }
+    for (size_t f = 0; whole && f < run.output_files.size(); ++f)
+        if (CommitOutput(static_cast<int>(f)) < 0)
+            whole = false;
+    return whole;
+}
+
 }  // namespace
 
 int ConvertFiles()
@@ -731,7 +777,7 @@ int ConvertFiles()
     if (!run.packet || !buildTables(run) || !mapStreams(run) || !prepareOutputs(run) || !openCodecs(run))
         return -1;
     initTimestamps(run);
-    if (!copyMetaData(run) || !writeHeaders(run))
+    if (!copyMetaData(run) || !OpenOutputStreams() || !writeHeaders(run))
         return -1;
 
     mainLoop(run);
@@ -739,13 +785,10 @@ int ConvertFiles()
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding)
             DecodeAndDispatch(run, static_cast<int>(i), nullptr);
-    for (size_t f = 0; f < run.output_files.size(); ++f)
-        av_write_trailer(run.output_files[f]);
-    if (run.write_failed)
-        std::fprintf(stderr, "A>Error while writing the output file\n");
-    ReportProgress(run, true);
+    const bool trailersWritten = writeTrailers(run);
+    ReportProgress(run, true);   // while the files are open: the report gives their sizes
     FlushVideoStats();
-    return run.write_failed || run.aborted ? -1 : 0;
+    return closeOutputs(run, trailersWritten) ? 0 : -1;
 }
 
 int RunTranscode() { return ConvertFiles(); }

@@ -136,7 +136,8 @@ struct TranscodeRun {
     std::vector<AVFormatContext*> output_files;
     PacketPtr packet;                     // reused for every write
     int64_t packets_read = 0;             // from every input file, for the progress record
-    bool write_failed = false;
+    bool write_failed = false;            // a write error, already reported
+    std::vector<int64_t> packets_written; // per output file
     bool aborted = false;                 // a failure inside the loop that ends the run
 };
 

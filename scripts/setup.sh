@@ -9,6 +9,7 @@ packages=(
   libavdevice-dev libavfilter-dev libavcodec-extra
   mediainfo xvfb xauth
   dpkg-dev desktop-file-utils appstream man-db
+  clang libclang-rt-14-dev
 )
 
 missing=()

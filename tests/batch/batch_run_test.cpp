@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 namespace velmora {
 namespace {
 
@@ -86,6 +89,12 @@ int DecodedFrames(const QString& path)
     avcodec_send_packet(decoder.get(), nullptr);
     drain();
     return pictures;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class BatchRunTest : public ::testing::Test {
@@ -354,6 +363,67 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
 }
 
+TEST_F(BatchRunTest, ASourceThatBecameUnreadableIsNamedAndItsEarlierOutputKept)
+{
+    const QString out = dir_.filePath("out");
+    const QString first = MakeClip("first.avi", 0.4);
+    const QString second = MakeClip("second.avi", 0.4);
+    Add({first, second});
+    settings_.outputFolder = out;
+    run_.OnBtnStartconvert();
+    ASSERT_EQ(run_.lastResults(), (std::vector<int>{2, 2}));
+    const QByteArray firstOutput = ReadAll(out + "/first.3gp");
+    ASSERT_FALSE(firstOutput.isEmpty());
+
+    // The source's bytes are no longer a film (the test runs as root, so a mode would not stop
+    // it being read).
+    ASSERT_TRUE(test::writeRandomFile(first.toStdString(), 20000, 3));
+    prompts_.clearMessages();
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{0, 2}));
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
+    EXPECT_EQ(prompts_.messages[0], "1 of 2 files could not be converted:\n\n" + first);
+    EXPECT_EQ(ReadAll(out + "/first.3gp"), firstOutput);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"first.3gp", "second.3gp"}));
+}
+
+TEST_F(BatchRunTest, AFileTheDiskCouldNotHoldIsNamedAndItsEarlierOutputKept)
+{
+    const QString out = dir_.filePath("out");
+    const QString source = MakeClip("film.avi", 1.0);
+    Add({source});
+    settings_.outputFolder = out;
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QByteArray earlier = "an earlier conversion";
+    {
+        QFile file(out + "/film.3gp");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    // The disk fills after a few kilobytes: files of this process may grow no further (writes
+    // past the limit fail instead of raising a signal).
+    struct sigaction ignore = {}, previousAction = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previousAction);
+    rlimit previousLimit = {};
+    getrlimit(RLIMIT_FSIZE, &previousLimit);
+    rlimit small = previousLimit;
+    small.rlim_cur = 6000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    run_.OnBtnStartconvert();
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    sigaction(SIGXFSZ, &previousAction, nullptr);
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{0}));
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.messages[0], "No file could be converted:\n\n" + source);
+    EXPECT_EQ(ReadAll(out + "/film.3gp"), earlier);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"film.3gp"}));
+}
+
 TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBeforeWriting)
 {
     // Two sources named alike in different folders, written through other spellings of the
@@ -369,7 +439,7 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
         dir_.filePath("linked out/sub/../")};
     for (const QString& folder : folders) {
         QFile::remove(dir_.filePath("real out/clip.3gp"));
-        prompts_.messages.clear();
+        prompts_.clearMessages();
         settings_.outputFolder = folder;
 
         run_.OnBtnStartconvert();

@@ -1,6 +1,9 @@
 #include "tests/engine/engine_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +115,60 @@ EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
     result.err = ReadWhole(errTemplate);
     std::remove(outTemplate);
     std::remove(errTemplate);
+    return result;
+}
+
+EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, const EngineChildOptions& options)
+{
+    EngineChildResult result;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return result;
+    std::vector<std::string> argv = ProgramArguments(arguments);
+    std::vector<char*> pointers = Pointers(argv);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        dup2(pipeEnds[1], 2);
+        if (options.fileSizeLimit >= 0) {
+            // A full disk, byte-exact: writes past the limit fail with EFBIG instead of a signal.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    if (child < 0) {
+        close(pipeEnds[0]);
+        return result;
+    }
+    char buffer[4096];
+    for (;;) {
+        pollfd waiting = {pipeEnds[0], POLLIN, 0};
+        const int ready = poll(&waiting, 1, 10);
+        if (ready > 0) {
+            const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+            if (got > 0)
+                result.err.append(buffer, static_cast<size_t>(got));
+            else if (got == 0 || errno != EINTR)
+                break;   // every writer has gone: the child ended
+        }
+        if (options.signalToSend != 0 && !result.signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
+            kill(child, options.signalToSend);
+            result.signalSent = true;
+        }
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) == child) {
+        if (WIFEXITED(status))
+            result.exitStatus = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.killedBy = WTERMSIG(status);
+    }
     return result;
 }
 

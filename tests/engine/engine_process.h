@@ -1,6 +1,7 @@
 #pragma once
 // Runs the console engine program as a child process, for what only a whole process shows:
 // exit statuses and the split between standard output and standard error.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,23 @@ EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments);
 // Runs velmora-engine with its standard error (and output) on a pseudo-terminal, as when a
 // user starts it in a terminal window; `err` then holds everything the terminal received.
 EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments);
+
+// How RunEngineChild sets up and drives the child.
+struct EngineChildOptions {
+    long long fileSizeLimit = -1;       // bytes (RLIMIT_FSIZE, SIGXFSZ ignored); -1: no limit
+    int signalToSend = 0;               // sent once, as soon as `sendSignalWhen` returns true
+    std::function<bool()> sendSignalWhen;   // polled every 10 ms while the child runs
+};
+
+struct EngineChildResult {
+    int exitStatus = -1;   // -1 when the child did not exit normally
+    int killedBy = 0;      // the signal that ended it, 0 when it exited
+    bool signalSent = false;
+    std::string err;       // standard error and output, read through a pipe (no file-size limit)
+};
+
+// Runs velmora-engine as a child under the limits of `options`.
+EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, const EngineChildOptions& options);
 
 // Captures what the engine writes to standard error (and output) while `action` runs in this
 // process.

@@ -4,6 +4,7 @@
 #include "engine/conversion_job.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_main.h"
+#include "base/private_temp_folder.h"
 #include "engine/progress_record.h"
 #include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
@@ -257,9 +258,10 @@ TEST(EngineFiles, OutputNamingTheInputIsRefusedAndTheSourceKept)
 
 TEST(EngineFiles, SourceScriptNamingAFileOpensThatFile)
 {
+    // The script the front end writes: its own name, in this process's private folder.
     const std::string src = MakeClip("script_target.avi", AviSpec(160, 120, 1));
-    const std::string script = Out("source.avs");
-    std::ofstream(script) << src;
+    const std::string script = PrivateTempFolder() + "vlmpsp.avs";
+    ASSERT_TRUE(WritePrivateFile(script, src));
     const std::string out = Out("from_script.3gp");
     ASSERT_EQ(RunEngine({"-i", script, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result, 2);
     EXPECT_EQ(ReadMediaInfo(out).videoTracks, 1);

@@ -2,6 +2,7 @@
 // that keep the source's aspect ratio.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -141,6 +142,10 @@ TEST_F(OptionParserTest, BadValuesEndTheEngineCallWithTheirMessage)
         {"padleft", "3", "A>Left pad size must be a multiple of 2\n"},
         {"padright", "5", "A>Right pad size must be a multiple of 2\n"},
         {"intra_matrix", "8,16,19", "A>Syntax error in matrix \"8,16,19\" at coeff 2\n"},
+        // Values whose arithmetic would leave the range of the variables.
+        {"mblmin", "1e300", "A>mblmin must be >= 1 and <= 277\n"},
+        {"mblmax", "nan", "A>mblmax must be >= 1 and <= 277\n"},
+        {"s", "4000000x2", "A>Incorrect frame size\n"},
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.value);
@@ -225,6 +230,14 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
          "A>Unknown image format: 'nosuchimage'\n"},
         {"hq", nullptr, [](const EngineOptions& o) { return o.mb_decision == 1; }, ""},
         {"title", "-bitexact", [](const EngineOptions& o) { return o.title == "-bitexact" && o.bitexact == 0; }, ""},
+        // Out-of-range values are held at the limits of their variable; no number counts as 0.
+        {"bufsize", "300000", [](const EngineOptions& o) { return o.video_rc_buffer_size == 2147483647; }, ""},
+        {"bufsize", "-300000", [](const EngineOptions& o) { return o.video_rc_buffer_size == -2147483647 - 1; }, ""},
+        {"lmin", "nan", [](const EngineOptions& o) { return o.video_lmin == 0; }, ""},
+        {"lmax", "1e300", [](const EngineOptions& o) { return o.video_lmax == 2147483647; }, ""},
+        {"lmax", "-inf", [](const EngineOptions& o) { return o.video_lmax == -2147483647 - 1; }, ""},
+        {"muxdelay", "1e300", [](const EngineOptions& o) { return o.mux_max_delay == FLT_MAX; }, ""},
+        {"qcomp", "-1e60", [](const EngineOptions& o) { return o.video_qcomp == -FLT_MAX; }, ""},
     };
     for (const AcceptCase& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + (c.value != nullptr ? c.value : ""));
@@ -285,6 +298,24 @@ TEST_F(OptionParserTest, MissingValueStopsParsingAndNamesTheProgram)
     EXPECT_EQ(err, "A>velmora-engine: missing argument for option '-title'\n"
                    "A>Must supply at least one output file\n");
     EXPECT_EQ(Options().overwrite, 1);
+}
+
+TEST_F(OptionParserTest, PadBandsThatMakeThePictureTooLargeAreRefused)
+{
+    // Frame and bands are added up when the output is set up; a sum past any picture size is
+    // refused there instead of wrapping around.
+    const std::vector<std::vector<const char*>> cases = {
+        {"velmora-engine", "-s", "176x144", "-padtop", "2147483646", "-y", "/nonexistent/a.3gp"},
+        {"velmora-engine", "-s", "16000x2", "-fixaspect", "-s", "2x16000", "-padtop", "2147483646", "-padleft",
+         "2147483646", "/nonexistent/a.3gp"},
+        {"velmora-engine", "-s", "176x144", "-padtop", "2000000", "-padbottom", "2000000", "/nonexistent/a.3gp"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments[4]);
+        std::string err;
+        EXPECT_EQ(RunEngine(arguments, &err), kEngineNothingToDo);
+        EXPECT_NE(err.find("A>Incorrect frame size\n"), std::string::npos) << err;
+    }
 }
 
 TEST_F(OptionParserTest, FatalErrorReturnsToTheHostWithoutEndingTheProcess)
