@@ -1,7 +1,9 @@
 #include "batch/batch_run.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 #include <QSet>
 #include <climits>
@@ -13,8 +15,10 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "engine/progress_record.h"
+#include "platform/desktop_notifier.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
+#include "platform/shell_open.h"
 #include "settings/job_settings.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
@@ -44,6 +48,14 @@ QString FileIdentity(const QString& path)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// Source seconds a record converts: its trimmed range, or the whole file when the range is
+// empty (the engine then converts everything).
+double QueueSeconds(const VideoItemData& record)
+{
+    const double range = record.end - record.start;
+    return range > 0 ? range : record.duration;
+}
+
 bool IsSeparator(QChar c)
 {
 #ifdef _WIN32
@@ -58,7 +70,8 @@ bool IsSeparator(QChar c)
 BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
     ConversionJob& job, ProgressWindow& progress, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job),
-      progress_(progress)
+      progress_(progress),
+      openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); })
 {
     connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
 }
@@ -80,7 +93,42 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
     const ProgressLine line =
         FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
     self->progress_.Update(line.percent, line.text);
+    if (self->settings_.frameRate > 0)
+        self->queue_.Report(self->currentIndex_,
+            static_cast<double>(record->frames_out) / self->settings_.frameRate,
+            self->queueWallSeconds());
+    self->ShowQueueLine();
     return 0;
+}
+
+void BatchRun::ShowQueueLine()
+{
+    progress_.UpdateQueue(
+        FormatQueueLine(currentIndex_ + 1, queue_.fileCount(), queue_.secondsLeft()));
+    if (notifier_ && queue_.totalSeconds() > 0)
+        notifier_->setLauncherProgress(queue_.convertedSeconds() / queue_.totalSeconds());
+}
+
+bool BatchRun::ProgramInFront() const
+{
+    if (inFront_)
+        return inFront_();
+    const QWidget* active = QApplication::activeWindow();
+    return active && (active == &progress_ || (mainWindow_ && active == mainWindow_->window()));
+}
+
+void BatchRun::NotifyRunEnded(int total, int failed, const QString& folder)
+{
+    if (!notifier_)
+        return;
+    const QString summary = failed == 0
+        ? (total == 1 ? QStringLiteral("1 file converted")
+                      : QStringLiteral("%1 files converted").arg(total))
+        : (failed == total ? QStringLiteral("No file could be converted")
+                           : QStringLiteral("%1 of %2 files could not be converted")
+                                 .arg(failed)
+                                 .arg(total));
+    notifier_->notifyRunEnded(summary, folder, folder);
 }
 
 bool BatchRun::OutputOverwritesASource(const QString& outputPath) const
@@ -138,13 +186,21 @@ void BatchRun::OnBtnStartconvert()
     results_.assign(records.size(), 0);
     std::vector<Failure> failures;
     QSet<QString> outputsOfThisRun;
+    std::vector<double> queueSeconds;
+    for (const VideoItemData& record : records)
+        queueSeconds.push_back(QueueSeconds(record));
+    queue_ = QueueTimeEstimate(std::move(queueSeconds));
+    queueClock_.start();
+    bool inFront = ProgramInFront();
     for (size_t i = 0; i < records.size(); ++i) {
         const VideoItemData& record = records[i];
+        currentIndex_ = static_cast<int>(i);
         if (OutputOverwritesASource(record.outputPath)) {
             DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
                      qUtf8Printable(record.outputPath));
             results_[i] = -1;
             failures.push_back({record.sourcePath, FailureReason::kOverwritesSource});
+            queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
         // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name; the
@@ -155,6 +211,7 @@ void BatchRun::OnBtnStartconvert()
                      qUtf8Printable(record.outputPath));
             results_[i] = -1;
             failures.push_back({record.sourcePath, FailureReason::kOutputTaken});
+            queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
         outputsOfThisRun.insert(outputIdentity);
@@ -168,12 +225,16 @@ void BatchRun::OnBtnStartconvert()
 
         progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
                        ProgressWindow::kStopMode);
+        ShowQueueLine();
         runClock_.start();
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
         RegisterMessagePump(&PumpEvents, nullptr);
         emit fileStarted(static_cast<int>(i), record.sourcePath);
         const int result = job_.Run();
         RegisterMessagePump(nullptr, nullptr);
+        queue_.FileEnded(currentIndex_, queueWallSeconds());
+        // Asked before the window goes, while the program still holds the focus it had.
+        inFront = ProgramInFront();
         progress_.Close();
 
         results_[i] = result;
@@ -185,17 +246,25 @@ void BatchRun::OnBtnStartconvert()
     }
 
     settings_.fileNumber += static_cast<int>(records.size());
+    if (notifier_)
+        notifier_->clearLauncherProgress();
+    const int total = static_cast<int>(records.size());
+    if (!inFront)
+        NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
     if (settings_.shutDown)
         powerOff().requestShutdown();
-    if (failures.empty())
-        prompts().message(mainWindow_, QStringLiteral("Mission accomplished!"),
-                          QMessageBox::Information, QMessageBox::Ok);
-    else
-        ReportFailures(failures, static_cast<int>(records.size()));
+    if (failures.empty()) {
+        if (prompts().messageOffering(mainWindow_, QStringLiteral("Mission accomplished!"),
+                QMessageBox::Information, QStringLiteral("Open Folder")))
+            openFolder_(folder);
+    } else {
+        ReportFailures(failures, total, folder);
+    }
     running_ = false;
 }
 
-void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
+void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total,
+    const QString& folder)
 {
     const int count = static_cast<int>(failures.size());
     QString text = count == total
@@ -208,7 +277,14 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
         else if (failure.reason == FailureReason::kOutputTaken)
             text += QStringLiteral(" (another file of this run has the same output file)");
     }
-    prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+    if (count == total) {
+        prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    // Some files did convert: their folder is one click away.
+    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning,
+            QStringLiteral("Open Folder")))
+        openFolder_(folder);
 }
 
 }  // namespace velmora

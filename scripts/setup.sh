@@ -8,6 +8,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libavdevice-dev libavfilter-dev libavcodec-extra
   mediainfo xvfb xauth
+  dbus-daemon libxcb1-dev
 )
 
 missing=()

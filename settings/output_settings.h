@@ -47,6 +47,8 @@ struct OutputSettings {
     int fileNumber = 20005;   // advanced by every batch run
 
     int profileIndex = 0;  // current row of the profile box; -1 when there is no profile
+
+    QString addFilesFolder;  // where the add-files dialog opens; empty: the dialog's own choice
 };
 
 // "h263" or "mpeg4" for the codec index (an unknown index gives "h263").

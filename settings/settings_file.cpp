@@ -35,6 +35,7 @@ constexpr Key kOutputType{"Output Type", "Output Type Index"};
 constexpr Key kVolume{"Volume", "Volume"};
 constexpr Key kTwoPass{"2 Pass Encode", "2 Pass Encode"};
 constexpr Key kFileNumber{"Video File Number", "Video File Number"};
+constexpr Key kAddFilesFolder{"Add Files Folder", "Add Files Folder"};
 
 constexpr int kMaxVolume = 200;
 
@@ -110,6 +111,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.volume = std::clamp(readInt(path, kVolume, 100), 0, kMaxVolume);
     s.twoPass = readInt(path, kTwoPass, 0) != 0;
     s.fileNumber = readInt(path, kFileNumber, 20005);
+    s.addFilesFolder = readString(path, kAddFilesFolder);
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
     return s;
@@ -140,6 +142,9 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     ok = writeInt(kVolume, s.volume) && ok;
     ok = writeInt(kTwoPass, s.twoPass ? 1 : 0) && ok;
     ok = writeInt(kFileNumber, s.fileNumber) && ok;
+    ok = ini::writeString(path, QLatin1String(kAddFilesFolder.section),
+             QLatin1String(kAddFilesFolder.key), s.addFilesFolder)
+        && ok;
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));
     return ok;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/app_names.h"
 #include "app/app_prompts.h"
 #include "app/main_dialog.h"
 #include "app/skin.h"
@@ -11,8 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora3GP"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora 3GP Video Converter"));
+    velmora::setUpApplicationNames();
 
     velmora::AppPrompts appPrompts;
     velmora::setPrompts(&appPrompts);

@@ -18,8 +18,9 @@ public:
         messages << text;
         return answer;
     }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override
+    QStringList openFiles(QWidget*, const QString&, const QString& folder, const QString&) override
     {
+        openFolders << folder;
         return files;
     }
     QString browseFolder(QWidget*, const QString& title, const QString& start) override
@@ -33,6 +34,7 @@ public:
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     QStringList files;
+    QStringList openFolders;  // the folder each open-file dialog was opened in
     QString folder;  // empty: the browser is cancelled
     QStringList browseTitles;
     QStringList browseStarts;

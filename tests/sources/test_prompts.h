@@ -33,6 +33,16 @@ public:
         return QMessageBox::Ok;
     }
 
+    // The message is recorded like any other; the offered action is noted and taken when
+    // takeAction says so.
+    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+        const QString& action) override
+    {
+        offeredActions << action;
+        message(parent, text, icon, QMessageBox::Ok);
+        return takeAction;
+    }
+
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString& filter) override
     {
         lastFilter = filter;
@@ -57,6 +67,8 @@ public:
     int openFileCalls = 0;
     int decoderDialogs = 0;
     bool answerYes = true;
+    QStringList offeredActions;  // one entry per message that offered an action
+    bool takeAction = false;
     std::vector<Message> messages;
     std::function<void(const QString&)> onMessage;
 };
