@@ -142,9 +142,11 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     ok = writeInt(kVolume, s.volume) && ok;
     ok = writeInt(kTwoPass, s.twoPass ? 1 : 0) && ok;
     ok = writeInt(kFileNumber, s.fileNumber) && ok;
-    ok = ini::writeString(path, QLatin1String(kAddFilesFolder.section),
-             QLatin1String(kAddFilesFolder.key), s.addFilesFolder)
-        && ok;
+    // Only once the add-files dialog has been used: a file from before stays as it was.
+    if (!s.addFilesFolder.isEmpty())
+        ok = ini::writeString(path, QLatin1String(kAddFilesFolder.section),
+                 QLatin1String(kAddFilesFolder.key), s.addFilesFolder)
+            && ok;
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));
     return ok;

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include "platform/app_paths.h"
+#include "platform/ini_file.h"
 #include "settings/output_tables.h"
 
 #include <QDir>
@@ -214,6 +215,18 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
         "[Output Type]\nOutput Type Index=1\n[Volume]\nVolume=150\n[2 Pass Encode]\n"
         "2 Pass Encode=1\n[Video File Number]\nVideo File Number=20009\n";
     EXPECT_EQ(f.readAll(), expected);
+}
+
+TEST_F(SettingsFileTest, TheAddFilesFolderIsKeptOnceUsed)
+{
+    OutputSettings s;
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    EXPECT_EQ(readSettingsFile(path(), 2).addFilesFolder, QString());
+    EXPECT_EQ(ini::readString(path(), "Add Files Folder", "Add Files Folder", "absent"), "absent");
+
+    s.addFilesFolder = QStringLiteral("/home/me/Vid\u00e9os/holiday 2026");
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    EXPECT_EQ(readSettingsFile(path(), 2).addFilesFolder, s.addFilesFolder);
 }
 
 TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)
