@@ -49,12 +49,12 @@ bool save(QWidget* window, const QString& path)
 QString makeClip(const QString& folder, const char* name, velmora::test::ClipKind kind,
     int width, int height, double seconds)
 {
-    velmora::test::ClipSpec spec = velmora::test::presetClip(kind);
-    spec.width = width;
-    spec.height = height;
-    spec.durationSec = seconds;
+    velmora::test::ClipSpec clipSpec = velmora::test::presetClip(kind);
+    clipSpec.width = width;
+    clipSpec.height = height;
+    clipSpec.durationSec = seconds;
     const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-    return velmora::test::makeClip(spec, path.toStdString()) == 0 ? path : QString();
+    return velmora::test::makeClip(clipSpec, path.toStdString()) == 0 ? path : QString();
 }
 
 }  // namespace

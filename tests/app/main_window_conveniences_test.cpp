@@ -32,11 +32,11 @@ struct Conveniences : ::testing::Test {
     QString MakeClip(const QString& folder, const QString& name)
     {
         QDir().mkpath(folder);
-        test::ClipSpec spec = test::presetClip(test::ClipKind::Avi);
-        spec.durationSec = 0.3;
+        test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
+        clipSpec.durationSec = 0.3;
         const QString path = folder + "/" + name;
         std::string error;
-        EXPECT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+        EXPECT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
         return path;
     }
     void ShowActive(QWidget& window)

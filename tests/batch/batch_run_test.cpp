@@ -360,16 +360,16 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
     };
     QStringList paths;
     for (size_t i = 0; i < std::size(clips); ++i) {
-        test::ClipSpec spec = test::presetClip(clips[i].kind);
+        test::ClipSpec clipSpec = test::presetClip(clips[i].kind);
         if (clips[i].kind != test::ClipKind::Rm) {
-            spec.width = clips[i].width;
-            spec.height = clips[i].height;
+            clipSpec.width = clips[i].width;
+            clipSpec.height = clips[i].height;
         }
-        spec.durationSec = clips[i].seconds;
+        clipSpec.durationSec = clips[i].seconds;
         const QString path = dir_.filePath(QString("mixed%1%2").arg(i).arg(
             QString::fromStdString(test::clipExtension(clips[i].kind))));
         std::string error;
-        ASSERT_EQ(test::makeClip(spec, path.toStdString(), &error), 0) << error;
+        ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
         paths << path;
     }
     Add(paths);

@@ -3,6 +3,7 @@
 #include "batch/progress_text.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Case {
     std::vector<Step> steps;
     Expected expected;
 };
+
+// Test names in listings show the case's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Step R(int index, double done, double wall) { return {Step::kReport, index, done, wall}; }
 const Step E(int index, double wall) { return {Step::kEnded, index, 0, wall}; }
