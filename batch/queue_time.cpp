@@ -78,9 +78,12 @@ void QueueTimeEstimate::Steady(double wallSeconds)
         return;
     }
     const double countdown = std::max(0.0, shown_ - (wallSeconds - shownAt_));
-    const double band = std::max(kSteadySeconds, kSteadyFraction * estimate);
-    shown_ = std::clamp(countdown, estimate - band, estimate + band);
-    shown_ = std::max(0.0, shown_);
+    // Above the estimate the band is at least kSteadySeconds, so that the last seconds do not
+    // flicker; below it only the fraction, so that the figure never reaches zero while the
+    // estimate still says there is time left.
+    const double below = kSteadyFraction * estimate;
+    const double above = std::max(kSteadySeconds, kSteadyFraction * estimate);
+    shown_ = std::clamp(countdown, estimate - below, estimate + above);
     shownAt_ = wallSeconds;
 }
 

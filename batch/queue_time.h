@@ -16,7 +16,7 @@ namespace velmora {
 class QueueTimeEstimate {
 public:
     // The band around the estimate inside which the countdown is kept: this fraction of the
-    // estimate, and never less than kSteadySeconds.
+    // estimate; above the estimate never less than kSteadySeconds.
     static constexpr double kSteadyFraction = 0.10;
     static constexpr double kSteadySeconds = 2.0;
 

@@ -98,9 +98,13 @@ INSTANTIATE_TEST_SUITE_P(Runs, QueueTimeTable, ::testing::Values(
     Case{"skipped_file", {30, 30, 40}, {E(0, 0.1), R(1, 10, 5)}, {10, 60, 2, 30, 30, 1}},
     // More than the range (a source longer than its probe said) counts as the whole range;
     // a report never takes back seconds. (Estimate 4, then 5 against a countdown of 3: the
-    // figure stays at 3, the lower edge of the 2 s band.)
+    // figure rises to 4.5, the lower edge of the band, which below the estimate is 10 % only.)
     Case{"overshoot_and_backwards_reports", {10, 10}, {R(0, 12, 4), R(0, 5, 5)},
-        {10, 10, 2, 5, 3, 0}},
+        {10, 10, 2, 5, 4.5, 0}},
+    // The countdown has run out (0) while 1.78 s is still estimated: the figure does not sit at
+    // zero, it goes to 1.6 s, the band's lower edge.
+    Case{"countdown_never_undercuts_the_end", {20}, {R(0, 10, 5), R(0, 18, 16)},
+        {18, 2, 18.0 / 16, 2 / (18.0 / 16), 2 / (18.0 / 16) * 0.9, 0}},
     // Ranges that are empty, reversed or unknown count as nothing to do.
     Case{"bad_ranges", {-5, std::nan(""), 20}, {R(2, 5, 5)}, {5, 15, 1, 15, 15, 2}},
     // Reports for files that are not in the run change nothing.
