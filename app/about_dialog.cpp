@@ -1,7 +1,7 @@
 #include "app/about_dialog.h"
 
 #include "app/button_art.h"
-#include "app/controls/link_file.h"
+#include "widgets/link_file.h"
 #include "app/dialog_font.h"
 #include "app/skin.h"
 #include "settings/settings_file.h"

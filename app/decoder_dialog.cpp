@@ -1,6 +1,6 @@
 #include "app/decoder_dialog.h"
 
-#include "app/controls/link_file.h"
+#include "widgets/link_file.h"
 #include "app/dialog_font.h"
 #include "app/skin.h"
 #include "ui_decoder_dialog.h"

@@ -9,7 +9,7 @@
 #include "app/about_dialog.h"
 #include "app/advanced_settings_dialog.h"
 #include "app/button_art.h"
-#include "app/controls/link_file.h"
+#include "widgets/link_file.h"
 #include "app/loading_window.h"
 #include "app/dialog_font.h"
 #include "app/skin.h"

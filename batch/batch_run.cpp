@@ -9,7 +9,8 @@
 #include <climits>
 #include <cmath>
 
-#include "app/controls/debug_log.h"
+#include "base/path_text.h"
+#include "base/debug_log.h"
 #include "batch/output_folder.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
@@ -56,14 +57,7 @@ double QueueSeconds(const VideoItemData& record)
     return range > 0 ? range : record.duration;
 }
 
-bool IsSeparator(QChar c)
-{
-#ifdef _WIN32
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
+bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
 

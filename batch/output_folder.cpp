@@ -7,21 +7,15 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "app/controls/debug_log.h"
+#include "base/path_text.h"
+#include "base/debug_log.h"
 #include "platform/prompts.h"
 
 namespace velmora {
 
 namespace {
 
-bool IsSeparator(QChar c)
-{
-#ifdef _WIN32
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
+bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
 

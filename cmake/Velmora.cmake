@@ -1,5 +1,16 @@
+# One set of warnings for every program, library, test and benchmark of the project.
+# VELMORA_WERROR turns them into errors (./test.sh sets it).
+add_library(velmora_warnings INTERFACE)
+target_compile_options(velmora_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wimplicit-fallthrough
+  -Wmissing-declarations)
+if(VELMORA_WERROR)
+  target_compile_options(velmora_warnings INTERFACE -Werror)
+endif()
+
 # velmora_add_library(<target> [DEPS <libs>...])
-# Every folder is one static library made of the sources that sit in it.
+# Every folder is one static library made of the sources that sit in it. The project's own
+# libraries among DEPS are the folders its files may include from (checked by velmora_check_layers).
 function(velmora_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
@@ -7,8 +18,62 @@ function(velmora_add_library target)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE velmora_warnings)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRARIES ${target})
+  set_property(GLOBAL PROPERTY VELMORA_FOLDER_${target} ${folder})
+  set_property(GLOBAL PROPERTY VELMORA_DEPS_${target} ${ARG_DEPS})
+endfunction()
+
+# velmora_add_program(<target> <sources>...): a program of the project, with its warnings.
+function(velmora_add_program target)
+  add_executable(${target} ${ARGN})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE velmora_warnings)
+endfunction()
+
+# Every folder the library may include from: its own and those of the libraries it depends on,
+# directly or through another of the project's libraries.
+function(_velmora_allowed_folders target out)
+  get_property(folder GLOBAL PROPERTY VELMORA_FOLDER_${target})
+  set(result ${folder})
+  get_property(deps GLOBAL PROPERTY VELMORA_DEPS_${target})
+  get_property(libraries GLOBAL PROPERTY VELMORA_LIBRARIES)
+  foreach(dep IN LISTS deps)
+    if(dep IN_LIST libraries)
+      _velmora_allowed_folders(${dep} dep_folders)
+      list(APPEND result ${dep_folders})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Writes the layer map (one line per library folder: "folder=allowed;allowed...") and makes every
+# build check that no file includes from a folder its library does not depend on.
+function(velmora_check_layers)
+  get_property(libraries GLOBAL PROPERTY VELMORA_LIBRARIES)
+  set(map "")
+  foreach(target IN LISTS libraries)
+    get_property(folder GLOBAL PROPERTY VELMORA_FOLDER_${target})
+    _velmora_allowed_folders(${target} allowed)
+    string(APPEND map "${folder}=${allowed}\n")
+  endforeach()
+  set(map_file ${CMAKE_BINARY_DIR}/layer_map.txt)
+  file(WRITE ${map_file} "${map}")
+  set(checker ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake)
+  add_custom_target(velmora_layer_check ALL
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DMAP=${map_file} -P ${checker}
+    COMMENT "Checking that every folder includes only from the layers below it")
+  foreach(target IN LISTS libraries)
+    add_dependencies(${target} velmora_layer_check)
+  endforeach()
+  add_test(NAME layer_check COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DMAP=${map_file} -P ${checker})
+  # The checker itself must refuse a tree with an upward include.
+  set(fixture ${PROJECT_SOURCE_DIR}/tests/base/layer_fixture)
+  add_test(NAME layer_check_refuses_upward_include
+    COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DMAP=${fixture}/layer_map.txt -P ${checker})
+  set_tests_properties(layer_check_refuses_upward_include PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
 # velmora_add_test_dir(<target> [QT] [DEPS <libs>...])
@@ -20,8 +85,7 @@ function(velmora_add_test_dir target)
   if(NOT sources)
     return()
   endif()
-  add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  velmora_add_program(${target} ${sources})
   if(ARG_QT)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} velmora_qtest_main GTest::gtest)
   else()

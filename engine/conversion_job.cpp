@@ -7,7 +7,8 @@
 
 #include "engine/c_locale_numbers.h"
 #include "engine/engine_main.h"
-#include "engine/private_temp_folder.h"
+#include "base/path_text.h"
+#include "base/private_temp_folder.h"
 
 namespace velmora {
 
@@ -15,12 +16,6 @@ namespace {
 
 constexpr const char* kSourceScriptName = "vlmpsp.avs";
 constexpr const char* kTwoPassName = "vlm2pass";
-
-#ifdef _WIN32
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-#else
-bool IsPathSeparator(char c) { return c == '/'; }
-#endif
 
 }  // namespace
 
@@ -150,18 +145,8 @@ std::string ConversionJob::WriteSourceScript()
 
 std::string ConversionJob::TitleFromSource() const
 {
-    const std::string& path = m_strSourcePath;
-    size_t nameStart = 0;
-    for (size_t i = path.size(); i > 0; --i) {
-        if (IsPathSeparator(path[i - 1])) {
-            nameStart = i;
-            break;
-        }
-    }
-    const std::string name = path.substr(nameStart);
-    const size_t dot = name.rfind('.');
     // A name without an extension gives an empty title.
-    return dot == std::string::npos ? std::string() : name.substr(0, dot);
+    return FileNameWithoutExtension(m_strSourcePath);
 }
 
 int ConversionJob::Run()

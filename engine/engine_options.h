@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/av_handles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -28,24 +30,6 @@ struct MetaDataMap {
     int out_file = 0;
     int in_file = 0;
 };
-
-struct InputFileCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-using InputFilePtr = std::unique_ptr<AVFormatContext, InputFileCloser>;
-
-// Closes the byte stream (when the format keeps a file) and frees the output context.
-struct OutputFileCloser {
-    void operator()(AVFormatContext* ctx) const
-    {
-        if (ctx == nullptr)
-            return;
-        if (ctx->oformat != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&ctx->pb);
-        avformat_free_context(ctx);
-    }
-};
-using OutputFilePtr = std::unique_ptr<AVFormatContext, OutputFileCloser>;
 
 // Largest number of input files and of output files one run takes.
 constexpr int kMaxEngineFiles = 20;

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "base/version.h"
 #include "engine/capture_devices.h"
 #include "engine/engine_diagnostics.h"
 #include "engine/option_handlers.h"
@@ -17,7 +18,7 @@ extern "C" {
 namespace velmora {
 
 const char* const kEngineName = "velmora-engine";
-const char* const kEngineVersion = "1.0.0";
+const char* const kEngineVersion = kVelmoraVersion;
 
 void PrintBanner()
 {

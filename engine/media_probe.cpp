@@ -12,22 +12,13 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "base/av_handles.h"
 #include "engine/c_locale_numbers.h"
 #include "engine/conversion_job.h"
 
 namespace velmora {
 
 namespace {
-
-struct CodecContextFree {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct InputClose {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct DictionaryFree {
-    void operator()(AVDictionary* dictionary) const { av_dict_free(&dictionary); }
-};
 
 // Appends to a fixed buffer, never past its end; the text stays NUL-terminated.
 class TextBuffer {
@@ -241,7 +232,7 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
     av_dict_set(&rawParameters, "sample_rate", "44100", 0);
     av_dict_set(&rawParameters, "channels", "1", 0);
     av_dict_set(&rawParameters, "standard", "ntsc", 0);
-    std::unique_ptr<AVDictionary, DictionaryFree> parameters(rawParameters);
+    DictionaryPtr parameters(rawParameters);
 
     AVFormatContext* rawContext = nullptr;
     AVDictionary* openParameters = parameters.release();
@@ -249,7 +240,7 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
     parameters.reset(openParameters);
     if (opened < 0)
         return false;
-    std::unique_ptr<AVFormatContext, InputClose> file(rawContext);
+    InputFilePtr file(rawContext);
     if (avformat_find_stream_info(file.get(), nullptr) < 0)
         return false;
 
@@ -274,7 +265,7 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
         }
         if (i >= 10)
             continue;
-        std::unique_ptr<AVCodecContext, CodecContextFree> context(avcodec_alloc_context3(nullptr));
+        CodecContextPtr context(avcodec_alloc_context3(nullptr));
         if (!context || avcodec_parameters_to_context(context.get(), parametersOfStream) < 0)
             continue;
         context->framerate = rate;

@@ -3,7 +3,7 @@
 // and one audio stream after it, whose encoder parameters come from the options collected so
 // far. The muxer contexts sit in Options().output_files; this module keeps, beside each, the
 // prepared encoders that the transcode loop opens.
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // The tables one conversion works on: a record per input file, per input stream and per output
 // stream, owned by the run and freed with it.
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 #include "engine/output_file.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "preview/media_call_log.h"
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 
 namespace velmora {
 

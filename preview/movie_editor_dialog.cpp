@@ -6,7 +6,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "platform/media/playback_graph.h"
 #include "platform/prompts.h"
 #include "preview/media_call_log.h"

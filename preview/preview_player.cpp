@@ -9,9 +9,9 @@
 #include <QSlider>
 #include <QThread>
 
-#include "app/controls/debug_log.h"
-#include "app/controls/image_button.h"
-#include "engine/private_temp_folder.h"
+#include "base/debug_log.h"
+#include "widgets/image_button.h"
+#include "base/private_temp_folder.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"

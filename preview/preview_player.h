@@ -23,7 +23,7 @@
 #include <QSlider>
 #include <QWidget>
 
-#include "app/controls/image_button.h"
+#include "widgets/image_button.h"
 
 namespace velmora {
 

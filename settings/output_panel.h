@@ -23,10 +23,10 @@ class QWidget;
 
 namespace velmora {
 
-class CImageButton;  // app/controls/image_button.h
-class CUpDownCtrl;   // app/controls/up_down_ctrl.h
-class CNumEdit;      // app/controls/num_edit.h
-class CNumSpinCtrl;  // app/controls/num_spin_ctrl.h
+class CImageButton;  // widgets/image_button.h
+class CUpDownCtrl;   // widgets/up_down_ctrl.h
+class CNumEdit;      // widgets/num_edit.h
+class CNumSpinCtrl;  // widgets/num_spin_ctrl.h
 
 // The panel's controls, named by their role; the number is the control's controlId.
 // Any pointer may be null (the controller then skips that control), so tests can hand over

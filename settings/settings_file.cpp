@@ -1,6 +1,6 @@
 #include "settings/settings_file.h"
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"

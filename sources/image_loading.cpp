@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 
 namespace velmora {
 

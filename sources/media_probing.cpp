@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <climits>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"

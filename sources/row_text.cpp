@@ -1,5 +1,6 @@
 #include "sources/row_text.h"
 
+#include "base/path_text.h"
 #include "settings/output_settings.h"
 #include "sources/hms_time.h"
 
@@ -9,15 +10,6 @@ namespace {
 
 // Numbers go through QString::asprintf, which formats in the C locale whatever the user's locale.
 QString Hms(double seconds) { return FormatHms(static_cast<int>(seconds)); }
-
-bool IsSeparator(QChar c)
-{
-#ifdef _WIN32
-    return c == QLatin1Char('/') || c == QLatin1Char('\\');
-#else
-    return c == QLatin1Char('/');
-#endif
-}
 
 }  // namespace
 
@@ -62,17 +54,7 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
 
 QString BaseNameOf(const QString& path)
 {
-    int lastSeparator = -1;
-    for (int i = path.size() - 1; i >= 0; --i) {
-        if (IsSeparator(path.at(i))) {
-            lastSeparator = i;
-            break;
-        }
-    }
-    const int lastDot = path.lastIndexOf(QLatin1Char('.'));
-    if (lastDot <= lastSeparator)
-        return {};
-    return path.mid(lastSeparator + 1, lastDot - lastSeparator - 1);
+    return QString::fromStdString(FileNameWithoutExtension(path.toStdString()));
 }
 
 QString OutputPathFor(const QString& sourcePath, const OutputSettings& settings)

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <cstring>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/prompts.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "app/controls/debug_log.h"
+#include "base/debug_log.h"
 #include "sources/source_list.h"
 
 namespace velmora {

@@ -3,7 +3,7 @@
 // 8000 Hz mono, encode with the same encoders and settings, mux 3GP.
 //
 //   bench_engine_floor <input> <output.3gp> <h263|libxvid> <width> <height> <video kbit/s> <audio kbit/s> <seconds>
-#include "engine/av_handles.h"
+#include "base/av_handles.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

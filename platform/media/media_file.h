@@ -13,30 +13,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/av_handles.h"
 #include "platform/media/media_result.h"
 
 namespace velmora::media {
 
-struct FormatContextCloser {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
-};
-struct CodecContextFreer {
-    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
-};
-struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct SwsFreer {
-    void operator()(SwsContext* ctx) const { sws_freeContext(ctx); }
-};
-using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextCloser>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+using FormatContextPtr = InputFilePtr;
+using velmora::CodecContextPtr;
+using velmora::FramePtr;
+using velmora::PacketPtr;
+using velmora::SwsPtr;
 
 FramePtr makeFrame();
 PacketPtr makePacket();

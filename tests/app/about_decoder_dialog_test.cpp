@@ -5,11 +5,11 @@
 
 #include "app/about_dialog.h"
 #include "app/app_prompts.h"
-#include "app/controls/link_file.h"
-#include "app/controls/link_label.h"
+#include "widgets/link_file.h"
+#include "widgets/link_label.h"
 #include "app/decoder_dialog.h"
 #include "settings/settings_file.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "ui_about_dialog.h"
 #include "ui_decoder_dialog.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 TEST(AboutDialog, ShowsTheVersionLineAndTheLinksFromTheLinksFile)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     setVersionLine("Velmora 3GP Video Converter Version 9.9");
     AboutDialog about;
     EXPECT_EQ(about.windowTitle(), "About Velmora 3GP Video Converter");
@@ -36,7 +36,7 @@ TEST(AboutDialog, ShowsTheVersionLineAndTheLinksFromTheLinksFile)
 
 TEST(DecoderDialog, LinkOpensTheDownloadPageAndKeepsItsText)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     DecoderDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), "Information");
     QString address;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/advanced_settings_dialog.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "ui_advanced_settings_dialog.h"
 
 namespace velmora {
@@ -35,7 +35,7 @@ TEST(AdvancedSettingsDialog, OpensWithTheGivenValues)
 
 TEST(AdvancedSettingsDialog, OkTakesTheCheckMarksAndTheNumber)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     AdvancedSettingsDialog dialog(false, 7, false);
     dialog.ui().twoPassCheck->setChecked(true);
     dialog.ui().shutdownCheck->setChecked(true);
@@ -49,7 +49,7 @@ TEST(AdvancedSettingsDialog, OkTakesTheCheckMarksAndTheNumber)
 
 TEST(AdvancedSettingsDialog, NumberAboveTheRangeKeepsTheDialogOpen)
 {
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     AdvancedSettingsDialog dialog(true, 100000, false);
     dialog.show();
     dialog.ui().shutdownCheck->setChecked(true);
@@ -81,7 +81,7 @@ TEST(AdvancedSettingsDialog, TypedNumberIsCheckedOnOk)
         {"", false, 0, "Please enter an integer."},
     };
     for (const auto& c : cases) {
-        testing::AnsweringPrompts answers;
+        test::AnsweringPrompts answers;
         AdvancedSettingsDialog dialog(false, 20005, false);
         dialog.ui().fileNumberEdit->setText(QString::fromLatin1(c.typed));
         dialog.ui().okButton->click();

@@ -4,13 +4,13 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "app/controls/image_button.h"
+#include "widgets/image_button.h"
 #include "app/main_dialog.h"
 #include "batch/batch_run.h"
 #include "batch/progress_window.h"
 #include "platform/app_paths.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
 
@@ -21,7 +21,7 @@ TEST(MainDialogBatchTest, ButtonsAddReorderAndConvertTheFiles)
 {
     QTemporaryDir dir;
     setDataFolder(dir.filePath("data"));
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     QStringList clips;
     for (const char* name : {"left.avi", "right.avi"}) {
         test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/controls/image_button.h"
+#include "widgets/image_button.h"
 #include "app/main_dialog.h"
 #include "batch/batch_run.h"
 #include "platform/app_paths.h"
@@ -22,7 +22,7 @@
 #include "preview/movie_editor_dialog.h"
 #include "preview/preview_player.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
 
@@ -93,7 +93,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     QStringList clips;
     std::unique_ptr<MainDialog> window;
 };

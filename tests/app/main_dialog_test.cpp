@@ -19,12 +19,12 @@
 
 #include "app/about_dialog.h"
 #include "app/advanced_settings_dialog.h"
-#include "app/controls/image_button.h"
-#include "app/controls/link_file.h"
+#include "widgets/image_button.h"
+#include "widgets/link_file.h"
 #include "app/main_dialog.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "ui_advanced_settings_dialog.h"
 #include "ui_main_dialog.h"
 
@@ -67,7 +67,7 @@ struct MainDialogFixture : ::testing::Test {
     QString settingsFile() const { return data.filePath("Settings.ini"); }
 
     QTemporaryDir data;
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
@@ -82,8 +82,9 @@ TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
         if (!id.isValid() || w->window() != &window)  // secondary windows have their own ids
             continue;
         EXPECT_FALSE(w->objectName().isEmpty());
-        if (id.toInt() != -1)
+        if (id.toInt() != -1) {
             EXPECT_TRUE(found.insert(id.toInt()).second) << "twice: " << id.toInt();
+        }
     }
     EXPECT_EQ(found, expected);
     EXPECT_EQ(window.windowTitle(), "Velmora 3GP Video Converter");
@@ -136,16 +137,19 @@ TEST_F(MainDialogFixture, ShownWindowIsFixedWithHiddenControlsHiddenAndNoClipped
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
 
     for (QLabel* label : window.findChildren<QLabel*>()) {
-        if (label->isVisible())
+        if (label->isVisible()) {
             EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+        }
     }
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && !qobject_cast<CImageButton*>(button) && !button->text().isEmpty())
+        if (button->isVisible() && !qobject_cast<CImageButton*>(button) && !button->text().isEmpty()) {
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+        }
     }
     for (QComboBox* box : window.findChildren<QComboBox*>()) {
-        if (box->isVisible() && box != ui.profileCombo)
+        if (box->isVisible() && box != ui.profileCombo) {
             EXPECT_GE(box->width(), box->sizeHint().width()) << box->objectName().toStdString();
+        }
     }
 }
 

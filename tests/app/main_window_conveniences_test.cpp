@@ -18,7 +18,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "sources/source_list.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
 
@@ -48,7 +48,7 @@ struct Conveniences : ::testing::Test {
 
     QTemporaryDir data;
     QTemporaryDir media;
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 TEST_F(Conveniences, TheWindowHasTheLayoutsSizeAndKeepsItWithTheLongTimeText)

@@ -7,7 +7,7 @@
 #include "platform/power_off.h"
 #include "settings/output_settings.h"
 #include "sources/source_list.h"
-#include "tests/sources/test_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/session_bus.h"
 
@@ -93,7 +93,7 @@ protected:
     void Add(const QStringList& paths) { ASSERT_EQ(sources_.AddFiles(paths), paths.size()); }
 
     QTemporaryDir dir_;
-    test::TestPrompts prompts_;
+    test::AnsweringPrompts prompts_;
     QStringList events_;
     TestPowerOff powerOff_{events_};
     QWidget main_;
@@ -143,7 +143,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     EXPECT_EQ(settings_.fileNumber, 20008);
     // The preview lets go of the files first; the power-off request comes before the last word.
     EXPECT_EQ(events_, QStringList({"close preview", "shut down", "message: Mission accomplished!"}));
-    EXPECT_EQ(prompts_.messages.back().icon, QMessageBox::Information);
+    EXPECT_EQ(prompts_.icons.back(), QMessageBox::Information);
 
     for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
         const QString output = dir_.filePath(QString("out/phone/") + name);
@@ -170,23 +170,23 @@ TEST_F(BatchRunTest, RefusesToStartWithoutAUsableFolder)
         {dir_.filePath("taken/below/"), dir_.filePath("taken/below/") + " is not a valid folder!"},
     };
     for (const Case& c : cases) {
-        prompts_.messages.clear();
+        prompts_.clearMessages();
         events_.clear();
         settings_.outputFolder = c.folder;
         run_.OnBtnStartconvert();
-        ASSERT_EQ(prompts_.messageTexts(), QStringList{c.message}) << c.folder.toStdString();
-        EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
+        ASSERT_EQ(prompts_.messages, QStringList{c.message}) << c.folder.toStdString();
+        EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
         EXPECT_FALSE(events_.contains("close preview"));  // stopped before the run began
         EXPECT_EQ(settings_.fileNumber, 20005);
     }
 
     // An empty list does nothing at all.
-    prompts_.messages.clear();
+    prompts_.clearMessages();
     tree_->setCurrentItem(tree_->topLevelItem(0));
     sources_.DeleteSelected();
     settings_.outputFolder = "";
     run_.OnBtnStartconvert();
-    EXPECT_TRUE(prompts_.messages.empty());
+    EXPECT_TRUE(prompts_.messages.isEmpty());
 }
 
 TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
@@ -210,7 +210,7 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 1, 2}));
-    EXPECT_EQ(prompts_.messageTexts(), QStringList{"Mission accomplished!"});
+    EXPECT_EQ(prompts_.messages, QStringList{"Mission accomplished!"});
     EXPECT_EQ(settings_.fileNumber, 20008);
     EXPECT_FALSE(run_.isRunning());
     // The stopped file ends early but is a finished file; the third is whole.
@@ -244,9 +244,9 @@ TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1, 0, 2}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(prompts_.messages[0].text,
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
+    EXPECT_EQ(prompts_.messages[0],
               "2 of 4 files could not be converted:\n\n" + selfOutput +
                   " (its output file would overwrite a source file)\n" + gone);
     EXPECT_EQ(QFileInfo(selfOutput).size(), selfSize);  // the source is untouched
@@ -273,8 +273,8 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1}));
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].text,
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.messages[0],
               "1 of 2 files could not be converted:\n\n" + second +
                   " (another file of this run has the same output file)");
     const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");

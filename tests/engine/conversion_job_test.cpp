@@ -15,7 +15,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/engine_main.h"
-#include "engine/private_temp_folder.h"
+#include "base/private_temp_folder.h"
 #include "engine/progress_record.h"
 
 namespace velmora {

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"mp4_mpeg4_3gp", Kind(ClipKind::Mp4, 1.5), ".mp4", "mpeg4", ".3gp", 720, 576, 15, 0, 0},
         ConversionCase{"rm_h263_3gp_trim", Kind(ClipKind::Rm, 2), ".rm", "h263", ".3gp", 320, 240, 15, 0.5, 1.5},
         ConversionCase{"swf_mpeg4_3g2_trim", Kind(ClipKind::Swf, 2), ".swf", "mpeg4", ".3g2", 128, 96, 15, 0.5, 1.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, Conversion,
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         // still starts at the trim and lasts the trimmed length.
         ConversionCase{"trim_after_ten_seconds", Shape("avi", "mpeg4", 96, 72, 25, 13, "libmp3lame", 22050, 1),
                        ".avi", "h263", ".3gp", 176, 144, 15, 11.0, 12.5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace velmora::test

@@ -67,10 +67,12 @@ TEST(OptionTableTest, HasEveryRowOnceEndedByAnEmptyRow)
         EXPECT_EQ(stores, row.variable != nullptr) << row.name;
         EXPECT_EQ(!stores, row.handler != nullptr) << row.name;
         // Storing kinds that read a value must take one, and booleans must not.
-        if (row.flags & (kOptString | kOptInt | kOptFloat))
+        if (row.flags & (kOptString | kOptInt | kOptFloat)) {
             EXPECT_TRUE(row.flags & kOptHasArg) << row.name;
-        if (row.flags & kOptBool)
+        }
+        if (row.flags & kOptBool) {
             EXPECT_FALSE(row.flags & kOptHasArg) << row.name;
+        }
     }
 }
 

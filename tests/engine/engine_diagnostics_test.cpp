@@ -21,7 +21,16 @@ struct NamedThing {
 
 const char* ThingName(void*) { return "thing"; }
 
-const AVClass kThingClass = {"NamedThing", &ThingName, nullptr, LIBAVUTIL_VERSION_INT};
+AVClass MakeThingClass()
+{
+    AVClass thingClass{};
+    thingClass.class_name = "NamedThing";
+    thingClass.item_name = &ThingName;
+    thingClass.version = LIBAVUTIL_VERSION_INT;
+    return thingClass;
+}
+
+const AVClass kThingClass = MakeThingClass();
 
 class EngineLogTest : public testing::Test {
 protected:

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PadCase{"letterbox", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, nullptr, 16, 128, 128},
                     PadCase{"pillarbox", 720, 576, "xvid", "320X240", 320, 240, 0, 0, 10, 10, nullptr, 16, 128, 128},
                     PadCase{"red_bands", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, "FF0000", 76, 85, 255}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- stopping
 
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& g, const std::string& p) { return writeTruncatedCopy(g, p, 0.5) ? 0 : 1; }, false},
         BadInput{"junk_in_middle",
                  [](const std::string& g, const std::string& p) { return writeJunkMiddleCopy(g, p) ? 0 : 1; }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(EngineFiles, OutputNamingTheInputIsRefusedAndTheSourceKept)
 {
@@ -288,12 +288,14 @@ TEST_P(Limits, EndTheConversionEarlyWithACompleteFile)
     ASSERT_EQ(run.result, 2) << run.log;
     const MediaSummary m = ReadMediaInfo(out);
     ASSERT_TRUE(m.readable);
-    if (c.frames >= 0)
+    if (c.frames >= 0) {
         EXPECT_EQ(m.frameCount, c.frames);
+    }
     EXPECT_LE(m.durationMs, c.maxDurationMs);
     EXPECT_GT(m.durationMs, 0);
-    if (c.maxBytes)
+    if (c.maxBytes) {
         EXPECT_LE(static_cast<long>(fs::file_size(out)), c.maxBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LimitCase{"recording_time", {"-t", "1.2"}, 30, 1250, 0},
                     // The limit is checked between packets: the file ends a little past it.
                     LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- progress record
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "base/av_handles.h"
 #include "engine/conversion_job.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -25,32 +26,14 @@ namespace fs = std::filesystem;
 using test::ClipSpec;
 using test::makeClip;
 
-struct InputClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct OutputFree {
-    void operator()(AVFormatContext* c) const
-    {
-        if (c->pb != nullptr)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-
 // Puts the streams of several clips side by side into one Matroska file (packets copied).
 bool JoinStreams(const std::vector<std::string>& inputs, const std::string& output)
 {
-    std::vector<std::unique_ptr<AVFormatContext, InputClose>> files;
+    std::vector<InputFilePtr> files;
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "matroska", output.c_str()) < 0)
         return false;
-    std::unique_ptr<AVFormatContext, OutputFree> out(raw);
+    OutputFilePtr out(raw);
     std::vector<int> firstOutputStream;
     for (const std::string& input : inputs) {
         AVFormatContext* in = nullptr;
@@ -71,7 +54,7 @@ bool JoinStreams(const std::vector<std::string>& inputs, const std::string& outp
     }
     if (avio_open(&out->pb, output.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out.get(), nullptr) < 0)
         return false;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    PacketPtr packet(av_packet_alloc());
     for (size_t f = 0; f < files.size(); ++f) {
         while (av_read_frame(files[f].get(), packet.get()) >= 0) {
             const AVRational from = files[f]->streams[packet->stream_index]->time_base;
@@ -247,7 +230,7 @@ TEST(DescribeStreamTest, DescribesEachKindOfStream)
     };
     for (const DescribeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(nullptr));
+        CodecContextPtr context(avcodec_alloc_context3(nullptr));
         context->codec_type = c.type;
         context->codec_id = c.id;
         context->codec_tag = c.tag;
@@ -269,7 +252,7 @@ TEST(DescribeStreamTest, DescribesEachKindOfStream)
 
 TEST(DescribeStreamTest, StaysInsideASmallBuffer)
 {
-    std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(nullptr));
+    CodecContextPtr context(avcodec_alloc_context3(nullptr));
     context->codec_type = AVMEDIA_TYPE_VIDEO;
     context->codec_id = AV_CODEC_ID_MPEG4;
     context->width = 320;

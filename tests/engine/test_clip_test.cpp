@@ -90,7 +90,7 @@ TEST_P(ClipKinds, WritesReadableClipWithAskedStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, ClipKinds, ::testing::ValuesIn(allClipKinds()),
-                         [](const auto& info) { return clipKindName(info.param); });
+                         [](const auto& testInfo) { return clipKindName(testInfo.param); });
 
 struct VariantCase {
     const char* name;
@@ -117,8 +117,9 @@ TEST_P(ClipVariants, MatchesSpec)
         EXPECT_EQ(r.height, c.clipSpec.height);
         EXPECT_EQ(r.videoFrames, c.frames);
     }
-    if (c.audioStreams)
+    if (c.audioStreams) {
         EXPECT_EQ(r.channels, c.channels);
+    }
     std::remove(path.c_str());
 }
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"pcm_wav", variant("wav", "", 160, 120, 25, 1, "pcm_s16le", 44100, 2), ".wav", 0, 1, 2, 0},
         VariantCase{"twelve_streams", variant("matroska", "mpeg4", 64, 48, 10, 0.5, "pcm_s16le", 8000, 1, 2, 10),
                     ".mkv", 2, 10, 1, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace velmora::test

@@ -17,8 +17,8 @@
 #include "preview/range_slider.h"
 #include "sources/hms_time.h"
 #include "sources/source_entry.h"
-#include "tests/preview/qt_printers.h"
-#include "tests/preview/recording_prompts.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {
@@ -102,7 +102,7 @@ protected:
     static QString* videoClip;
     static QString* audioClip;
 
-    test::RecordingPrompts prompts;
+    test::AnsweringPrompts prompts;
     SourceEntry entry;
     std::unique_ptr<MovieEditorDialog> dialog;
 };

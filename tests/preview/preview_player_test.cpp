@@ -16,8 +16,8 @@
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"
-#include "tests/preview/qt_printers.h"
-#include "tests/preview/recording_prompts.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {
@@ -179,7 +179,7 @@ protected:
     static QString* longClip;
     static QString* shortClip;
 
-    test::RecordingPrompts prompts;
+    test::AnsweringPrompts prompts;
     std::unique_ptr<QWidget> window;
     QListWidget* list = nullptr;
     QFrame* screen = nullptr;

@@ -1,14 +1,15 @@
 #include "settings/output_panel.h"
 
-#include "app/controls/image_button.h"
-#include "app/controls/num_edit.h"
-#include "app/controls/num_spin_ctrl.h"
-#include "app/controls/up_down_ctrl.h"
+#include "widgets/image_button.h"
+#include "widgets/num_edit.h"
+#include "widgets/num_spin_ctrl.h"
+#include "widgets/up_down_ctrl.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "platform/prompts.h"
 #include "settings/output_tables.h"
 #include "settings/settings_file.h"
+#include "tests/support/answering_prompts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,32 +36,6 @@ namespace velmora {
 namespace {
 
 // Answers the folder browser in place of a person and records what it was asked.
-class ScriptedPrompts : public Prompts {
-public:
-    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon,
-        QMessageBox::StandardButtons) override
-    {
-        messages << text;
-        return QMessageBox::Ok;
-    }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override
-    {
-        return {};
-    }
-    QString browseFolder(QWidget*, const QString& title, const QString& start) override
-    {
-        askedTitle = title;
-        askedStart = start;
-        return folderAnswer;
-    }
-    void showDecoderDialog(QWidget*) override {}
-
-    QString folderAnswer;
-    QString askedTitle;
-    QString askedStart;
-    QStringList messages;
-};
-
 template <typename T, int N>
 void fill(QComboBox* box, const T (&texts)[N])
 {
@@ -180,7 +155,7 @@ protected:
     }
 
     QTemporaryDir dataDir;
-    ScriptedPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 const QByteArray kThreeProfiles =
@@ -364,19 +339,19 @@ TEST_F(OutputPanelTest, FolderBrowserCancelChangesNothingAChoiceGetsATrailingSep
     const OutputPanelWidgets& w = win.w;
     const QString before = win.settings.outputFolder;
 
-    answers.folderAnswer.clear();  // cancelled
+    answers.folder.clear();  // cancelled
     w.browseFolder->click();
-    EXPECT_EQ(answers.askedTitle, "Select output folder");
-    EXPECT_EQ(answers.askedStart, before);
+    EXPECT_EQ(answers.browseTitles.last(), "Select output folder");
+    EXPECT_EQ(answers.browseStarts.last(), before);
     EXPECT_EQ(win.settings.outputFolder, before);
     EXPECT_EQ(w.outputFolder->text(), before);
 
-    answers.folderAnswer = "/tmp/phone videos";
+    answers.folder = "/tmp/phone videos";
     w.browseFolder->click();
     EXPECT_EQ(win.settings.outputFolder, "/tmp/phone videos/");
     EXPECT_EQ(w.outputFolder->text(), "/tmp/phone videos/");
 
-    answers.folderAnswer = "/";  // a root already ends with the separator
+    answers.folder = "/";  // a root already ends with the separator
     w.browseFolder->click();
     EXPECT_EQ(win.settings.outputFolder, "/");
 
@@ -421,7 +396,7 @@ TEST_F(OutputPanelTest, EverySettingSurvivesARestart)
         choose(w.outputType, 1);
         choose(w.aspectRatio, 0);
         w.volume->setValue(80);
-        answers.folderAnswer = "/tmp/out";
+        answers.folder = "/tmp/out";
         w.browseFolder->click();
         win.settings.twoPass = true;  // the Advanced Settings dialog's three values
         win.settings.shutDown = true;

@@ -13,7 +13,7 @@
 #include "platform/media/media_result.h"
 #include "sources/media_probing.h"
 #include "tests/platform/media/reference_decode.h"
-#include "tests/sources/test_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 using namespace velmora;
@@ -64,13 +64,14 @@ protected:
         const double own = test::meanDifference(thumbnail, expected->image);
         EXPECT_LT(own, 2.0);
         for (const auto& other : reference)
-            if (&other != expected && std::abs(other.time - expected->time) <= 800000)
+            if (&other != expected && std::abs(other.time - expected->time) <= 800000) {
                 EXPECT_GT(test::meanDifference(thumbnail, other.image), own) << "at " << seconds;
+            }
     }
 
     QTemporaryDir data_;
     QTemporaryDir folder_;
-    test::TestPrompts prompts_;
+    test::AnsweringPrompts prompts_;
 };
 
 class ProbingOnKind : public ProbingTest, public ::testing::WithParamInterface<ClipKind> {};
@@ -106,7 +107,7 @@ TEST_P(ProbingOnKind, PlayableWithFiguresThatAgreeWithTheEngineProbe)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, ProbingOnKind, ::testing::ValuesIn(test::allClipKinds()),
-    [](const auto& info) { return test::clipKindName(info.param); });
+    [](const auto& testInfo) { return test::clipKindName(testInfo.param); });
 
 TEST_F(ProbingTest, APathNamingWmvInAnyCaseIsGrabbedAtItsStart)
 {

@@ -4,7 +4,7 @@
 #include "platform/app_paths.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
-#include "tests/sources/test_prompts.h"
+#include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 
 #include <QApplication>
@@ -93,7 +93,7 @@ protected:
     }
 
     QTemporaryDir data_;
-    test::TestPrompts prompts_;
+    test::AnsweringPrompts prompts_;
     QWidget main_;
     QTreeWidget* tree_ = new QTreeWidget(&main_);
     OutputSettings settings_;
@@ -107,7 +107,7 @@ protected:
 TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
 {
     const SourceClips& clips = SourceClips::get();
-    prompts_.filesToOpen = {clips.path(0), clips.notMedia(), clips.path(1), clips.path(2)};
+    prompts_.files = {clips.path(0), clips.notMedia(), clips.path(1), clips.path(2)};
     list_.OnButtonaddfile();
 
     EXPECT_EQ(prompts_.lastFilter, AddFilesFilter());
@@ -148,7 +148,7 @@ TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
     EXPECT_EQ(list_.items()[1].height, 144);
 
     // A cancelled dialog adds nothing.
-    prompts_.filesToOpen.clear();
+    prompts_.files.clear();
     list_.OnButtonaddfile();
     EXPECT_EQ(list_.count(), 3);
     EXPECT_EQ(prompts_.openFileCalls, 2);

@@ -23,7 +23,7 @@
 #include "platform/app_paths.h"
 #include "platform/prompts.h"
 #include "preview/movie_editor_dialog.h"
-#include "tests/app/answering_prompts.h"
+#include "tests/support/answering_prompts.h"
 
 namespace velmora {
 namespace {
@@ -88,7 +88,7 @@ struct WindowTitles : ::testing::Test {
     WindowTitles() { setDataFolder(data.path()); }
     ~WindowTitles() override { setDataFolder(QString()); }
     QTemporaryDir data;
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 // The fault this guards against, seen the way the tests below look: with a display name on the

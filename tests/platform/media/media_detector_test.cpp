@@ -90,13 +90,14 @@ TEST_P(DetectorOnKind, GrabsThePictureOnScreenAtTheTime)
         const double own = test::meanDifference(grab, expected->image);
         EXPECT_LT(own, 2.0) << "at " << seconds << " s";
         for (const auto& other : reference)
-            if (&other != expected && std::abs(other.time - expected->time) <= 400000)
+            if (&other != expected && std::abs(other.time - expected->time) <= 400000) {
                 EXPECT_GT(test::meanDifference(grab, other.image), own) << "at " << seconds << " s";
+            }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, DetectorOnKind, ::testing::ValuesIn(test::allClipKinds()),
-    [](const auto& info) { return test::clipKindName(info.param); });
+    [](const auto& testInfo) { return test::clipKindName(testInfo.param); });
 
 TEST(MediaDetector, WritesA24BitBitmapOfTheAskedSize)
 {

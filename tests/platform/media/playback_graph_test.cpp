@@ -199,8 +199,9 @@ protected:
         const double own = test::meanDifference(shown, expected->image);
         EXPECT_LT(own, 2.0) << "at " << seconds << " s";
         for (const auto& other : reference)
-            if (&other != expected && std::abs(other.time - expected->time) <= 2 * kSecond / 25)
+            if (&other != expected && std::abs(other.time - expected->time) <= 2 * kSecond / 25) {
                 EXPECT_GT(test::meanDifference(shown, other.image), own + 1.0) << "at " << seconds << " s";
+            }
     }
 
     static constexpr int kWidth = 120;

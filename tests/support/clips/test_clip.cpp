@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "base/av_handles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -25,23 +27,11 @@ extern "C" {
 namespace velmora::test {
 namespace {
 
-struct CodecContextFree { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
-struct FrameFree { void operator()(AVFrame* f) const { av_frame_free(&f); } };
-struct PacketFree { void operator()(AVPacket* p) const { av_packet_free(&p); } };
-struct SwsFree { void operator()(SwsContext* s) const { sws_freeContext(s); } };
-struct OutputFree {
-    void operator()(AVFormatContext* f) const
-    {
-        if (f->pb && !(f->oformat->flags & AVFMT_NOFILE))
-            avio_closep(&f->pb);
-        avformat_free_context(f);
-    }
-};
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
-using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
-using OutputPtr = std::unique_ptr<AVFormatContext, OutputFree>;
+using velmora::CodecContextPtr;
+using velmora::FramePtr;
+using velmora::PacketPtr;
+using velmora::SwsPtr;
+using OutputPtr = velmora::OutputFilePtr;
 
 struct StreamWriter {
     AVStream* stream = nullptr;

@@ -2,8 +2,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/controls/link_file.h"
-#include "tests/app/answering_prompts.h"
+#include "widgets/link_file.h"
+#include "tests/support/answering_prompts.h"
 
 namespace velmora {
 namespace {
@@ -17,7 +17,7 @@ struct LinkFileFixture : ::testing::Test {
     }
     QTemporaryDir dir;
     QString path = dir.filePath("link.ini");
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
 };
 
 TEST_F(LinkFileFixture, FoundKeyGivesItsAddress)

@@ -2,7 +2,7 @@
 // The up-down control of a CNumEdit: its arrows step the edit's number by the edit's step,
 // held within the edit's limits. The control's own position only runs between 0 and 1000 and
 // is kept away from both ends, so it never stops an arrow.
-#include "app/controls/up_down_ctrl.h"
+#include "widgets/up_down_ctrl.h"
 
 namespace velmora {
 

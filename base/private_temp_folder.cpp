@@ -1,4 +1,4 @@
-#include "engine/private_temp_folder.h"
+#include "base/private_temp_folder.h"
 
 #include <cerrno>
 #include <cstdlib>

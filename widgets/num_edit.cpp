@@ -1,4 +1,4 @@
-#include "app/controls/num_edit.h"
+#include "widgets/num_edit.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -4,8 +4,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "app/controls/link_label.h"
-#include "tests/app/answering_prompts.h"
+#include "widgets/link_label.h"
+#include "tests/support/answering_prompts.h"
 
 namespace velmora {
 namespace {
@@ -56,7 +56,7 @@ TEST(CLinkLabel, FitsItsText)
 TEST(CLinkLabel, ClickOpensTheAddressAndMarksItVisited)
 {
     UrlCatcher catcher("https");
-    testing::AnsweringPrompts answers;
+    test::AnsweringPrompts answers;
     CLinkLabel label;
     label.setText("Home page");
     label.SetAddress("https://example.org/home");

@@ -1,8 +1,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "app/controls/num_edit.h"
-#include "app/controls/num_spin_ctrl.h"
+#include "widgets/num_edit.h"
+#include "widgets/num_spin_ctrl.h"
 
 namespace velmora {
 namespace {

@@ -4,7 +4,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "app/controls/image_button.h"
+#include "widgets/image_button.h"
 
 namespace velmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/controls/up_down_ctrl.h"
+#include "widgets/up_down_ctrl.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "app/controls/link_file.h"
+#include "widgets/link_file.h"
 
 #include <QFile>
 

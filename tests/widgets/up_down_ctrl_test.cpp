@@ -3,7 +3,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-#include "app/controls/up_down_ctrl.h"
+#include "widgets/up_down_ctrl.h"
 
 namespace velmora {
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
-// Owning handles for the FFmpeg objects one conversion allocates: each frees its object with the
+// Owning handles for every FFmpeg object the program allocates: each frees its object with the
 // library's own function, so every path out of a run (success, stop, failure, fatal error)
-// releases what it made.
+// releases what it made. One header for the engine, the media layer, the tests and benchmarks.
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -32,8 +34,26 @@ struct SwrFree {
 struct AudioFifoFree {
     void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
 };
+struct DictionaryFree {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
 struct AvFree {
     void operator()(void* p) const { av_free(p); }
+};
+// An opened input: closes the file and frees the context.
+struct InputFileCloser {
+    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+};
+// An output: closes the byte stream (when the format keeps a file) and frees the context.
+struct OutputFileCloser {
+    void operator()(AVFormatContext* ctx) const
+    {
+        if (ctx == nullptr)
+            return;
+        if (ctx->oformat != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&ctx->pb);
+        avformat_free_context(ctx);
+    }
 };
 
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFree>;
@@ -42,5 +62,8 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFree>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFree>;
+using InputFilePtr = std::unique_ptr<AVFormatContext, InputFileCloser>;
+using OutputFilePtr = std::unique_ptr<AVFormatContext, OutputFileCloser>;
 
 }  // namespace velmora

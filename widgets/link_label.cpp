@@ -1,4 +1,4 @@
-#include "app/controls/link_label.h"
+#include "widgets/link_label.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/controls/image_button.h"
+#include "widgets/image_button.h"
 
 #include <QApplication>
 #include <QEnterEvent>

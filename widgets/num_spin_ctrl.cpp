@@ -1,8 +1,8 @@
-#include "app/controls/num_spin_ctrl.h"
+#include "widgets/num_spin_ctrl.h"
 
 #include <cstdlib>
 
-#include "app/controls/num_edit.h"
+#include "widgets/num_edit.h"
 
 namespace velmora {
 

@@ -1,0 +1,3 @@
+// A lower layer reaching up: the layer check must refuse this tree.
+#include "engine/leak.h"
+#include "widgets/knob.h"
