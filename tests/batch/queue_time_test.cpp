@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, QueueTimeTable, ::testing::Values(
     Case{"bad_ranges", {-5, std::nan(""), 20}, {R(2, 5, 5)}, {5, 15, 1, 15, 15, 2}},
     // Reports for files that are not in the run change nothing.
     Case{"out_of_range_index", {10}, {R(3, 5, 5), E(-1, 5)}, {0, 10, 0, -1, -1, 0}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& testInfo) { return testInfo.param.name; });
 
 TEST(QueueLine, Texts)
 {

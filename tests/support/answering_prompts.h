@@ -36,11 +36,11 @@ public:
         message(parent, text, icon, QMessageBox::Ok);
         return takeAction;
     }
-    QStringList openFiles(QWidget*, const QString&, const QString& folder,
+    QStringList openFiles(QWidget*, const QString&, const QString& startFolder,
         const QString& filter) override
     {
         lastFilter = filter;
-        openFolders << folder;
+        openFolders << startFolder;
         ++openFileCalls;
         return files;
     }

@@ -45,11 +45,11 @@ public slots:
 
     void emitActionInvoked(uint id, const QString& key)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(
+        QDBusMessage invoked = QDBusMessage::createSignal(
             QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
-        signal << id << key;
-        bus_.send(signal);
+        invoked << id << key;
+        bus_.send(invoked);
     }
 
 private:
