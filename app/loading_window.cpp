@@ -46,6 +46,8 @@ void LoadingWindow::hide()
         m_ownerDisabled = false;
         m_owner->setEnabled(true);
         m_owner->show();
+        // The keyboard goes back to the window the files were added to (Delete, Ctrl+O).
+        m_owner->activateWindow();
     }
     destroyWindow();
 }

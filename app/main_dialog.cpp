@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QUrl>
 
 #include "app/about_dialog.h"
@@ -18,6 +19,7 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
+#include "platform/desktop_notifier.h"
 #include "platform/shell_open.h"
 #include "platform/sleep_inhibit.h"
 #include "preview/movie_editor_dialog.h"
@@ -88,10 +90,12 @@ MainDialog::MainDialog(QWidget* parent)
 
 MainDialog::~MainDialog()
 {
+    m_settings.addFilesFolder = m_sourceList->addFolder();
     m_outputPanel->writeSettings();
     m_preview->ClosePreview();
     m_preview.reset();
     m_batchRun.reset();
+    m_notifier.reset();
     m_sourceList.reset();
     m_progressWindow.reset();
     m_powerGuard.reset();
@@ -219,15 +223,26 @@ void MainDialog::setUpSourcesAndBatch()
     hooks.setPreviewIndex = [this](int index) { m_preview->SetPreviewIndex(index); };
     hooks.closePreview = [this] { m_preview->ClosePreview(); };
     m_sourceList->setHooks(std::move(hooks));
+    m_sourceList->setAddFolder(m_settings.addFilesFolder);
     m_batchRun = std::make_unique<BatchRun>(this, *m_sourceList, m_settings, *m_job,
         *m_progressWindow);
     m_batchRun->setClosePreview([this] { m_preview->ClosePreview(); });
+    m_notifier = std::make_unique<DesktopNotifier>();
+    m_batchRun->setDesktopNotifier(m_notifier.get());
 
     SourceList* list = m_sourceList.get();
     connect(m_ui->addFilesButton, &QPushButton::clicked, list, &SourceList::OnButtonaddfile);
     connect(m_ui->deleteFileButton, &QPushButton::clicked, list, &SourceList::DeleteSelected);
     connect(m_ui->moveUpButton, &QPushButton::clicked, list, &SourceList::MoveUp);
     connect(m_ui->moveDownButton, &QPushButton::clicked, list, &SourceList::MoveDown);
+    // The keys people expect: Delete in the list removes the selected row as the delete button
+    // does; Ctrl+O anywhere in the window opens the add-files dialog.
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, m_ui->sourceList);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, list, &SourceList::DeleteSelected);
+    auto* openKey = new QShortcut(QKeySequence::Open, this);
+    openKey->setContext(Qt::WindowShortcut);
+    connect(openKey, &QShortcut::activated, list, &SourceList::OnButtonaddfile);
     connect(m_outputPanel.get(), &OutputPanel::listTextNeedsRefresh, list,
         &SourceList::RefreshListText);
     connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(),

@@ -21,6 +21,7 @@ namespace velmora {
 
 class BatchRun;
 class ConversionJob;
+class DesktopNotifier;
 class LoadingWindow;
 class PreviewPlayer;
 class ProgressWindow;
@@ -43,6 +44,7 @@ public:
     ProgressWindow& progressWindow() { return *m_progressWindow; }
     BatchRun& batchRun() { return *m_batchRun; }
     PreviewPlayer& previewPlayer() { return *m_preview; }
+    DesktopNotifier& desktopNotifier() { return *m_notifier; }
 
     // The output settings panel's controls, as its controller takes them.
     OutputPanelWidgets panelWidgets() const;
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<ConversionJob> m_job;
     std::unique_ptr<ProgressWindow> m_progressWindow;
     std::unique_ptr<SourceList> m_sourceList;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<BatchRun> m_batchRun;
     std::unique_ptr<PreviewPlayer> m_preview;
     bool m_closeRequested = false;

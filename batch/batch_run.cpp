@@ -1,7 +1,9 @@
 #include "batch/batch_run.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QUrl>
 #include <QFileInfo>
 #include <climits>
 #include <cmath>
@@ -14,8 +16,10 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "engine/progress_record.h"
+#include "platform/desktop_notifier.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
+#include "platform/shell_open.h"
 #include "settings/job_settings.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
@@ -37,6 +41,14 @@ int FrameTotal(double start, double end, double frameRate)
     return frames >= INT_MAX ? INT_MAX : static_cast<int>(frames);
 }
 
+// Source seconds a record converts: its trimmed range, or the whole file when the range is
+// empty (the engine then converts everything).
+double QueueSeconds(const VideoItemData& record)
+{
+    const double range = record.end - record.start;
+    return range > 0 ? range : record.duration;
+}
+
 bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
@@ -44,7 +56,8 @@ bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
     ConversionJob& job, ProgressWindow& progress, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job),
-      progress_(progress)
+      progress_(progress),
+      openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); })
 {
     connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
 }
@@ -75,7 +88,42 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
     const ProgressLine line =
         FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
     self->progress_.Update(line.percent, line.text);
+    if (self->settings_.frameRate > 0)
+        self->queue_.Report(self->currentIndex_,
+            static_cast<double>(record->frames_out) / self->settings_.frameRate,
+            self->queueWallSeconds());
+    self->ShowQueueLine();
     return 0;
+}
+
+void BatchRun::ShowQueueLine()
+{
+    progress_.UpdateQueue(
+        FormatQueueLine(currentIndex_ + 1, queue_.fileCount(), queue_.secondsLeft()));
+    if (notifier_ && queue_.totalSeconds() > 0)
+        notifier_->setLauncherProgress(queue_.convertedSeconds() / queue_.totalSeconds());
+}
+
+bool BatchRun::ProgramInFront() const
+{
+    if (inFront_)
+        return inFront_();
+    const QWidget* active = QApplication::activeWindow();
+    return active && (active == &progress_ || (mainWindow_ && active == mainWindow_->window()));
+}
+
+void BatchRun::NotifyRunEnded(int total, int failed, const QString& folder)
+{
+    if (!notifier_)
+        return;
+    const QString summary = failed == 0
+        ? (total == 1 ? QStringLiteral("1 file converted")
+                      : QStringLiteral("%1 files converted").arg(total))
+        : (failed == total ? QStringLiteral("No file could be converted")
+                           : QStringLiteral("%1 of %2 files could not be converted")
+                                 .arg(failed)
+                                 .arg(total));
+    notifier_->notifyRunEnded(summary, folder, folder);
 }
 
 bool BatchRun::OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const
@@ -166,18 +214,27 @@ void BatchRun::OnBtnStartconvert()
     retries_.assign(records.size(), 0);
     std::vector<Failure> failures;
     const std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
+    std::vector<double> queueSeconds;
+    for (const VideoItemData& record : records)
+        queueSeconds.push_back(QueueSeconds(record));
+    queue_ = QueueTimeEstimate(std::move(queueSeconds));
+    queueClock_.start();
+    bool inFront = ProgramInFront();
     for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
         const VideoItemData& record = records[i];
+        currentIndex_ = static_cast<int>(i);
         if (refused[i] == FailureReason::kOverwritesSource) {
             DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
                      qUtf8Printable(record.outputPath));
             failures.push_back({record.sourcePath, FailureReason::kOverwritesSource, QString()});
+            queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
         if (refused[i] == FailureReason::kOutputTaken) {
             DebugLog(kLogWarn, "Output %s is already written by this run; not converted",
                      qUtf8Printable(record.outputPath));
             failures.push_back({record.sourcePath, FailureReason::kOutputTaken, QString()});
+            queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
 
@@ -215,6 +272,7 @@ void BatchRun::OnBtnStartconvert()
 
         progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
                        ProgressWindow::kStopMode);
+        ShowQueueLine();
         runClock_.start();
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
         RegisterMessagePump(&PumpEvents, nullptr);
@@ -222,6 +280,9 @@ void BatchRun::OnBtnStartconvert()
         SizeLimitOutcome outcome;
         const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
         RegisterMessagePump(nullptr, nullptr);
+        queue_.FileEnded(currentIndex_, queueWallSeconds());
+        // Asked before the window goes, while the program still holds the focus it had.
+        inFront = ProgramInFront();
         progress_.Close();
         retries_[i] = outcome.retries;
         if (planned)
@@ -246,26 +307,34 @@ void BatchRun::OnBtnStartconvert()
     }
 
     settings_.fileNumber += static_cast<int>(records.size());
+    if (notifier_)
+        notifier_->clearLauncherProgress();
+    const int total = static_cast<int>(records.size());
     if (runStopped_) {
-        // The program is closing: no shut-down of the computer and no box that waits for a
-        // person who may be gone.
+        // The program is closing: no shut-down of the computer, no notification and no box that
+        // waits for a person who may be gone.
         DebugLog(kLogWarn, "Run stopped; %d file(s) not converted",
                  static_cast<int>(failures.size()));
     } else {
+        if (!inFront)
+            NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
         if (settings_.shutDown)
             powerOff().requestShutdown();
-        if (failures.empty())
-            prompts().message(mainWindow_, QStringLiteral("Mission accomplished!"),
-                              QMessageBox::Information, QMessageBox::Ok);
-        else
-            ReportFailures(failures, static_cast<int>(records.size()));
+        if (failures.empty()) {
+            if (prompts().messageOffering(mainWindow_, QStringLiteral("Mission accomplished!"),
+                    QMessageBox::Information, QStringLiteral("Open Folder")))
+                openFolder_(folder);
+        } else {
+            ReportFailures(failures, total, folder);
+        }
     }
     running_ = false;
     active_ = false;
     emit runFinished();
 }
 
-void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
+void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total,
+    const QString& folder)
 {
     const int count = static_cast<int>(failures.size());
     QString text = count == total
@@ -280,7 +349,14 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total)
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
-    prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+    if (count == total) {
+        prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    // Some files did convert: their folder is one click away.
+    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning,
+            QStringLiteral("Open Folder")))
+        openFolder_(folder);
 }
 
 }  // namespace velmora

@@ -10,11 +10,14 @@
 #include <optional>
 #include <vector>
 
+#include "batch/queue_time.h"
+
 class QWidget;
 
 namespace velmora {
 
 class ConversionJob;
+class DesktopNotifier;
 class ProgressWindow;
 class SameFileJudge;
 class SourceList;
@@ -34,6 +37,15 @@ public:
 
     // Closes the preview before a run so that no source file is held open.
     void setClosePreview(std::function<void()> closePreview) { closePreview_ = std::move(closePreview); }
+    // The launcher's progress bar during a run and the notification at its end; none when null.
+    // Not owned.
+    void setDesktopNotifier(DesktopNotifier* notifier) { notifier_ = notifier; }
+    // Opens the output folder when the user asks for it at the end of a run; the shell-open
+    // adapter unless replaced.
+    void setFolderOpener(std::function<void(const QString&)> opener) { openFolder_ = std::move(opener); }
+    // Whether the user is looking at the program (its main or progress window is the active
+    // window); the end of a run is notified only when not. Replaceable for tests.
+    void setInFrontCheck(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
 
     // The start button (1021).
     void OnBtnStartconvert();
@@ -58,6 +70,11 @@ public:
 
     // The space the free-space check asks for, MB.
     int requiredSpaceMb() const { return requiredSpaceMb_; }
+
+    // The time left for the whole queue, as the progress window's queue line shows it.
+    const QueueTimeEstimate& queueTime() const { return queue_; }
+    // Seconds since the run's first file began.
+    double queueWallSeconds() const { return queueClock_.isValid() ? queueClock_.elapsed() / 1000.0 : 0; }
 
     // The progress callback the engine calls during a run; context is this object.
     static int ProgressCallback(ProgressRecord* record, void* context);
@@ -84,7 +101,10 @@ private:
     // For each record, why it must not be converted, or nothing.
     std::vector<std::optional<FailureReason>> RefusedRecords(
         const std::vector<VideoItemData>& records) const;
-    void ReportFailures(const std::vector<Failure>& failures, int total);
+    void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);
+    bool ProgramInFront() const;
+    void ShowQueueLine();
+    void NotifyRunEnded(int total, int failed, const QString& folder);
 
     QWidget* mainWindow_;
     SourceList& sources_;
@@ -92,6 +112,9 @@ private:
     ConversionJob& job_;
     ProgressWindow& progress_;
     std::function<void()> closePreview_;
+    DesktopNotifier* notifier_ = nullptr;
+    std::function<void(const QString&)> openFolder_;
+    std::function<bool()> inFront_;
 
     bool running_ = false;
     bool active_ = false;
@@ -99,6 +122,9 @@ private:
     QElapsedTimer runClock_;   // started right before each file's engine run
     int runFrameTotal_ = 0;    // frames the current file is expected to give
     int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
+    QueueTimeEstimate queue_;
+    QElapsedTimer queueClock_;  // started when the run's first file begins
+    int currentIndex_ = 0;      // record being converted
     std::vector<int> results_;
     std::vector<int> retries_;
 public:

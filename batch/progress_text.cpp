@@ -46,4 +46,15 @@ ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameT
     return line;
 }
 
+QString FormatQueueLine(int fileNumber, int fileCount, double secondsLeft)
+{
+    const QString left = secondsLeft < 0
+        ? QStringLiteral("--:--:--")
+        : FormatHms(ClampSeconds(std::round(secondsLeft)));
+    return QStringLiteral("File %1 of %2 \u2014 about %3 left for all")
+        .arg(fileNumber)
+        .arg(fileCount)
+        .arg(left);
+}
+
 }  // namespace velmora

@@ -18,4 +18,8 @@ constexpr int kMaxProgressText = 255;
 // time is shown. Before the first frame the total time is not estimated.
 ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameTotal);
 
+// The queue line below it: "File 2 of 5 — about 00:03:10 left for all". fileNumber counts from
+// 1; secondsLeft below 0 (not measured yet) shows dashes in place of the time.
+QString FormatQueueLine(int fileNumber, int fileCount, double secondsLeft);
+
 }  // namespace velmora

@@ -17,6 +17,8 @@ ProgressWindow::ProgressWindow(QWidget* mainWindow)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
+    // Dressed like every other dialog of the program when the skin is loaded.
+    setProperty("skin", QStringLiteral("GenDialog"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(ui_->cancelButton, &QPushButton::clicked, this, [this] {
         if (mode_ == kStopMode)
@@ -57,6 +59,8 @@ void ProgressWindow::Update(int percent, const QString& text)
     ui_->timesLabel->setText(text);
 }
 
+void ProgressWindow::UpdateQueue(const QString& text) { ui_->queueLabel->setText(text); }
+
 void ProgressWindow::Close()
 {
     hide();
@@ -67,6 +71,8 @@ void ProgressWindow::Close()
 }
 
 QString ProgressWindow::timesText() const { return ui_->timesLabel->text(); }
+
+QString ProgressWindow::queueText() const { return ui_->queueLabel->text(); }
 
 int ProgressWindow::barPosition() const { return ui_->progressBar->value(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small window that shows one file's conversion while a batch runs: the times line, the
-// progress bar and Cancel. One object lives as long as the main window and is shown once per file.
+// queue line (which file of how many, and the time left for all of them), the progress bar and
+// Cancel. One object lives as long as the main window and is shown once per file.
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -28,10 +29,13 @@ public:
     void Reset();
     // Bar position (held inside the bar's range) and the times line.
     void Update(int percent, const QString& text);
+    // The queue line; it stays from one file's window to the next until replaced.
+    void UpdateQueue(const QString& text);
     void Close();
 
     int mode() const { return mode_; }
     QString timesText() const;
+    QString queueText() const;
     int barPosition() const;
 
 signals:

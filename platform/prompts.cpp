@@ -1,6 +1,7 @@
 #include "platform/prompts.h"
 
 #include <QFileDialog>
+#include <QPushButton>
 
 namespace velmora {
 
@@ -15,11 +16,28 @@ Prompts& prompts() { return *g_current; }
 
 void setPrompts(Prompts* replacement) { g_current = replacement ? replacement : &g_desktop; }
 
+bool Prompts::messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+    const QString&)
+{
+    message(parent, text, icon, QMessageBox::Ok);
+    return false;
+}
+
 QMessageBox::StandardButton DesktopPrompts::message(QWidget* parent, const QString& text,
     QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool DesktopPrompts::messageOffering(QWidget* parent, const QString& text,
+    QMessageBox::Icon icon, const QString& action)
+{
+    QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, QMessageBox::Ok, parent);
+    QPushButton* actionButton = box.addButton(action, QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == actionButton;
 }
 
 QStringList DesktopPrompts::openFiles(QWidget* parent, const QString& title, const QString& folder,

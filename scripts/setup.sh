@@ -10,6 +10,7 @@ packages=(
   mediainfo xvfb xauth
   dpkg-dev desktop-file-utils appstream man-db
   clang libclang-rt-14-dev
+  dbus-daemon libxcb1-dev
 )
 
 missing=()

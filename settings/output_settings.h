@@ -49,6 +49,7 @@ struct OutputSettings {
     int profileIndex = 0;  // current row of the profile box; -1 when there is no profile
 
     int sizeLimitKb = 0;   // every output fits this many KB (1 KB = 1000 bytes); 0: no limit
+    QString addFilesFolder;  // where the add-files dialog opens; empty: the dialog's own choice
 };
 
 // "h263" or "mpeg4" for the codec index (an unknown index gives "h263").

@@ -36,6 +36,7 @@ constexpr Key kVolume{"Volume", "Volume"};
 constexpr Key kTwoPass{"2 Pass Encode", "2 Pass Encode"};
 constexpr Key kFileNumber{"Video File Number", "Video File Number"};
 constexpr Key kSizeLimit{"Size Limit", "Size Limit"};
+constexpr Key kAddFilesFolder{"Add Files Folder", "Add Files Folder"};
 
 constexpr int kMaxVolume = 200;
 
@@ -118,6 +119,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
             s.sizeLimitKb);
         s.sizeLimitKb = 0;
     }
+    s.addFilesFolder = readString(path, kAddFilesFolder);
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
     return s;
@@ -150,6 +152,10 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     writeInt(kTwoPass, s.twoPass ? 1 : 0);
     writeInt(kFileNumber, s.fileNumber);
     writeInt(kSizeLimit, s.sizeLimitKb);
+    // Only once the add-files dialog has been used: a file from before stays as it was.
+    if (!s.addFilesFolder.isEmpty())
+        file.writeString(QLatin1String(kAddFilesFolder.section), QLatin1String(kAddFilesFolder.key),
+            s.addFilesFolder);
     const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));

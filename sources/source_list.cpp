@@ -4,7 +4,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 #include <QTreeWidget>
@@ -98,6 +100,34 @@ void SourceList::setUpList()
     list_->viewport()->setAcceptDrops(true);
     list_->setDragDropMode(QAbstractItemView::DropOnly);
     list_->viewport()->installEventFilter(this);
+
+    // A quiet line in the empty list saying how files get there. It lets drops and clicks
+    // through to the list.
+    hint_ = new QLabel(emptyHintText(), list_->viewport());
+    hint_->setObjectName(QStringLiteral("emptyListHint"));
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setWordWrap(true);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette quiet = hint_->palette();
+    quiet.setColor(QPalette::WindowText, QColor(0x8a, 0x7a, 0x8c));
+    hint_->setPalette(quiet);
+    QFont hintFont = hint_->font();
+    hintFont.setPixelSize(13);
+    hint_->setFont(hintFont);
+    connect(list_->model(), &QAbstractItemModel::rowsInserted, this, &SourceList::updateEmptyHint);
+    connect(list_->model(), &QAbstractItemModel::rowsRemoved, this, &SourceList::updateEmptyHint);
+    updateEmptyHint();
+}
+
+QString SourceList::emptyHintText()
+{
+    return QStringLiteral("Add video files with the Add button on the right, or drop them here.");
+}
+
+void SourceList::updateEmptyHint()
+{
+    hint_->setGeometry(list_->viewport()->rect());
+    hint_->setVisible(list_->topLevelItemCount() == 0);
 }
 
 const SourceEntry* SourceList::entryAt(int row) const
@@ -129,11 +159,12 @@ int SourceList::selectedRow() const
 
 void SourceList::OnButtonaddfile()
 {
-    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), QString(),
+    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), addFolder_,
                                                   AddFilesFilter());
     DebugLog(kLogWarn, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
     if (paths.isEmpty())
         return;
+    addFolder_ = QDir::toNativeSeparators(QFileInfo(paths.front()).absolutePath());
     AddFiles(paths);
 }
 
@@ -303,6 +334,7 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Resize:
+        hint_->setGeometry(list_->viewport()->rect());
         list_->setColumnWidth(0, std::max(0, list_->viewport()->width() - kListMargin));
         list_->doItemsLayout();  // row heights follow the wrapped texts
         return false;

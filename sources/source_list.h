@@ -14,6 +14,7 @@
 #include "sources/source_entry.h"
 #include "sources/video_item_data.h"
 
+class QLabel;
 class QMimeData;
 class QTreeWidget;
 class QWidget;
@@ -43,8 +44,12 @@ public:
 
     void setHooks(SourceListHooks hooks) { hooks_ = std::move(hooks); }
 
-    // Button 1008: the open-file dialog, then every chosen file.
+    // Button 1008 (and Ctrl+O): the open-file dialog, opened in the folder used last, then
+    // every chosen file.
     void OnButtonaddfile();
+    // The folder the add-files dialog opens in; the folder of the last files chosen there.
+    QString addFolder() const { return addFolder_; }
+    void setAddFolder(const QString& folder) { addFolder_ = folder; }
     // Adds files in order under the loading window, then rebuilds the records. Returns the
     // number of rows added.
     int AddFiles(const QStringList& paths);
@@ -68,6 +73,9 @@ public:
     const std::vector<VideoItemData>& items() const { return items_; }
     QString rowText(int row) const;
     QTreeWidget* listWidget() const { return list_; }
+    // The quiet line shown in the empty list.
+    static QString emptyHintText();
+    QLabel* emptyHint() const { return hint_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +85,7 @@ private:
     void swapRows(int k, int j);
     void repaintWindow();
     QStringList droppableFiles(const QMimeData* mime) const;
+    void updateEmptyHint();
 
     QTreeWidget* list_;
     QWidget* mainWindow_;
@@ -86,6 +95,8 @@ private:
     SourceListHooks hooks_;
     std::vector<SourceEntry> entries_;
     std::vector<VideoItemData> items_;
+    QString addFolder_;
+    QLabel* hint_ = nullptr;  // child of the list's viewport
 };
 
 }  // namespace velmora

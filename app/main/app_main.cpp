@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/app_names.h"
 #include "app/app_prompts.h"
 #include "app/button_art.h"
 #include "app/external_files.h"
@@ -20,10 +21,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velmora3GP"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velmora 3GP Video Converter"));
-    // Ties the windows to the menu entry, whose icon the desktop's task switcher shows.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.velmora.Velmora3GP"));
+    velmora::setUpApplicationNames();
 
     const QStringList files =
         velmora::absoluteFileArguments(QApplication::arguments().mid(1), QDir::currentPath());

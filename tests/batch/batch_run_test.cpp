@@ -4,11 +4,13 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
+#include "platform/desktop_notifier.h"
 #include "platform/power_off.h"
 #include "settings/output_settings.h"
 #include "sources/source_list.h"
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/session_bus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +22,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -452,6 +459,169 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
         const QString duration =
             MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
         EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
+    }
+}
+
+TEST_F(BatchRunTest, TheEndIsNotifiedOnlyWhenTheProgramIsNotInFrontAndOffersTheFolder)
+{
+    test::SessionBus bus;
+    QString error;
+    ASSERT_TRUE(bus.start(&error)) << error.toStdString();
+    ASSERT_TRUE(bus.startNotificationServer());
+    DesktopNotifier notifier(bus.connect("program"));
+    run_.setDesktopNotifier(&notifier);
+    QStringList opened;
+    run_.setFolderOpener([&opened](const QString& folder) { opened << folder; });
+    Add({MakeClip("one.avi", 0.4), MakeClip("two.avi", 0.4)});
+    const QString out = dir_.filePath("out") + "/";
+    settings_.outputFolder = out;
+
+    // The user watches the program: no notification; the final message offers the folder,
+    // which the user leaves closed.
+    bool inFront = true;
+    run_.setInFrontCheck([&inFront] { return inFront; });
+    run_.OnBtnStartconvert();
+    EXPECT_TRUE(bus.notifyCalls().empty());
+    EXPECT_EQ(prompts_.offeredActions, QStringList{"Open Folder"});
+    EXPECT_TRUE(opened.isEmpty());
+
+    // The user is elsewhere: the run's end is notified, and "Open Folder" opens the folder.
+    inFront = false;
+    prompts_.takeAction = true;
+    run_.OnBtnStartconvert();
+    const auto calls = bus.notifyCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].summary, "2 files converted");
+    EXPECT_EQ(calls[0].body, out);
+    EXPECT_TRUE(calls[0].actions.contains("open-folder"));
+    EXPECT_EQ(prompts_.offeredActions, QStringList({"Open Folder", "Open Folder"}));
+    EXPECT_EQ(opened, QStringList{out});
+
+    // The launcher's bar went along with both runs and was hidden at the end of each.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto updates = bus.launcherUpdates();
+        return !updates.empty()
+            && !updates.back().properties.value("progress-visible").toBool();
+    }, 5000));
+    int hidden = 0;
+    for (const auto& update : bus.launcherUpdates()) {
+        const double progress = update.properties.value("progress").toDouble();
+        EXPECT_GE(progress, 0.0);
+        EXPECT_LE(progress, 1.0);
+        hidden += update.properties.value("progress-visible").toBool() ? 0 : 1;
+    }
+    EXPECT_EQ(hidden, 2);
+    EXPECT_GT(bus.launcherUpdates().size(), 2u);
+
+    // A failed file is counted in the notification.
+    ASSERT_TRUE(QFile::remove(dir_.filePath("two.avi")));
+    run_.OnBtnStartconvert();
+    ASSERT_EQ(bus.notifyCalls().size(), 2u);
+    EXPECT_EQ(bus.notifyCalls()[1].summary, "1 of 2 files could not be converted");
+}
+
+// The queue line on a real queue of clips of mixed kinds, sizes and lengths (3 min 40 s of
+// video, one clip trimmed): the figure it showed, against the time the run really took from
+// then on. The errors at 10 %,
+// 50 % and 90 % of the queue are reported, not asserted: they depend on the machine's load.
+TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
+{
+    struct Clip {
+        test::ClipKind kind;
+        int width, height;
+        double seconds;
+    };
+    const Clip clips[] = {
+        {test::ClipKind::Avi, 320, 240, 60.0},
+        {test::ClipKind::MpegPs, 352, 288, 12.0},
+        {test::ClipKind::Wmv, 160, 120, 90.0},
+        {test::ClipKind::Mov, 480, 360, 25.0},
+        {test::ClipKind::Rm, 176, 144, 8.0},
+        {test::ClipKind::Asf, 320, 240, 45.0},
+    };
+    QStringList paths;
+    for (size_t i = 0; i < std::size(clips); ++i) {
+        test::ClipSpec clipSpec = test::presetClip(clips[i].kind);
+        if (clips[i].kind != test::ClipKind::Rm) {
+            clipSpec.width = clips[i].width;
+            clipSpec.height = clips[i].height;
+        }
+        clipSpec.durationSec = clips[i].seconds;
+        const QString path = dir_.filePath(QString("mixed%1%2").arg(i).arg(
+            QString::fromStdString(test::clipExtension(clips[i].kind))));
+        std::string error;
+        ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
+        paths << path;
+    }
+    Add(paths);
+    // The first clip converts only 10 ... 50 s.
+    sources_.entryAt(0)->start += 10.0;
+    sources_.entryAt(0)->end = sources_.entryAt(0)->start + 40.0;
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    // CIF: a run long enough for the figure to mean something, most of its time converting.
+    settings_.frameWidth = 352;
+    settings_.frameHeight = 288;
+    settings_.videoBitrate = 256;
+
+    struct Sample {
+        double wall, done, shown;
+    };
+    std::vector<Sample> samples;
+    QStringList lines;
+    QTimer sampler;
+    sampler.setInterval(20);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        const QueueTimeEstimate& q = run_.queueTime();
+        if (q.totalSeconds() > 0)
+            samples.push_back({run_.queueWallSeconds(), q.convertedSeconds() / q.totalSeconds(),
+                q.secondsLeft()});
+    });
+    double endWall = 0;
+    std::vector<double> fileStarts;
+    QObject::connect(&run_, &BatchRun::fileStarted, [&](int, const QString&) {
+        sampler.start();
+        fileStarts.push_back(run_.queueWallSeconds());
+    });
+    QObject::connect(&run_, &BatchRun::fileFinished, [&](int index, int) {
+        lines << progress_.queueText();
+        endWall = run_.queueWallSeconds();
+        std::cout << "[ queue    ] file " << index + 1 << ": " << endWall - fileStarts.back()
+                  << " s\n";
+    });
+
+    run_.OnBtnStartconvert();
+    sampler.stop();
+
+    ASSERT_EQ(run_.lastResults(), std::vector<int>(std::size(clips), 2));
+    // The queue's seconds are the trimmed ranges.
+    EXPECT_NEAR(run_.queueTime().totalSeconds(), 40.0 + 12.0 + 90.0 + 25.0 + 8.0 + 45.0, 0.5);
+    EXPECT_DOUBLE_EQ(run_.queueTime().secondsLeft(), 0.0);
+    ASSERT_EQ(lines.size(), static_cast<int>(std::size(clips)));
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].contains(QRegularExpression(QString::fromUtf8(
+            "^File %1 of 6 \u2014 about \\d\\d:\\d\\d:\\d\\d left for all$").arg(i + 1))))
+            << lines[i].toStdString();
+
+    // The first figure, and the error at each mark: |shown - truth| / truth, where the truth is
+    // the time the run still took after the sample.
+    double firstFigure = -1;
+    for (const Sample& s : samples)
+        if (s.shown >= 0) {
+            firstFigure = s.wall;
+            break;
+        }
+    EXPECT_GE(firstFigure, 0.0) << "no figure was shown";
+    std::cout << "[ queue    ] run " << endWall << " s; first figure at " << firstFigure << " s\n";
+    for (const double mark : {0.10, 0.50, 0.90}) {
+        const auto at = std::find_if(samples.begin(), samples.end(),
+            [mark](const Sample& s) { return s.done >= mark && s.shown >= 0; });
+        ASSERT_NE(at, samples.end()) << "no sample at " << mark;
+        const double truth = endWall - at->wall;
+        const double error = truth > 0 ? std::fabs(at->shown - truth) / truth : 0;
+        std::cout << "[ queue    ] at " << mark * 100 << " %: shown " << at->shown
+                  << " s, truth " << truth << " s, error " << error * 100 << " %\n";
+        RecordProperty(QString("error_at_%1_percent").arg(mark * 100).toStdString(),
+            QString::number(error * 100, 'f', 1).toStdString());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include "platform/app_paths.h"
+#include "platform/ini_file.h"
 #include "settings/output_tables.h"
 #include "tests/support/file_watch.h"
 
@@ -292,6 +293,18 @@ TEST_F(SettingsFileTest, ASaveReplacesTheFileOnceAndKeepsLinesItDoesNotChange)
     EXPECT_EQ(r.outputFolder, s.outputFolder);
     EXPECT_EQ(r.fileNumber, 30000);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Settings.ini"});
+}
+
+TEST_F(SettingsFileTest, TheAddFilesFolderIsKeptOnceUsed)
+{
+    OutputSettings s;
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    EXPECT_EQ(readSettingsFile(path(), 2).addFilesFolder, QString());
+    EXPECT_EQ(ini::readString(path(), "Add Files Folder", "Add Files Folder", "absent"), "absent");
+
+    s.addFilesFolder = QStringLiteral("/home/me/Vid\u00e9os/holiday 2026");
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    EXPECT_EQ(readSettingsFile(path(), 2).addFilesFolder, s.addFilesFolder);
 }
 
 TEST_F(SettingsFileTest, VersionLineFromVersionIniOrBuiltIn)

@@ -27,9 +27,20 @@ public:
             return answerYes ? QMessageBox::Yes : QMessageBox::No;
         return QMessageBox::Ok;
     }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString& filter) override
+    // The message is recorded like any other; the offered action is noted and taken when
+    // takeAction says so.
+    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
+        const QString& action) override
+    {
+        offeredActions << action;
+        message(parent, text, icon, QMessageBox::Ok);
+        return takeAction;
+    }
+    QStringList openFiles(QWidget*, const QString&, const QString& startFolder,
+        const QString& filter) override
     {
         lastFilter = filter;
+        openFolders << startFolder;
         ++openFileCalls;
         return files;
     }
@@ -52,10 +63,13 @@ public:
     QList<QMessageBox::Icon> icons;
     std::function<void(const QString&)> onMessage;
     bool answerYes = true;  // the reply to a Yes/No question
+    QStringList offeredActions;  // one entry per message that offered an action ("Open Folder")
+    bool takeAction = false;     // whether the user chooses that action
 
     QStringList files;  // what the open-file dialog returns; empty: cancelled
     QString lastFilter;
     int openFileCalls = 0;
+    QStringList openFolders;  // the folder each open-file dialog was opened in
 
     QString folder;  // what the folder browser returns; empty: cancelled
     QStringList browseTitles;
