@@ -389,6 +389,7 @@ void OpenInputFile(const char* filename)
                 ic = std::move(again);
         } else {
             details.seek_target = target;
+            details.seek_offset = o.start_time;
         }
     }
     o.start_time = 0;

@@ -24,6 +24,7 @@ struct InputFileDetails {
     std::string name;            // the file the demuxer opened (after the source-script rule)
     std::string local_path;      // that file as a path; empty for standard input
     int64_t seek_target = 0;     // µs in the file's own time, 0 when the input was not positioned
+    int64_t seek_offset = 0;     // the "-ss" that positioned it, µs from the file's start; 0: none
     std::vector<InputStreamSettings> streams;
 };
 

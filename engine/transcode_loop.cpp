@@ -404,6 +404,16 @@ int64_t packetDuration(const InputStreamState& ist, const AVPacket* pkt)
     return duration;
 }
 
+// Where decoded pictures and sound of input `file` start counting (µs of content): the output's
+// "-ss" when one is given; otherwise the input's own "-ss", which positioned the file at a key
+// frame before that time, so that what precedes it is dropped there too and the output does not
+// open on the key frame held still. Copied streams keep the key frame and are not affected.
+int64_t DecodedStart(int file)
+{
+    const int64_t outputStart = Options().start_time;
+    return outputStart != 0 ? outputStart : InputDetails(file).seek_offset;
+}
+
 // Passes a packet of a stream that is only copied to every output it feeds.
 void copyPacket(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
 {
@@ -460,7 +470,6 @@ void emulateInputRate(InputStreamState& ist)
 
 void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
 {
-    const EngineOptions& o = Options();
     InputStreamState& ist = run.inputs[static_cast<size_t>(inputIndex)];
     ist.quality = static_cast<float>(frame->quality);
     const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE
@@ -480,12 +489,13 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
         return;
 
     const int64_t offset = InputOffset(run, ist.file_no);
-    if (o.start_time != 0 && ts + offset < o.start_time)
+    const int64_t start = DecodedStart(ist.file_no);
+    if (start != 0 && ts + offset < start)
         return;
     for (OutputStreamState& ost : run.outputs) {
         if (ost.source_no != inputIndex || !ost.needs_encoding)
             continue;
-        ost.input_time = (ts + offset - o.start_time) / 1e6;
+        ost.input_time = (ts + offset - start) / 1e6;
         EmitVideoFrame(run, ost, ist, picture);
     }
 }
@@ -517,9 +527,10 @@ bool dispatchAudio(TranscodeRun& run, int inputIndex, AVFrame* frame, bool& deco
     const uint8_t* data = ist.samples.data();
     int size = bytes;
     const int64_t offset = InputOffset(run, ist.file_no);
-    if (o.start_time != 0 && ts + offset < o.start_time) {
+    const int64_t start = DecodedStart(ist.file_no);
+    if (start != 0 && ts + offset < start) {
         // Samples before the start are not output; a block that straddles it keeps its tail.
-        const int64_t skip = av_rescale_rnd(o.start_time - (ts + offset), rate, AV_TIME_BASE, AV_ROUND_UP);
+        const int64_t skip = av_rescale_rnd(start - (ts + offset), rate, AV_TIME_BASE, AV_ROUND_UP);
         if (skip >= size / (channels * 2))
             return true;
         data += skip * channels * 2;
@@ -529,7 +540,7 @@ bool dispatchAudio(TranscodeRun& run, int inputIndex, AVFrame* frame, bool& deco
     for (OutputStreamState& ost : run.outputs) {
         if (ost.source_no != inputIndex || !ost.needs_encoding)
             continue;
-        ost.input_time = (ts + offset - o.start_time) / 1e6;
+        ost.input_time = (ts + offset - start) / 1e6;
         EmitAudio(run, ost, ist, data, size);
     }
     return true;

@@ -17,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,19 @@ StreamLengths LengthsOf(const std::string& path)
     return lengths;
 }
 
-// Picture number `index` of the source's video in presentation order, scaled to the output size
-// as 4:2:0.
-bool SourcePicture(const std::string& path, int index, test::Picture& picture)
+// Which source picture to take: the one with this number in presentation order (for clocks that
+// jump, where timestamps do not tell content time), or else the first whose timestamp is at or
+// after `seconds` past the file's start (for files with a gap in their pictures' timestamps).
+struct PictureChoice {
+    int number = -1;
+    double seconds = 0;
+};
+
+PictureChoice Numbered(int number) { return {number, 0}; }
+PictureChoice ShownAt(double seconds) { return {-1, seconds}; }
+
+// The chosen source picture, scaled to the output size as 4:2:0.
+bool SourcePicture(const std::string& path, PictureChoice choice, test::Picture& picture)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
@@ -97,9 +108,15 @@ bool SourcePicture(const std::string& path, int index, test::Picture& picture)
         return false;
     const AVCodec* codec = avcodec_find_decoder(ic->streams[stream]->codecpar->codec_id);
     CodecContextPtr dec(avcodec_alloc_context3(codec));
-    if (!codec || !dec || avcodec_parameters_to_context(dec.get(), ic->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(dec.get(), codec, nullptr) < 0)
+    if (!codec || !dec || avcodec_parameters_to_context(dec.get(), ic->streams[stream]->codecpar) < 0)
         return false;
+    dec->pkt_timebase = ic->streams[stream]->time_base;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return false;
+    const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    // A millisecond early, so that a picture exactly at the time is not lost to rounding.
+    const int64_t wanted = av_rescale_q(fileStart + static_cast<int64_t>(choice.seconds * 1e6) - 1000,
+                                        AV_TIME_BASE_Q, ic->streams[stream]->time_base);
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     int seen = 0;
@@ -117,7 +134,9 @@ bool SourcePicture(const std::string& path, int index, test::Picture& picture)
             }
         }
         while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-            if (seen++ != index) {
+            const int64_t ts = frame->best_effort_timestamp;
+            const bool chosen = choice.number >= 0 ? seen++ == choice.number : ts != AV_NOPTS_VALUE && ts >= wanted;
+            if (!chosen) {
                 av_frame_unref(frame.get());
                 continue;
             }
@@ -151,6 +170,9 @@ struct TimingCase {
 void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr double kTrimLength = 1.6;
+// Measured on these clips (176x144, H.263 at 768 kbit/s): the right picture gives 42-44 dB, the
+// picture before it 14-21 dB, the one five pictures on 12-14 dB. Half the smallest gap:
+constexpr double kNeighbourMarginDb = 10.0;
 
 test::ClipSpec MpegPs(double seconds, double clock)
 {
@@ -179,6 +201,14 @@ test::ClipSpec Jumping(test::ClipSpec clip, double at, double by)
     return clip;
 }
 
+test::ClipSpec Avi(double seconds, int gopSize)
+{
+    test::ClipSpec clip = test::presetClip(test::ClipKind::Avi);
+    clip.durationSec = seconds;
+    clip.gopSize = gopSize;
+    return clip;
+}
+
 test::ClipSpec PhoneClip(double seconds)
 {
     test::ClipSpec clip = test::presetClip(test::ClipKind::Mp4);
@@ -200,6 +230,59 @@ std::vector<TimingCase> Cases()
     };
 }
 
+// The source has a picture every output frame: the first picture of a trim must be the one
+// shown at its start (`atStart`), not the one before it (`before`), nor a later one held still
+// (`later`, five pictures on). Measured on these clips: see the note at kNeighbourMarginDb.
+void ExpectOpensOn(const std::string& source, const std::string& output, PictureChoice atStart,
+                   PictureChoice before, PictureChoice later)
+{
+    test::Picture got, expected, previous, afterwards;
+    ASSERT_TRUE(test::DecodePicture(output, 0, got));
+    ASSERT_TRUE(SourcePicture(source, atStart, expected));
+    ASSERT_TRUE(SourcePicture(source, before, previous));
+    ASSERT_TRUE(SourcePicture(source, later, afterwards));
+    const double psnr = test::LumaPsnr(got, expected);
+    const double beforePsnr = test::LumaPsnr(got, previous);
+    const double laterPsnr = test::LumaPsnr(got, afterwards);
+    testing::Test::RecordProperty("first_picture_psnr", std::to_string(psnr));
+    testing::Test::RecordProperty("picture_before_psnr", std::to_string(beforePsnr));
+    testing::Test::RecordProperty("later_picture_psnr", std::to_string(laterPsnr));
+    std::printf("[ pictures ] first %.1f dB, the one before %.1f dB, five on %.1f dB\n", psnr, beforePsnr, laterPsnr);
+    EXPECT_GT(psnr, 28.0);
+    EXPECT_GT(psnr, beforePsnr + kNeighbourMarginDb) << "opens on the picture before the start";
+    EXPECT_GT(psnr, laterPsnr + kNeighbourMarginDb) << "opens on a later picture";
+}
+
+// Adds the source as the list does and converts [start, end) of it (end < 0: to the end of the
+// list entry) with `threads` decoder threads, as the window's run does. Returns the engine's result.
+int ConvertAsTheWindowDoes(const std::string& source, double start, double end, int threads, const std::string& output)
+{
+    ConversionJob job;
+    MediaFileInfo info;
+    std::memset(&info, 0, sizeof info);
+    EXPECT_TRUE(job.ProbeFile(source.c_str(), &info));
+    const SourceRange range = WholeSourceRange(info);
+    EXPECT_EQ(range.start, 0.0);
+    job.m_dSourceDuration = range.duration;
+    job.m_dStartTime = start;
+    job.m_dEndTime = end < 0 ? range.end : end;
+    job.SetSourcePath(source.c_str());
+    job.SetOutputPath(output.c_str());
+    job.SetFrameSize(kOutputWidth, kOutputHeight);
+    job.m_dFrameRate = kOutputFps;
+    job.m_nVideoBitrate = 768;
+    job.m_nSampleRate = 8000;
+    job.m_nChannels = 1;
+    job.m_nAudioBitrate = 12;
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
+    SetDefaultDecoderThreads(threads);
+    testing::internal::CaptureStderr();
+    const int result = job.Run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, kEngineDone) << err;
+    return result;
+}
+
 class SourceTimingTest : public testing::TestWithParam<TimingCase> {
 protected:
     static void TearDownTestSuite() { SetDefaultDecoderThreads(0); }
@@ -213,34 +296,10 @@ protected:
         return path;
     }
 
-    // Adds the source as the list does and converts [start, end) of it (end < 0: to the end of
-    // the list entry) with `threads` decoder threads.
     std::string Convert(const std::string& source, double start, double end, int threads, const std::string& tag)
     {
-        ConversionJob job;
-        MediaFileInfo info;
-        std::memset(&info, 0, sizeof info);
-        EXPECT_TRUE(job.ProbeFile(source.c_str(), &info));
-        const SourceRange range = WholeSourceRange(info);
-        EXPECT_EQ(range.start, 0.0);
-        job.m_dSourceDuration = range.duration;
-        job.m_dStartTime = start;
-        job.m_dEndTime = end < 0 ? range.end : end;
         const std::string output = test::TestFolder() + "/timing_" + GetParam().name + "_" + tag + ".3gp";
-        job.SetSourcePath(source.c_str());
-        job.SetOutputPath(output.c_str());
-        job.SetFrameSize(kOutputWidth, kOutputHeight);
-        job.m_dFrameRate = kOutputFps;
-        job.m_nVideoBitrate = 768;
-        job.m_nSampleRate = 8000;
-        job.m_nChannels = 1;
-        job.m_nAudioBitrate = 12;
-        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
-        SetDefaultDecoderThreads(threads);
-        testing::internal::CaptureStderr();
-        const int result = job.Run();
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(result, kEngineDone) << err;
+        EXPECT_EQ(ConvertAsTheWindowDoes(source, start, end, threads, output), kEngineDone);
         return output;
     }
 };
@@ -272,23 +331,65 @@ TEST_P(SourceTimingTest, TrimConvertsItsRangeFromThePictureAtItsStart)
     EXPECT_NEAR(out.audio, kTrimLength, kOutputFrame * 1.01) << "audio";
 
     if (!c.clip.variableFrameRate) {
-        // The source has a picture every output frame: the first output picture is the one
-        // shown at the trim point, not a later one held still.
-        const int index = static_cast<int>(std::lround(c.trimStart * c.clip.fpsNum / c.clip.fpsDen));
-        test::Picture expected, later, got;
-        ASSERT_TRUE(SourcePicture(source, index, expected));
-        ASSERT_TRUE(SourcePicture(source, index + 5, later));
-        ASSERT_TRUE(test::DecodePicture(one, 0, got));
-        const double psnr = test::LumaPsnr(got, expected);
-        RecordProperty("first_picture_psnr", std::to_string(psnr));
-        RecordProperty("later_picture_psnr", std::to_string(test::LumaPsnr(got, later)));
-        EXPECT_GT(psnr, 28.0);
-        EXPECT_GT(psnr, test::LumaPsnr(got, later) + 6.0);
+        const int number = static_cast<int>(std::lround(c.trimStart * c.clip.fpsNum / c.clip.fpsDen));
+        ExpectOpensOn(source, one, Numbered(number), Numbered(number - 1), Numbered(number + 5));
     }
 
     const std::string four = Convert(source, c.trimStart, c.trimStart + kTrimLength, 4, "trim_4");
     EXPECT_EQ(test::FileBytes(one), test::FileBytes(four)) << "decoder threads changed the output";
 }
+
+// The first picture of a trim, on AVI sources (whose pictures carry exact timestamps): with key
+// pictures only, where a seek lands on the start itself, and with one key picture every 4 s,
+// where decoding starts 1.2 s before the start and everything up to it must be dropped. Trimmed
+// as the window does (a start before and after the input), and as people write it on the console
+// (one start, before the input only): either way the output opens on the picture at the start and
+// lasts the length asked, rather than holding the key picture still over the gap.
+struct FirstPictureCase {
+    const char* name;
+    int gopSize;
+    bool console;
+};
+
+void PrintTo(const FirstPictureCase& c, std::ostream* out) { *out << c.name; }
+
+class FirstPictureTest : public testing::TestWithParam<FirstPictureCase> {};
+
+TEST_P(FirstPictureTest, ATrimOpensOnThePictureAtItsStart)
+{
+    const FirstPictureCase& c = GetParam();
+    constexpr double kStart = 5.2;
+    const std::string source = test::TestFolder() + "/first_picture_gop" + std::to_string(c.gopSize) + ".avi";
+    std::string error;
+    ASSERT_EQ(test::makeClip(Avi(8, c.gopSize), source, &error), 0) << error;
+    const std::string output = test::TestFolder() + "/first_picture_" + c.name + ".3gp";
+    if (c.console) {
+        const std::string start = std::to_string(kStart), length = std::to_string(kTrimLength);
+        const char* const argv[] = {"velmora-engine", "-ss", start.c_str(), "-i", source.c_str(), "-t", length.c_str(),
+                                    "-s", "176x144", "-r", "25", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-y",
+                                    output.c_str()};
+        testing::internal::CaptureStderr();
+        const int result = EngineMain(static_cast<int>(std::size(argv)), argv);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(result, kEngineDone) << err;
+    } else {
+        ASSERT_EQ(ConvertAsTheWindowDoes(source, kStart, kStart + kTrimLength, 1, output), kEngineDone);
+    }
+
+    const StreamLengths out = LengthsOf(output);
+    EXPECT_NEAR(out.video, kTrimLength, kOutputFrame * 1.01) << "video";
+    EXPECT_NEAR(out.audio, kTrimLength, kOutputFrame * 1.01) << "audio";
+    ExpectOpensOn(source, output, ShownAt(kStart), ShownAt(kStart - kOutputFrame), ShownAt(kStart + 5 * kOutputFrame));
+}
+
+INSTANTIATE_TEST_SUITE_P(Avi, FirstPictureTest,
+                         testing::Values(FirstPictureCase{"intra_only", 1, false},
+                                         FirstPictureCase{"long_gop", 100, false},
+                                         FirstPictureCase{"intra_only_console", 1, true},
+                                         FirstPictureCase{"long_gop_console", 100, true}),
+                         [](const testing::TestParamInfo<FirstPictureCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Clips, SourceTimingTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
