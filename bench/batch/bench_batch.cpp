@@ -4,10 +4,11 @@
 // event pumping after every packet, drawn offscreen), and the same ten through velmora-engine,
 // one process after the other, with the arguments the front end builds. A third side calls the
 // engine in this process with no window at all (the front end's Run, no progress callback, no
-// event pump), which shows what the window itself adds. Each side runs kRounds times,
-// alternating; the best round of each is compared.
+// event pump), which shows what the window itself adds. Each side runs once per round, one after
+// the other, so that the batch path and the bare engine of one round meet the same load; the
+// figure is the median over the rounds of that per-round ratio, with its quartiles as the spread.
 //
-//   build/bin/bench_batch [clip seconds, default 4]
+//   build/bin/bench_batch [clip seconds, default 4] [rounds, default 41]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <cstdio>
 #include <vector>
 
@@ -39,7 +42,37 @@ namespace {
 using namespace velmora;
 
 constexpr int kClips = 10;
-constexpr int kRounds = 5;
+constexpr int kDefaultRounds = 41;
+
+// The value below which a share `q` (0 ... 1) of the values lie, between neighbours.
+double Quantile(std::vector<double> values, double q)
+{
+    std::sort(values.begin(), values.end());
+    const double at = q * static_cast<double>(values.size() - 1);
+    const size_t below = static_cast<size_t>(at);
+    const size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
+}
+
+// Middle half of the values around their median, as a share of the median in %: how much the
+// rounds themselves vary.
+double SpreadPercent(const std::vector<double>& values)
+{
+    return (Quantile(values, 0.75) - Quantile(values, 0.25)) / Quantile(values, 0.5) * 100.0;
+}
+
+// Where the median of the values' distribution lies with 95 % confidence: the order statistics
+// n/2 -+ 0.98 sqrt(n) (no assumption about the distribution's shape). It narrows as rounds are
+// added; a figure means something against a limit once this interval is narrower than the limit.
+std::pair<double, double> MedianInterval(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const double n = static_cast<double>(values.size());
+    const double half = 0.98 * std::sqrt(n);
+    const size_t low = static_cast<size_t>(std::max(0.0, std::floor(n / 2 - half)));
+    const size_t high = static_cast<size_t>(std::min(n - 1, std::ceil(n / 2 + half)));
+    return {values[low], values[high]};
+}
 
 // Nobody at the keyboard: every question is answered with OK.
 class SilentPrompts : public Prompts {
@@ -92,6 +125,7 @@ int main(int argc, char** argv)
     qputenv("MJPEG_VERBOSITY", "-1");
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 4.0;
+    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : kDefaultRounds;
     const QString engine = QCoreApplication::applicationDirPath() + "/velmora-engine";
 
     QTemporaryDir dir;
@@ -133,7 +167,7 @@ int main(int argc, char** argv)
     sources.AddFiles(clips);
 
     std::vector<double> batchMs, engineMs, bareMs, probeMs;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         sources.GetSourceInformation();  // what the batch run's first step costs
@@ -190,28 +224,27 @@ int main(int argc, char** argv)
                     engineMs.back(),
                     static_cast<long long>(FolderBytes(dir.filePath(QString("engine%1").arg(round)))));
     }
-    const double batch = *std::min_element(batchMs.begin(), batchMs.end());
-    const double console = *std::min_element(engineMs.begin(), engineMs.end());
-    std::printf("%d clips of %.1f s, 320x240 -> 176x144 H.263 + AMR-NB\n", kClips, seconds);
-    std::printf("best batch path:     %.0f ms\n", batch);
-    const double bare = *std::min_element(bareMs.begin(), bareMs.end());
-    std::printf("of which probing the list again: %.0f ms\n",
-                *std::min_element(probeMs.begin(), probeMs.end()));
-    std::printf("best velmora-engine: %.0f ms\n", console);
-    std::printf("best engine in-process without window: %.0f ms\n", bare);
-    // The spread of a side: how far its slowest round lies above its best, which any difference
-    // must exceed to mean something.
-    auto spread = [](const std::vector<double>& ms) {
-        const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
-        return (*high / *low - 1.0) * 100.0;
-    };
-    std::printf("spread over %d rounds: batch path %.1f %%, bare engine %.1f %%, velmora-engine %.1f %%\n",
-                kRounds, spread(batchMs), spread(bareMs), spread(engineMs));
+    std::vector<double> batchOverBare, batchOverConsole;
+    for (size_t i = 0; i < batchMs.size(); ++i) {
+        batchOverBare.push_back(batchMs[i] / bareMs[i]);
+        batchOverConsole.push_back(batchMs[i] / engineMs[i]);
+    }
+    auto percent = [](double ratio) { return (ratio - 1.0) * 100.0; };
+    std::printf("%d clips of %.1f s, 320x240 -> 176x144 H.263 + AMR-NB, %d rounds\n", kClips, seconds, rounds);
+    std::printf("median batch path:     %.0f ms\n", Quantile(batchMs, 0.5));
+    std::printf("of which probing the list again: %.0f ms\n", Quantile(probeMs, 0.5));
+    std::printf("median velmora-engine: %.0f ms\n", Quantile(engineMs, 0.5));
+    std::printf("median engine in-process without window: %.0f ms\n", Quantile(bareMs, 0.5));
+    std::printf("spread (middle half of the rounds): batch path %.1f %%, bare engine %.1f %%, velmora-engine "
+                "%.1f %%, batch/bare per round %.1f %%\n",
+                SpreadPercent(batchMs), SpreadPercent(bareMs), SpreadPercent(engineMs), SpreadPercent(batchOverBare));
     std::printf("batch path against velmora-engine one after another: %+.1f %% (process start-up not paid "
                 "in process)\n",
-                (batch / console - 1.0) * 100.0);
-    std::printf("batch path against the bare engine in this process: %+.1f %% (limit +5 %%)\n",
-                (batch / bare - 1.0) * 100.0);
+                percent(Quantile(batchOverConsole, 0.5)));
+    const auto [low, high] = MedianInterval(batchOverBare);
+    std::printf("batch path against the bare engine in this process: %+.1f %% (95 %% interval of the median "
+                "%+.1f %% .. %+.1f %%, %.1f points wide; limit +5 %%)\n",
+                percent(Quantile(batchOverBare, 0.5)), percent(low), percent(high), (high - low) * 100.0);
     setPrompts(nullptr);
     setPowerOff(nullptr);
     return 0;
