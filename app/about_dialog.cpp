@@ -9,14 +9,12 @@
 
 namespace velmora {
 
-AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::AboutDialog>())
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutDialog>())
 {
     // Before the controls exist, so that every one of them inherits it.
     applyDialogFont(this);
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSkinName(this, "GenDialog");
 
     m_ui->appIconLabel->setPixmap(appIcon().pixmap(32, 32));

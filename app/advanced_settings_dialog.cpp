@@ -15,31 +15,25 @@ namespace {
 constexpr int kFileNumberMax = 99999;
 }  // namespace
 
-AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, bool shutDown,
-    QWidget* parent)
-    : QDialog(parent),
-      m_ui(std::make_unique<Ui::AdvancedSettingsDialog>()),
-      m_twoPass(twoPass),
-      m_fileNumber(fileNumber),
-      m_shutDown(shutDown)
+AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, bool shutDown, QWidget* parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AdvancedSettingsDialog>()), m_twoPass(twoPass),
+      m_fileNumber(fileNumber), m_shutDown(shutDown)
 {
     // Before the controls exist, so that every one of them inherits it.
     applyDialogFont(this);
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSkinName(this, "GenDialog");
     // Typing is held to five characters; a larger number set from outside still shows whole.
-    m_ui->fileNumberEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral(".{0,5}")), m_ui->fileNumberEdit));
+    m_ui->fileNumberEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(".{0,5}")), m_ui->fileNumberEdit));
     m_ui->twoPassCheck->setChecked(m_twoPass);
     m_ui->fileNumberEdit->setText(QString::asprintf("%05d", m_fileNumber));
     m_ui->shutdownCheck->setChecked(m_shutDown);
 
-    m_ui->sizeLimitEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,7}")), m_ui->sizeLimitEdit));
-    connect(m_ui->sizeLimitBox, &QComboBox::activated, this,
-        &AdvancedSettingsDialog::showSizeLimitChoice);
+    m_ui->sizeLimitEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), m_ui->sizeLimitEdit));
+    connect(m_ui->sizeLimitBox, &QComboBox::activated, this, &AdvancedSettingsDialog::showSizeLimitChoice);
     setSizeLimitKb(0);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &AdvancedSettingsDialog::OnOK);
@@ -75,14 +69,12 @@ void AdvancedSettingsDialog::OnOK()
     bool isInteger = false;
     const int number = m_ui->fileNumberEdit->text().trimmed().toInt(&isInteger);
     if (!isInteger) {
-        prompts().message(this, QStringLiteral("Please enter an integer."),
-            QMessageBox::Warning, QMessageBox::Ok);
+        prompts().message(this, QStringLiteral("Please enter an integer."), QMessageBox::Warning, QMessageBox::Ok);
         m_ui->fileNumberEdit->setFocus();
         return;
     }
     if (number < 0 || number > kFileNumberMax) {
-        prompts().message(this,
-            QStringLiteral("Please enter an integer between 0 and %1.").arg(kFileNumberMax),
+        prompts().message(this, QStringLiteral("Please enter an integer between 0 and %1.").arg(kFileNumberMax),
             QMessageBox::Warning, QMessageBox::Ok);
         m_ui->fileNumberEdit->setFocus();
         return;
@@ -94,8 +86,7 @@ void AdvancedSettingsDialog::OnOK()
         sizeLimitKb = m_ui->sizeLimitEdit->text().trimmed().toInt(&isNumber);
         if (!isNumber || sizeLimitKb < 1 || sizeLimitKb > kMaxSizeLimitKb) {
             prompts().message(this,
-                QStringLiteral("Please enter a size limit between 1 and %1 KB.")
-                    .arg(kMaxSizeLimitKb),
+                QStringLiteral("Please enter a size limit between 1 and %1 KB.").arg(kMaxSizeLimitKb),
                 QMessageBox::Warning, QMessageBox::Ok);
             m_ui->sizeLimitEdit->setFocus();
             return;

@@ -56,9 +56,8 @@ QImage renderArt(const QString& name, QSize size, ArtLook look)
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
-    const qreal ratio = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-        ? qGuiApp->devicePixelRatio()
-        : 1.0;
+    const qreal ratio =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? qGuiApp->devicePixelRatio() : 1.0;
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(ratio);

@@ -7,14 +7,12 @@
 
 namespace velmora {
 
-DecoderDialog::DecoderDialog(QWidget* parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui::DecoderDialog>())
+DecoderDialog::DecoderDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::DecoderDialog>())
 {
     // Before the controls exist, so that every one of them inherits it.
     applyDialogFont(this);
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSkinName(this, "GenDialog");
     m_ui->decoderLink->Attach();
     // The link keeps its text; what it opens comes from the links file.

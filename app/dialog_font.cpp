@@ -12,8 +12,7 @@ void applyDialogFont(QWidget* window)
     // One family, the first one installed: a single family name is what child widgets inherit
     // reliably through nested containers.
     static const QString family = [] {
-        for (const char* candidate :
-            {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}) {
+        for (const char* candidate : {"Tahoma", "DejaVu Sans Condensed", "Liberation Sans Narrow", "DejaVu Sans"}) {
             if (QFontDatabase::hasFamily(QString::fromLatin1(candidate)))
                 return QString::fromLatin1(candidate);
         }

@@ -45,23 +45,21 @@ void setStateArt(CImageButton* button, const char* art, int side, QColor key)
 {
     const QString name = QString::fromLatin1(art);
     const QSize size(side, side);
-    button->SetStateBitmaps(renderArt(name, size, ArtLook::Hover), key,
-        renderArt(name, size, ArtLook::Normal), key, renderArt(name, size, ArtLook::Pressed), key);
+    button->SetStateBitmaps(renderArt(name, size, ArtLook::Hover), key, renderArt(name, size, ArtLook::Normal), key,
+        renderArt(name, size, ArtLook::Pressed), key);
 }
 
 }  // namespace
 
 MainDialog::MainDialog(QWidget* parent)
-    : QDialog(parent),
-      m_ui(std::make_unique<Ui::MainDialog>()),
-      m_powerGuard(std::make_unique<SleepInhibitor>())
+    : QDialog(parent), m_ui(std::make_unique<Ui::MainDialog>()), m_powerGuard(std::make_unique<SleepInhibitor>())
 {
     initArtResources();
     // Before the controls exist, so that every one of them inherits it.
     applyDialogFont(this);
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setSkinName(this, "MainDialog");
     setWindowIcon(appIcon());
 
@@ -224,8 +222,7 @@ void MainDialog::setUpSourcesAndBatch()
     hooks.closePreview = [this] { m_preview->ClosePreview(); };
     m_sourceList->setHooks(std::move(hooks));
     m_sourceList->setAddFolder(m_settings.addFilesFolder);
-    m_batchRun = std::make_unique<BatchRun>(this, *m_sourceList, m_settings, *m_job,
-        *m_progressWindow);
+    m_batchRun = std::make_unique<BatchRun>(this, *m_sourceList, m_settings, *m_job, *m_progressWindow);
     m_batchRun->setClosePreview([this] { m_preview->ClosePreview(); });
     m_notifier = std::make_unique<DesktopNotifier>();
     m_batchRun->setDesktopNotifier(m_notifier.get());
@@ -243,10 +240,8 @@ void MainDialog::setUpSourcesAndBatch()
     auto* openKey = new QShortcut(QKeySequence::Open, this);
     openKey->setContext(Qt::WindowShortcut);
     connect(openKey, &QShortcut::activated, list, &SourceList::OnButtonaddfile);
-    connect(m_outputPanel.get(), &OutputPanel::listTextNeedsRefresh, list,
-        &SourceList::RefreshListText);
-    connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(),
-        &BatchRun::OnBtnStartconvert);
+    connect(m_outputPanel.get(), &OutputPanel::listTextNeedsRefresh, list, &SourceList::RefreshListText);
+    connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(), &BatchRun::OnBtnStartconvert);
     connect(m_batchRun.get(), &BatchRun::runFinished, this, [this] {
         if (m_closeRequested)
             reject();
@@ -271,8 +266,8 @@ void MainDialog::setUpPreview()
     };
     m_preview = std::make_unique<PreviewPlayer>(controls, std::move(list));
     const QSize side(22, 22);
-    m_preview->SetButtonImages(renderArt(QStringLiteral("play"), side),
-        renderArt(QStringLiteral("pause"), side), kMagenta);
+    m_preview->SetButtonImages(
+        renderArt(QStringLiteral("play"), side), renderArt(QStringLiteral("pause"), side), kMagenta);
     m_preview->SetUpControls();
 
     connect(m_ui->editMovieButton, &QPushButton::clicked, this, &MainDialog::OnEditMovie);
@@ -312,8 +307,7 @@ void MainDialog::OnHome()
 
 void MainDialog::OnAdvancedSettings()
 {
-    AdvancedSettingsDialog dialog(m_settings.twoPass, m_settings.fileNumber, m_settings.shutDown,
-        this);
+    AdvancedSettingsDialog dialog(m_settings.twoPass, m_settings.fileNumber, m_settings.shutDown, this);
     dialog.setSizeLimitKb(m_settings.sizeLimitKb);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -336,8 +330,7 @@ void MainDialog::CloseByRequest()
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog && dialog != this && dialog != m_progressWindow.get() && dialog->isVisible()
-            && dialog->isModal())
+        if (dialog && dialog != this && dialog != m_progressWindow.get() && dialog->isVisible() && dialog->isModal())
             dialog->reject();
     }
     m_batchRun->StopRun();
@@ -352,11 +345,8 @@ void MainDialog::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Escape:
-    case Qt::Key_F1:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_F1: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 

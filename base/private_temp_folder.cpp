@@ -85,7 +85,7 @@ public:
     ~ProcessFolders()
     {
         if (m_owner != getpid())
-            return;   // a forked child leaves its parent's folders alone
+            return;  // a forked child leaves its parent's folders alone
         std::error_code error;
         for (const std::string& folder : m_folders)
             std::filesystem::remove_all(folder, error);

@@ -53,10 +53,9 @@ bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 
 }  // namespace
 
-BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
-    ConversionJob& job, ProgressWindow& progress, QObject* parent)
-    : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job),
-      progress_(progress),
+BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings, ConversionJob& job,
+    ProgressWindow& progress, QObject* parent)
+    : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job), progress_(progress),
       openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); })
 {
     connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
@@ -85,12 +84,10 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
     auto* self = static_cast<BatchRun*>(context);
     if (!self || !record)
         return 0;
-    const ProgressLine line =
-        FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
+    const ProgressLine line = FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
     self->progress_.Update(line.percent, line.text);
     if (self->settings_.frameRate > 0)
-        self->queue_.Report(self->currentIndex_,
-            static_cast<double>(record->frames_out) / self->settings_.frameRate,
+        self->queue_.Report(self->currentIndex_, static_cast<double>(record->frames_out) / self->settings_.frameRate,
             self->queueWallSeconds());
     self->ShowQueueLine();
     return 0;
@@ -98,8 +95,7 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
 
 void BatchRun::ShowQueueLine()
 {
-    progress_.UpdateQueue(
-        FormatQueueLine(currentIndex_ + 1, queue_.fileCount(), queue_.secondsLeft()));
+    progress_.UpdateQueue(FormatQueueLine(currentIndex_ + 1, queue_.fileCount(), queue_.secondsLeft()));
     if (notifier_ && queue_.totalSeconds() > 0)
         notifier_->setLauncherProgress(queue_.convertedSeconds() / queue_.totalSeconds());
 }
@@ -117,12 +113,9 @@ void BatchRun::NotifyRunEnded(int total, int failed, const QString& folder)
     if (!notifier_)
         return;
     const QString summary = failed == 0
-        ? (total == 1 ? QStringLiteral("1 file converted")
-                      : QStringLiteral("%1 files converted").arg(total))
+        ? (total == 1 ? QStringLiteral("1 file converted") : QStringLiteral("%1 files converted").arg(total))
         : (failed == total ? QStringLiteral("No file could be converted")
-                           : QStringLiteral("%1 of %2 files could not be converted")
-                                 .arg(failed)
-                                 .arg(total));
+                           : QStringLiteral("%1 of %2 files could not be converted").arg(failed).arg(total));
     notifier_->notifyRunEnded(summary, folder, folder);
 }
 
@@ -180,8 +173,8 @@ void BatchRun::OnBtnStartconvert()
 
     QString folder = settings_.outputFolder;
     if (folder.isEmpty()) {
-        prompts().message(mainWindow_, QStringLiteral("Please select a temp folder!"),
-                          QMessageBox::Warning, QMessageBox::Ok);
+        prompts().message(
+            mainWindow_, QStringLiteral("Please select a temp folder!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (!IsSeparator(folder.back())) {
@@ -194,9 +187,8 @@ void BatchRun::OnBtnStartconvert()
 
     CreateFolderPath(folder);
     if (CheckFolder(folder) != 2) {
-        prompts().message(mainWindow_,
-                          QString::asprintf("%s is not a valid folder!", qUtf8Printable(folder)),
-                          QMessageBox::Warning, QMessageBox::Ok);
+        prompts().message(mainWindow_, QString::asprintf("%s is not a valid folder!", qUtf8Printable(folder)),
+            QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (closePreview_)
@@ -224,15 +216,15 @@ void BatchRun::OnBtnStartconvert()
         const VideoItemData& record = records[i];
         currentIndex_ = static_cast<int>(i);
         if (refused[i] == FailureReason::kOverwritesSource) {
-            DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted",
-                     qUtf8Printable(record.outputPath));
+            DebugLog(
+                kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
             failures.push_back({record.sourcePath, FailureReason::kOverwritesSource, QString()});
             queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
         if (refused[i] == FailureReason::kOutputTaken) {
-            DebugLog(kLogWarn, "Output %s is already written by this run; not converted",
-                     qUtf8Printable(record.outputPath));
+            DebugLog(
+                kLogWarn, "Output %s is already written by this run; not converted", qUtf8Printable(record.outputPath));
             failures.push_back({record.sourcePath, FailureReason::kOutputTaken, QString()});
             queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
@@ -255,8 +247,7 @@ void BatchRun::OnBtnStartconvert()
             if (!plan.fits) {
                 const QString smallest = QString::fromStdString(LimitText(plan.smallestLimitBytes));
                 DebugLog(kLogWarn, "%s cannot fit %s; the smallest limit it could meet is %s",
-                         qUtf8Printable(record.sourcePath), qUtf8Printable(limit),
-                         qUtf8Printable(smallest));
+                    qUtf8Printable(record.sourcePath), qUtf8Printable(limit), qUtf8Printable(smallest));
                 results_[i] = -1;
                 failures.push_back({record.sourcePath, FailureReason::kCannotFitLimit,
                     QStringLiteral("too long for %1 even at the smallest size, frame rate and "
@@ -264,14 +255,11 @@ void BatchRun::OnBtnStartconvert()
                         .arg(limit, smallest)});
                 continue;
             }
-            DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath),
-                     DescribeSizePlan(plan).c_str());
+            DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
         }
-        runFrameTotal_ = FrameTotal(record.start, record.end,
-                                    planned ? plan.frameRate : settings_.frameRate);
+        runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
 
-        progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath),
-                       ProgressWindow::kStopMode);
+        progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
         ShowQueueLine();
         runClock_.start();
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
@@ -286,16 +274,14 @@ void BatchRun::OnBtnStartconvert()
         progress_.Close();
         retries_[i] = outcome.retries;
         if (planned)
-            DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries",
-                     qUtf8Printable(record.sourcePath), static_cast<long long>(outcome.bytes),
-                     outcome.videoKbps, outcome.retries);
+            DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),
+                static_cast<long long>(outcome.bytes), outcome.videoKbps, outcome.retries);
 
         results_[i] = outcome.overLimit ? 0 : result;
         emit fileFinished(static_cast<int>(i), results_[i]);
         if (outcome.overLimit) {
             // The file was removed: nothing over the limit is left behind.
-            DebugLog(kLogWarn, "%s stays over the size limit; not kept",
-                     qUtf8Printable(record.sourcePath));
+            DebugLog(kLogWarn, "%s stays over the size limit; not kept", qUtf8Printable(record.sourcePath));
             failures.push_back({record.sourcePath, FailureReason::kOverLimit,
                 QStringLiteral("still over %1 after %2 tries at lower rates; no file kept")
                     .arg(QString::fromStdString(LimitText(plan.limitBytes)))
@@ -313,8 +299,7 @@ void BatchRun::OnBtnStartconvert()
     if (runStopped_) {
         // The program is closing: no shut-down of the computer, no notification and no box that
         // waits for a person who may be gone.
-        DebugLog(kLogWarn, "Run stopped; %d file(s) not converted",
-                 static_cast<int>(failures.size()));
+        DebugLog(kLogWarn, "Run stopped; %d file(s) not converted", static_cast<int>(failures.size()));
     } else {
         if (!inFront)
             NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
@@ -333,13 +318,11 @@ void BatchRun::OnBtnStartconvert()
     emit runFinished();
 }
 
-void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total,
-    const QString& folder)
+void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder)
 {
     const int count = static_cast<int>(failures.size());
-    QString text = count == total
-        ? QStringLiteral("No file could be converted:\n")
-        : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
+    QString text = count == total ? QStringLiteral("No file could be converted:\n")
+                                  : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     for (const Failure& failure : failures) {
         text += QLatin1Char('\n') + failure.path;
         if (failure.reason == FailureReason::kOverwritesSource)
@@ -354,8 +337,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total,
         return;
     }
     // Some files did convert: their folder is one click away.
-    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning,
-            QStringLiteral("Open Folder")))
+    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning, QStringLiteral("Open Folder")))
         openFolder_(folder);
 }
 

@@ -31,8 +31,8 @@ class BatchRun : public QObject {
 public:
     // Everything belongs to the main window and outlives this object. The progress window's
     // stop requests are connected to StopConvert here.
-    BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings,
-        ConversionJob& job, ProgressWindow& progress, QObject* parent = nullptr);
+    BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings, ConversionJob& job,
+        ProgressWindow& progress, QObject* parent = nullptr);
     ~BatchRun() override;
 
     // Closes the preview before a run so that no source file is held open.
@@ -89,18 +89,15 @@ signals:
 
 private:
     // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
-    enum class FailureReason {
-        kConversionFailed, kOverwritesSource, kOutputTaken, kCannotFitLimit, kOverLimit
-    };
+    enum class FailureReason { kConversionFailed, kOverwritesSource, kOutputTaken, kCannotFitLimit, kOverLimit };
     struct Failure {
         QString path;
         FailureReason reason;
-        QString detail;   // the limit and what it would take, for the two limit reasons
+        QString detail;  // the limit and what it would take, for the two limit reasons
     };
     bool OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const;
     // For each record, why it must not be converted, or nothing.
-    std::vector<std::optional<FailureReason>> RefusedRecords(
-        const std::vector<VideoItemData>& records) const;
+    std::vector<std::optional<FailureReason>> RefusedRecords(const std::vector<VideoItemData>& records) const;
     void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);
     bool ProgramInFront() const;
     void ShowQueueLine();

@@ -81,7 +81,7 @@ int isEnoughFreeSpace(const QString& folder, int requiredMb, QWidget* parent)
     const auto answer = prompts().message(parent,
         QString::asprintf("The output folder does not have enough free space %dMb,\n"
                           "Do you want to continue?",
-                          requiredMb),
+            requiredMb),
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         DebugLog(kLogWarn, "Return 1 , in isEnoughFreeSpace");

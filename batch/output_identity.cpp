@@ -28,8 +28,7 @@ QString swappedCase(const QString& name)
 
 SameFileJudge::SameFileJudge(CaseTest caseInsensitive)
     : caseTest_(caseInsensitive ? std::move(caseInsensitive) : CaseTest(&FolderIgnoresCase))
-{
-}
+{}
 
 std::string SameFileJudge::resolvedFolder(const QString& path)
 {

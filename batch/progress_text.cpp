@@ -33,28 +33,22 @@ ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameT
     }
 
     const double fraction = static_cast<double>(framesOut) / frameTotal;
-    const QString total = fraction > 0
-        ? FormatHms(ClampSeconds(static_cast<double>(elapsedMs) / fraction * 0.001))
-        : QStringLiteral("--:--:--");
+    const QString total = fraction > 0 ? FormatHms(ClampSeconds(static_cast<double>(elapsedMs) / fraction * 0.001))
+                                       : QStringLiteral("--:--:--");
     const double percent = fraction * 100.0;
     // QString::asprintf formats numbers in the C locale, whatever the user's locale.
-    line.text = QString::asprintf("Total time:%s; Elapsed Time:%s; Finished %.2f%%;",
-                                  qUtf8Printable(total), qUtf8Printable(elapsed), percent)
+    line.text = QString::asprintf(
+        "Total time:%s; Elapsed Time:%s; Finished %.2f%%;", qUtf8Printable(total), qUtf8Printable(elapsed), percent)
                     .left(kMaxProgressText);
-    line.percent = percent >= INT_MAX ? INT_MAX : percent <= INT_MIN ? INT_MIN
-                                                                     : static_cast<int>(percent);
+    line.percent = percent >= INT_MAX ? INT_MAX : percent <= INT_MIN ? INT_MIN : static_cast<int>(percent);
     return line;
 }
 
 QString FormatQueueLine(int fileNumber, int fileCount, double secondsLeft)
 {
-    const QString left = secondsLeft < 0
-        ? QStringLiteral("--:--:--")
-        : FormatHms(ClampSeconds(std::round(secondsLeft)));
-    return QStringLiteral("File %1 of %2 \u2014 about %3 left for all")
-        .arg(fileNumber)
-        .arg(fileCount)
-        .arg(left);
+    const QString left =
+        secondsLeft < 0 ? QStringLiteral("--:--:--") : FormatHms(ClampSeconds(std::round(secondsLeft)));
+    return QStringLiteral("File %1 of %2 \u2014 about %3 left for all").arg(fileNumber).arg(fileCount).arg(left);
 }
 
 }  // namespace velmora

@@ -9,13 +9,12 @@
 
 namespace velmora {
 
-ProgressWindow::ProgressWindow(QWidget* mainWindow)
-    : QDialog(mainWindow), ui_(std::make_unique<Ui::ProgressWindow>())
+ProgressWindow::ProgressWindow(QWidget* mainWindow) : QDialog(mainWindow), ui_(std::make_unique<Ui::ProgressWindow>())
 {
     ui_->setupUi(this);
     // Caption, system menu and close box only: the window keeps its size.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
     // Dressed like every other dialog of the program when the skin is loaded.
     setProperty("skin", QStringLiteral("GenDialog"));
@@ -54,8 +53,7 @@ void ProgressWindow::Reset()
 void ProgressWindow::Update(int percent, const QString& text)
 {
     // Beyond the range the bar would ignore the value; past 100 % it simply stays full.
-    ui_->progressBar->setValue(std::clamp(percent, ui_->progressBar->minimum(),
-                                          ui_->progressBar->maximum()));
+    ui_->progressBar->setValue(std::clamp(percent, ui_->progressBar->minimum(), ui_->progressBar->maximum()));
     ui_->timesLabel->setText(text);
 }
 

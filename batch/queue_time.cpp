@@ -6,8 +6,7 @@
 namespace velmora {
 
 QueueTimeEstimate::QueueTimeEstimate(std::vector<double> fileSeconds)
-    : fileSeconds_(std::move(fileSeconds)), done_(fileSeconds_.size(), 0.0),
-      ended_(fileSeconds_.size(), false)
+    : fileSeconds_(std::move(fileSeconds)), done_(fileSeconds_.size(), 0.0), ended_(fileSeconds_.size(), false)
 {
     for (double& seconds : fileSeconds_) {
         if (!(seconds > 0))  // also a NaN from a probe that found nothing
@@ -22,8 +21,7 @@ void QueueTimeEstimate::Report(int index, double secondsDone, double wallSeconds
         return;
     currentFile_ = index;
     // A source may give more than its range promised; the range is all that was ever to do.
-    const double done = std::clamp(std::isfinite(secondsDone) ? secondsDone : 0.0, 0.0,
-                                   fileSeconds_[index]);
+    const double done = std::clamp(std::isfinite(secondsDone) ? secondsDone : 0.0, 0.0, fileSeconds_[index]);
     if (done > done_[index]) {
         convertedSeconds_ += done - done_[index];
         done_[index] = done;

@@ -22,15 +22,15 @@ std::vector<uint8_t> g_silenceBuffer;    // grown as needed, kept for the proces
 bool isS16Interleaved(const AVCodecContext* enc)
 {
     return enc->sample_fmt == AV_SAMPLE_FMT_S16 ||
-           (enc->sample_fmt == AV_SAMPLE_FMT_S16P && enc->ch_layout.nb_channels == 1);
+        (enc->sample_fmt == AV_SAMPLE_FMT_S16P && enc->ch_layout.nb_channels == 1);
 }
 
 // Whether samples of the input (16-bit interleaved, inRate, inChannels) need the resampler to
 // reach the encoder.
 bool needsResampler(const AVCodecContext* enc, int inRate, int inChannels)
 {
-    return inRate != enc->sample_rate || inChannels != enc->ch_layout.nb_channels ||
-           Options().audio_sync_method > 1 || !isS16Interleaved(enc);
+    return inRate != enc->sample_rate || inChannels != enc->ch_layout.nb_channels || Options().audio_sync_method > 1 ||
+        !isS16Interleaved(enc);
 }
 
 bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
@@ -43,7 +43,7 @@ bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
         av_channel_layout_default(&inLayout, ist.seen_channels);
     SwrContext* swr = nullptr;
     int rc = swr_alloc_set_opts2(&swr, &ost.enc->ch_layout, ost.enc->sample_fmt, ost.enc->sample_rate, &inLayout,
-                                 AV_SAMPLE_FMT_S16, ist.seen_sample_rate, 0, nullptr);
+        AV_SAMPLE_FMT_S16, ist.seen_sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     ost.audio_resampler.reset(swr);
     if (rc < 0 || swr_init(swr) < 0) {
@@ -92,8 +92,8 @@ void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
     AVAudioFifo* fifo = ost.sample_fifo.get();
     const bool fixedFrames = enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     const int64_t limit = o.recording_time > 0
-                              ? av_rescale_rnd(o.recording_time, enc->sample_rate, AV_TIME_BASE, AV_ROUND_UP)
-                              : INT64_MAX;
+        ? av_rescale_rnd(o.recording_time, enc->sample_rate, AV_TIME_BASE, AV_ROUND_UP)
+        : INT64_MAX;
     for (;;) {
         const int queued = av_audio_fifo_size(fifo);
         const int take = fixedFrames ? enc->frame_size : queued;
@@ -180,7 +180,7 @@ int DecodedToS16(InputStreamState& ist, const AVFrame* frame)
         SwrContext* swr = nullptr;
         ist.to_s16.reset();
         if (swr_alloc_set_opts2(&swr, &ist.samples_layout.layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
-                                &ist.samples_layout.layout, format, frame->sample_rate, 0, nullptr) < 0) {
+                &ist.samples_layout.layout, format, frame->sample_rate, 0, nullptr) < 0) {
             swr_free(&swr);
             return -1;
         }
@@ -195,7 +195,7 @@ int DecodedToS16(InputStreamState& ist, const AVFrame* frame)
     }
     uint8_t* out = ist.samples.data();
     const int got = swr_convert(ist.to_s16.get(), &out, frame->nb_samples,
-                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+        const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     return got < 0 ? -1 : got * channels * 2;
 }
 
@@ -280,7 +280,7 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                 const int compensation = std::clamp(static_cast<int>(delta), -o.audio_sync_method, o.audio_sync_method);
                 if (o.verbose > 2)
                     std::fprintf(stderr, "compensating audio timestamp drift:%f compensation:%d in:%d\n", delta,
-                                 compensation, encRate);
+                        compensation, encRate);
                 swr_set_compensation(ost.audio_resampler.get(), compensation, encRate);
             }
         }

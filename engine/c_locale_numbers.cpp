@@ -37,7 +37,7 @@ int ParseLeadingInt(const char* text)
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + (*p - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;   // saturate, keep scanning digits
+            value = static_cast<long long>(INT_MAX) + 1;  // saturate, keep scanning digits
     }
     if (negative)
         value = -value;
@@ -74,7 +74,7 @@ float ParseLeadingFloat(const char* text)
         return value == HUGE_VAL ? HUGE_VALF : FLT_MAX;
     if (value < -FLT_MAX)
         return value == -HUGE_VAL ? -HUGE_VALF : -FLT_MAX;
-    return static_cast<float>(value);   // also NaN, which a float holds
+    return static_cast<float>(value);  // also NaN, which a float holds
 }
 
 int SaturatedInt(double value)

@@ -62,23 +62,10 @@ void ArgumentList::Clear()
 // ---- ConversionJobBase
 
 ConversionJobBase::ConversionJobBase()
-    : m_bUseSourceDirectly(false),
-      m_szVideoCodec{},
-      m_nSampleRate(0),
-      m_nWidth(0),
-      m_nHeight(0),
-      m_dFrameRate(0),
-      m_nVideoBitrate(0),
-      m_nAudioBitrate(0),
-      m_nVolume(100),
-      m_dStartTime(0),
-      m_dEndTime(0),
-      m_bFixAspect(false),
-      m_bTwoPass(false),
-      m_nChannels(0),
-      m_dSourceDuration(0)
-{
-}
+    : m_bUseSourceDirectly(false), m_szVideoCodec{}, m_nSampleRate(0), m_nWidth(0), m_nHeight(0), m_dFrameRate(0),
+      m_nVideoBitrate(0), m_nAudioBitrate(0), m_nVolume(100), m_dStartTime(0), m_dEndTime(0), m_bFixAspect(false),
+      m_bTwoPass(false), m_nChannels(0), m_dSourceDuration(0)
+{}
 
 ConversionJobBase::~ConversionJobBase() = default;
 
@@ -135,14 +122,14 @@ std::string ConversionJob::WriteSourceScript()
     m_bUseSourceDirectly = false;
     const std::string scriptPath = SourceScriptPath();
     if (scriptPath.empty())
-        m_bUseSourceDirectly = true;   // nowhere safe to put the script: name the source itself
+        m_bUseSourceDirectly = true;  // nowhere safe to put the script: name the source itself
     else
-        WritePrivateFile(scriptPath, m_strSourcePath);   // a failure shows when the engine opens it
+        WritePrivateFile(scriptPath, m_strSourcePath);  // a failure shows when the engine opens it
 
     // MPEG sources go to the engine by their own path.
     std::string lower = m_strSourcePath;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (lower.find("mpeg") != std::string::npos || lower.find("mpg") != std::string::npos)
         m_bUseSourceDirectly = true;
     return scriptPath;
@@ -154,8 +141,8 @@ std::string ConversionJob::TitleFromSource() const
     return FileNameWithoutExtension(m_strSourcePath);
 }
 
-void ConversionJob::BuildArguments(const std::string& input, int pass, const std::string& passPrefix,
-                                   const std::string& output)
+void ConversionJob::BuildArguments(
+    const std::string& input, int pass, const std::string& passPrefix, const std::string& output)
 {
     m_args.Clear();
 
@@ -239,8 +226,8 @@ int ConversionJob::Run()
             return result;
     }
     // Some encoders give up on their second pass at very low rates: the file is still made.
-    std::fprintf(stderr, "Two-pass encoding did not succeed for '%s'; the file is made in one pass\n",
-                 m_strOutputPath.c_str());
+    std::fprintf(
+        stderr, "Two-pass encoding did not succeed for '%s'; the file is made in one pass\n", m_strOutputPath.c_str());
     BuildArguments(input, 0, std::string(), m_strOutputPath);
     return RunEngine();
 }
@@ -295,8 +282,7 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         ++result.retries;
         // Far over the rate asked: the coarsest quantiser still gives more for this picture,
         // so a lower rate alone would not help.
-        const double videoBytes =
-            static_cast<double>(result.bytes - plan.audioBytes - plan.overheadBytes);
+        const double videoBytes = static_cast<double>(result.bytes - plan.audioBytes - plan.overheadBytes);
         const double askedBytes = m_nVideoBitrate * 1000.0 / 8.0 * std::max(seconds, 0.01);
         if (videoBytes > askedBytes * 1.3) {
             // A first pass alone does not keep every encoder to its rate (MPEG-4 holds one

@@ -37,7 +37,7 @@ private:
     void Append(const char* text);
 
     int m_nCount = 1;
-    char* m_slots[kSlots + 1] = {};   // one spare null entry ends the vector
+    char* m_slots[kSlots + 1] = {};  // one spare null entry ends the vector
 };
 
 // Base layer: every setting zero except the volume; the texts and the argument list empty.
@@ -46,23 +46,23 @@ public:
     ConversionJobBase();
     virtual ~ConversionJobBase();
 
-    bool m_bUseSourceDirectly;   // set by WriteSourceScript: "-i" gets the source path itself
-    char m_szVideoCodec[8];      // "h263" or "mpeg4"
-    int m_nSampleRate;           // Hz ("-ar")
-    int m_nWidth;                // pixels ("-s")
-    int m_nHeight;               // pixels ("-s")
-    double m_dFrameRate;         // frames per second ("-r")
-    int m_nVideoBitrate;         // kbit/s ("-b")
-    int m_nAudioBitrate;         // kbit/s, all channels together
-    int m_nVolume;               // percent, 100 = unchanged ("-vol")
-    double m_dStartTime;         // seconds from the start of the source
-    double m_dEndTime;           // seconds from the start of the source
-    bool m_bFixAspect;           // keep the source's aspect ratio by padding
-    bool m_bTwoPass;             // also write first-pass rate-control statistics
+    bool m_bUseSourceDirectly;  // set by WriteSourceScript: "-i" gets the source path itself
+    char m_szVideoCodec[8];     // "h263" or "mpeg4"
+    int m_nSampleRate;          // Hz ("-ar")
+    int m_nWidth;               // pixels ("-s")
+    int m_nHeight;              // pixels ("-s")
+    double m_dFrameRate;        // frames per second ("-r")
+    int m_nVideoBitrate;        // kbit/s ("-b")
+    int m_nAudioBitrate;        // kbit/s, all channels together
+    int m_nVolume;              // percent, 100 = unchanged ("-vol")
+    double m_dStartTime;        // seconds from the start of the source
+    double m_dEndTime;          // seconds from the start of the source
+    bool m_bFixAspect;          // keep the source's aspect ratio by padding
+    bool m_bTwoPass;            // also write first-pass rate-control statistics
     std::string m_strOutputPath;
     std::string m_strSourcePath;
     ArgumentList m_args;
-    int m_nChannels;             // must be 1 or more
+    int m_nChannels;  // must be 1 or more
     // Length of the source as probed (seconds); 0 when unknown. A range that reaches it runs to
     // the source's real end: a probe's length can fall short of the content (a clock that jumps
     // back, a length estimated from the bit rate).
@@ -112,7 +112,8 @@ public:
     // passes with a tight rate tolerance, then checks the file's size; a file over the limit is
     // converted again at a proportionally lower rate (or, when the encoder was far over the
     // rate, first in one pass, then at the next smaller plan), at most kMaxSizeRetries times,
-    // and removed when it is still over. Returns Run's result of the last conversion; outcome (optional) gets the details.
+    // and removed when it is still over. Returns Run's result of the last conversion; outcome (optional) gets the
+    // details.
     int RunWithinSizeLimit(const SizePlan& plan, SizeLimitOutcome* outcome = nullptr);
 
     // Opens a media file and fills `info` (provided zero-filled); false when the file cannot
@@ -139,8 +140,7 @@ protected:
 
 private:
     // Fills m_args for one engine run. pass: 0 single, 1 statistics only, 2 reads the statistics.
-    void BuildArguments(const std::string& input, int pass, const std::string& passPrefix,
-                        const std::string& output);
+    void BuildArguments(const std::string& input, int pass, const std::string& passPrefix, const std::string& output);
 };
 
 // One line describing a stream, e.g. "Video: mpeg4, 320X240, 25.00 fps, 400 kb/s"; always

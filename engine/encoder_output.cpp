@@ -24,7 +24,8 @@ void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
     ost.coded_pict_type = stats[4];
     const int errors = std::min<int>(stats[5], 4);
     for (int i = 0; i < 4; ++i)
-        ost.coded_error[i] = (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
+        ost.coded_error[i] =
+            (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
 }
 
 }  // namespace

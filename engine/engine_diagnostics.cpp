@@ -23,7 +23,7 @@ int EngineLevelOf(int libraryLevel)
         return kLogError;
     if (libraryLevel <= AV_LOG_INFO)
         return kLogInfo;
-    return kLogDebug + 1;   // verbose and debugging chatter: only with "-v 3" or more
+    return kLogDebug + 1;  // verbose and debugging chatter: only with "-v 3" or more
 }
 
 void LibraryLogCallback(void* context, int level, const char* format, va_list args)
@@ -76,8 +76,8 @@ void DefaultEngineLog(const void* context, int level, const char* format, va_lis
     if (g_atLineStart && context != nullptr) {
         const AVClass* avClass = *static_cast<const AVClass* const*>(context);
         if (avClass != nullptr && avClass->item_name != nullptr)
-            std::fprintf(stderr, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)),
-                         static_cast<const void*>(avClass));
+            std::fprintf(
+                stderr, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)), static_cast<const void*>(avClass));
     }
     g_atLineStart = std::strchr(format, '\n') != nullptr;
     std::vfprintf(stderr, format, args);
@@ -125,29 +125,23 @@ void PrintOpenError(const char* filename, int code)
 {
     switch (code) {
     case kOpenErrorIo:
-        std::fprintf(stderr, "A>%s: I/O error occured\n"
-                             "Usually that means that input file is truncated and/or corrupted.\n",
-                     filename);
+        std::fprintf(stderr,
+            "A>%s: I/O error occured\n"
+            "Usually that means that input file is truncated and/or corrupted.\n",
+            filename);
         break;
     case kOpenErrorNumberExpected:
-        std::fprintf(stderr, "A>%s: Incorrect image filename syntax.\n"
-                             "Use '%%d' to specify the image number:\n"
-                             "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\n"
-                             "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.\n",
-                     filename);
+        std::fprintf(stderr,
+            "A>%s: Incorrect image filename syntax.\n"
+            "Use '%%d' to specify the image number:\n"
+            "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\n"
+            "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.\n",
+            filename);
         break;
-    case kOpenErrorInvalidData:
-        std::fprintf(stderr, "A>%s: Error while parsing header\n", filename);
-        break;
-    case kOpenErrorNoMemory:
-        std::fprintf(stderr, "A>%s: memory allocation error occured\n", filename);
-        break;
-    case kOpenErrorUnknownFormat:
-        std::fprintf(stderr, "A>%s: Unknown format\n", filename);
-        break;
-    default:
-        std::fprintf(stderr, "A>%s: Error while opening file\n", filename);
-        break;
+    case kOpenErrorInvalidData: std::fprintf(stderr, "A>%s: Error while parsing header\n", filename); break;
+    case kOpenErrorNoMemory: std::fprintf(stderr, "A>%s: memory allocation error occured\n", filename); break;
+    case kOpenErrorUnknownFormat: std::fprintf(stderr, "A>%s: Unknown format\n", filename); break;
+    default: std::fprintf(stderr, "A>%s: Error while opening file\n", filename); break;
     }
 }
 

@@ -24,13 +24,12 @@ void SetLogThreshold(int threshold);
 // Leveled log to standard error. `context` may be null or point to an object whose first member
 // is an AVClass pointer (a codec or format context); at the start of a line its name is shown.
 // Level 0 messages get the "A>" prefix.
-void EngineLog(const void* context, int level, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void EngineLog(const void* context, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void EngineLogV(const void* context, int level, const char* format, va_list args);
 
 // EngineLog goes through this replaceable step; the default formats as described above.
 using EngineLogFunction = void (*)(const void* context, int level, const char* format, va_list args);
-void SetEngineLogFunction(EngineLogFunction function);   // null restores the default
+void SetEngineLogFunction(EngineLogFunction function);  // null restores the default
 void DefaultEngineLog(const void* context, int level, const char* format, va_list args);
 
 // While it lives, information messages are written whatever "-v" says: the descriptions of the

@@ -44,7 +44,7 @@ int ParseAndRun(int argc, const char* const argv[])
     std::fprintf(stderr, "bench: utime=%0.3fs\n", static_cast<double>(finished - started) / 1000000.0);
 
     if (transcodeResult < 0)
-        return kEngineNothingToDo;   // the run failed: nothing usable was converted
+        return kEngineNothingToDo;  // the run failed: nothing usable was converted
     if (StopFlag() != 0) {
         std::fprintf(stderr, "Received signal %d: terminating.\n", StopFlag());
         return kEngineStopped;
@@ -56,7 +56,7 @@ int ParseAndRun(int argc, const char* const argv[])
 
 int EngineMain(int argc, const char* const argv[])
 {
-    ScopedCLocale cLocale;   // numbers in and out are C-locale texts whatever the host uses
+    ScopedCLocale cLocale;  // numbers in and out are C-locale texts whatever the host uses
     ResetEngineOptions();
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::setvbuf(stderr, nullptr, _IONBF, 0);

@@ -3,9 +3,9 @@
 namespace velmora {
 
 // Result codes of EngineMain.
-constexpr int kEngineNothingToDo = 0;   // no input or no output file, a fatal error, or a failed run
-constexpr int kEngineStopped = 1;       // a stop request ended the run
-constexpr int kEngineDone = 2;          // the transcode ran to its end
+constexpr int kEngineNothingToDo = 0;  // no input or no output file, a fatal error, or a failed run
+constexpr int kEngineStopped = 1;      // a stop request ended the run
+constexpr int kEngineDone = 2;         // the transcode ran to its end
 
 // Slot 0 is the program name; options are "-name" followed by their value where they take one;
 // every other argument names an output file. Not re-entrant: the engine's state is process-wide.

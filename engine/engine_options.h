@@ -36,52 +36,52 @@ constexpr int kMaxEngineFiles = 20;
 
 struct EngineOptions {
     // ---- main options
-    const AVInputFormat* file_iformat = nullptr;    // -f: forced input format (next -i only)
-    const AVOutputFormat* file_oformat = nullptr;   // -f: forced output format (next output only)
-    bool pgmyuv = false;                            // -f pgmyuv: raw PGM-in-YUV images through image2
-    std::string image_format;                       // -img: image format name, empty = none
-    int overwrite = 0;                              // -y
-    int64_t recording_time = 0;                     // -t, µs; <= 0 = no limit
-    int limit_filesize = 0;                         // -fs
-    int64_t start_time = 0;                         // -ss, µs
-    int64_t input_ts_offset = 0;                    // -itsoffset, µs
-    std::string title;                              // -title
-    int64_t rec_timestamp = 0;                      // -timestamp, seconds
-    std::string author;                             // -author
-    std::string copyright;                          // -copyright
-    std::string comment;                            // -comment
-    int verbose = 1;                                // -v
-    int max_frames_data = INT_MAX;                  // -dframes
+    const AVInputFormat* file_iformat = nullptr;   // -f: forced input format (next -i only)
+    const AVOutputFormat* file_oformat = nullptr;  // -f: forced output format (next output only)
+    bool pgmyuv = false;                           // -f pgmyuv: raw PGM-in-YUV images through image2
+    std::string image_format;                      // -img: image format name, empty = none
+    int overwrite = 0;                             // -y
+    int64_t recording_time = 0;                    // -t, µs; <= 0 = no limit
+    int limit_filesize = 0;                        // -fs
+    int64_t start_time = 0;                        // -ss, µs
+    int64_t input_ts_offset = 0;                   // -itsoffset, µs
+    std::string title;                             // -title
+    int64_t rec_timestamp = 0;                     // -timestamp, seconds
+    std::string author;                            // -author
+    std::string copyright;                         // -copyright
+    std::string comment;                           // -comment
+    int verbose = 1;                               // -v
+    int max_frames_data = INT_MAX;                 // -dframes
 
     // ---- video options
-    int video_bit_rate = 200000;                    // -b, bit/s
-    int max_frames_video = INT_MAX;                 // -vframes
-    AVRational frame_rate = {25, 1};                // -r
-    int frame_width = 0;                            // -s, and set by opening an input
-    int frame_height = 0;                           // -s, and set by opening an input
-    float frame_aspect_ratio = 0;                   // -aspect, 0 = from the input
-    int fix_aspect = 0;                             // -fixaspect
-    int crop_top = 0;                               // -croptop
-    int crop_bottom = 0;                            // -cropbottom
-    int crop_left = 0;                              // -cropleft
-    int crop_right = 0;                             // -cropright
-    int pad_top = 0;                                // -padtop (also set by -s with -fixaspect)
-    int pad_bottom = 0;                             // -padbottom
-    int pad_left = 0;                               // -padleft
-    int pad_right = 0;                              // -padright
-    int pad_color[3] = {16, 128, 128};              // -padcolor, as Y, U, V
-    int video_disable = 0;                          // -vn
-    int video_bit_rate_tolerance = 4000000;         // -bt, bit/s
-    int video_rc_max_rate = 0;                      // -maxrate, bit/s
-    int video_rc_min_rate = 0;                      // -minrate, bit/s
-    int video_rc_buffer_size = 0;                   // -bufsize, bits
-    AVCodecID video_codec_id = AV_CODEC_ID_NONE;    // -vcodec, NONE = guess from the format
-    std::string video_codec_name;                   // -vcodec: registry name of the chosen codec
-                                                    //   ("libxvid" for "xvid"), empty = automatic
-    int video_stream_copy = 0;                      // -vcodec copy
-    int same_quality = 0;                           // -sameq
-    int do_pass = 0;                                // -pass, 0 = single pass
-    std::string pass_logfilename;                   // -passlogfile, empty = default prefix
+    int video_bit_rate = 200000;                  // -b, bit/s
+    int max_frames_video = INT_MAX;               // -vframes
+    AVRational frame_rate = {25, 1};              // -r
+    int frame_width = 0;                          // -s, and set by opening an input
+    int frame_height = 0;                         // -s, and set by opening an input
+    float frame_aspect_ratio = 0;                 // -aspect, 0 = from the input
+    int fix_aspect = 0;                           // -fixaspect
+    int crop_top = 0;                             // -croptop
+    int crop_bottom = 0;                          // -cropbottom
+    int crop_left = 0;                            // -cropleft
+    int crop_right = 0;                           // -cropright
+    int pad_top = 0;                              // -padtop (also set by -s with -fixaspect)
+    int pad_bottom = 0;                           // -padbottom
+    int pad_left = 0;                             // -padleft
+    int pad_right = 0;                            // -padright
+    int pad_color[3] = {16, 128, 128};            // -padcolor, as Y, U, V
+    int video_disable = 0;                        // -vn
+    int video_bit_rate_tolerance = 4000000;       // -bt, bit/s
+    int video_rc_max_rate = 0;                    // -maxrate, bit/s
+    int video_rc_min_rate = 0;                    // -minrate, bit/s
+    int video_rc_buffer_size = 0;                 // -bufsize, bits
+    AVCodecID video_codec_id = AV_CODEC_ID_NONE;  // -vcodec, NONE = guess from the format
+    std::string video_codec_name;                 // -vcodec: registry name of the chosen codec
+                                                  //   ("libxvid" for "xvid"), empty = automatic
+    int video_stream_copy = 0;                    // -vcodec copy
+    int same_quality = 0;                         // -sameq
+    int do_pass = 0;                              // -pass, 0 = single pass
+    std::string pass_logfilename;                 // -passlogfile, empty = default prefix
 
     // ---- advanced video options
     AVPixelFormat frame_pix_fmt = AV_PIX_FMT_NONE;  // -pix_fmt, NONE = automatic
@@ -178,60 +178,60 @@ struct EngineOptions {
     int frame_skip_cmp = 13;                        // -skip_cmp
 
     // ---- audio options
-    int max_frames_audio = INT_MAX;                 // -aframes
-    int audio_bit_rate = 64000;                     // -ab, bit/s
-    int audio_sample_rate = 44100;                  // -ar, Hz
-    int audio_channels = 1;                         // -ac
-    int audio_disable = 0;                          // -an
-    AVCodecID audio_codec_id = AV_CODEC_ID_NONE;    // -acodec, NONE = guess from the format
-    std::string audio_codec_name;                   // -acodec: registry name of the chosen codec
-                                                    //   ("libopencore_amrnb" for "amr_nb")
-    int audio_stream_copy = 0;                      // -acodec copy
-    int audio_volume = 100;                         // -vol, percent
-    unsigned audio_codec_tag = 0;                   // -atag
+    int max_frames_audio = INT_MAX;               // -aframes
+    int audio_bit_rate = 64000;                   // -ab, bit/s
+    int audio_sample_rate = 44100;                // -ar, Hz
+    int audio_channels = 1;                       // -ac
+    int audio_disable = 0;                        // -an
+    AVCodecID audio_codec_id = AV_CODEC_ID_NONE;  // -acodec, NONE = guess from the format
+    std::string audio_codec_name;                 // -acodec: registry name of the chosen codec
+                                                  //   ("libopencore_amrnb" for "amr_nb")
+    int audio_stream_copy = 0;                    // -acodec copy
+    int audio_volume = 100;                       // -vol, percent
+    unsigned audio_codec_tag = 0;                 // -atag
 
     // ---- capture options
-    std::string video_device;                       // -vd
-    int video_channel = 0;                          // -vc
-    std::string video_standard = "ntsc";            // -tvstd (kept across runs)
-    std::string audio_device;                       // -ad
-    std::string grab_device;                        // -gd
+    std::string video_device;             // -vd
+    int video_channel = 0;                // -vc
+    std::string video_standard = "ntsc";  // -tvstd (kept across runs)
+    std::string audio_device;             // -ad
+    std::string grab_device;              // -gd
 
     // ---- advanced options
-    int debug = 0;                                  // -debug
-    int debug_mv = 0;                               // -vismv
-    int do_benchmark = 0;                           // -benchmark
-    int do_pkt_dump = 0;                            // -dump
-    int do_hex_dump = 0;                            // -hex
-    int bitexact = 0;                               // -bitexact
-    int rate_emu = 0;                               // -re
-    int loop_input = 0;                             // -loop
-    int thread_count = 1;                           // -threads
-    int video_sync_method = 1;                      // -vsync
-    int audio_sync_method = 0;                      // -async
-    int copy_ts = 0;                                // -copyts
-    int opt_shortest = 0;                           // -shortest
-    int packet_size = 0;                            // -ps (RTP payload size)
-    int error_rate = 0;                             // -error
-    int mux_rate = 0;                               // -muxrate
-    int mux_packet_size = 0;                        // -packetsize
-    float mux_max_delay = 0.7f;                     // -muxdelay, seconds
-    float mux_preload = 0.5f;                       // -muxpreload, seconds
-    int audio_bit_rate_tag = 0;                     // -muxab, bit/s, 0 = the -ab value
-    int video_bit_rate_tag = 0;                     // -muxvb, bit/s, 0 = the -b value
+    int debug = 0;               // -debug
+    int debug_mv = 0;            // -vismv
+    int do_benchmark = 0;        // -benchmark
+    int do_pkt_dump = 0;         // -dump
+    int do_hex_dump = 0;         // -hex
+    int bitexact = 0;            // -bitexact
+    int rate_emu = 0;            // -re
+    int loop_input = 0;          // -loop
+    int thread_count = 1;        // -threads
+    int video_sync_method = 1;   // -vsync
+    int audio_sync_method = 0;   // -async
+    int copy_ts = 0;             // -copyts
+    int opt_shortest = 0;        // -shortest
+    int packet_size = 0;         // -ps (RTP payload size)
+    int error_rate = 0;          // -error
+    int mux_rate = 0;            // -muxrate
+    int mux_packet_size = 0;     // -packetsize
+    float mux_max_delay = 0.7f;  // -muxdelay, seconds
+    float mux_preload = 0.5f;    // -muxpreload, seconds
+    int audio_bit_rate_tag = 0;  // -muxab, bit/s, 0 = the -ab value
+    int video_bit_rate_tag = 0;  // -muxvb, bit/s, 0 = the -b value
 
     // ---- lists filled by parsing
-    std::vector<StreamMap> stream_maps;             // -map
-    std::vector<MetaDataMap> meta_data_maps;        // -map_meta_data
+    std::vector<StreamMap> stream_maps;       // -map
+    std::vector<MetaDataMap> meta_data_maps;  // -map_meta_data
 
     // ---- per-run state that the reset zeroes
-    std::vector<InputFilePtr> input_files;          // opened by -i / -grab, in option order
-    std::vector<int64_t> input_time_offsets;        // per input file, µs (the -itsoffset value)
-    std::vector<OutputFilePtr> output_files;        // created by the non-option arguments
-    bool using_stdin = false;                       // an input reads standard input
-    int64_t video_bytes = 0;                        // bytes produced by video encoding or copying
-    int64_t audio_bytes = 0;                        // bytes produced by audio encoding or copying
-    int64_t header_bytes = 0;                       // bytes of the encoders' global headers
+    std::vector<InputFilePtr> input_files;    // opened by -i / -grab, in option order
+    std::vector<int64_t> input_time_offsets;  // per input file, µs (the -itsoffset value)
+    std::vector<OutputFilePtr> output_files;  // created by the non-option arguments
+    bool using_stdin = false;                 // an input reads standard input
+    int64_t video_bytes = 0;                  // bytes produced by video encoding or copying
+    int64_t audio_bytes = 0;                  // bytes produced by audio encoding or copying
+    int64_t header_bytes = 0;                 // bytes of the encoders' global headers
 };
 
 // The one instance every part of the engine reads and writes.

@@ -56,19 +56,19 @@ void PrintHelp()
 {
     PrintBanner();
     std::fprintf(stderr,
-                 "usage: %s [[infile options] -i infile]... {[outfile options] outfile}...\n"
-                 "Converts one media file into another (3GP and 3G2 for mobile phones) "
-                 "with the FFmpeg libraries.\n"
-                 "\n",
-                 kEngineName);
+        "usage: %s [[infile options] -i infile]... {[outfile options] outfile}...\n"
+        "Converts one media file into another (3GP and 3G2 for mobile phones) "
+        "with the FFmpeg libraries.\n"
+        "\n",
+        kEngineName);
     const OptionSpec* table = EngineOptionTable();
     PrintOptionGroup(table, "Main options:\n", kOptExpert | kOptVideo | kOptAudio, 0);
     PrintOptionGroup(table, "\nVideo options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab, kOptVideo);
-    PrintOptionGroup(table, "\nAdvanced Video options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab,
-                     kOptVideo | kOptExpert);
+    PrintOptionGroup(
+        table, "\nAdvanced Video options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab, kOptVideo | kOptExpert);
     PrintOptionGroup(table, "\nAudio options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab, kOptAudio);
-    PrintOptionGroup(table, "\nAdvanced Audio options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab,
-                     kOptAudio | kOptExpert);
+    PrintOptionGroup(
+        table, "\nAdvanced Audio options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab, kOptAudio | kOptExpert);
     PrintOptionGroup(table, "\nAudio/Video grab options:\n", kOptGrab, kOptGrab);
     PrintOptionGroup(table, "\nAdvanced options:\n", kOptExpert | kOptVideo | kOptAudio | kOptGrab, kOptExpert);
 }
@@ -84,20 +84,20 @@ void PrintLicense()
 {
     PrintBanner();
     std::fprintf(stderr,
-                 "%s is free software; you can redistribute it and/or modify\n"
-                 "it under the terms of the GNU General Public License as published by\n"
-                 "the Free Software Foundation; either version 2 of the License, or\n"
-                 "(at your option) any later version.\n"
-                 "\n"
-                 "%s is distributed in the hope that it will be useful,\n"
-                 "but WITHOUT ANY WARRANTY; without even the implied warranty of\n"
-                 "MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the\n"
-                 "GNU General Public License for more details.\n"
-                 "\n"
-                 "You should have received a copy of the GNU General Public License\n"
-                 "along with %s; if not, write to the Free Software\n"
-                 "Foundation, Inc., 51 Franklin Street, Fifth Floor, Boston, MA 02110-1301 USA\n",
-                 kEngineName, kEngineName, kEngineName);
+        "%s is free software; you can redistribute it and/or modify\n"
+        "it under the terms of the GNU General Public License as published by\n"
+        "the Free Software Foundation; either version 2 of the License, or\n"
+        "(at your option) any later version.\n"
+        "\n"
+        "%s is distributed in the hope that it will be useful,\n"
+        "but WITHOUT ANY WARRANTY; without even the implied warranty of\n"
+        "MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the\n"
+        "GNU General Public License for more details.\n"
+        "\n"
+        "You should have received a copy of the GNU General Public License\n"
+        "along with %s; if not, write to the Free Software\n"
+        "Foundation, Inc., 51 Franklin Street, Fifth Floor, Boston, MA 02110-1301 USA\n",
+        kEngineName, kEngineName, kEngineName);
 }
 
 namespace {
@@ -126,7 +126,8 @@ std::map<std::string, FormatEntry> ContainerFormats()
         size_t start = 0;
         while (start <= names.size()) {
             const size_t comma = names.find(',', start);
-            const std::string name = names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            const std::string name =
+                names.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
             FormatEntry& entry = formats[name];
             entry.readable = true;
             if (entry.longName.empty() && reader->long_name != nullptr)
@@ -166,8 +167,8 @@ void PrintFormats()
     for (const auto& [name, entry] : ContainerFormats()) {
         if (name <= "000")
             continue;
-        std::fprintf(stderr, " %s%s %-15s %s\n", entry.readable ? "D" : " ", entry.writable ? "E" : " ",
-                     name.c_str(), entry.longName.c_str());
+        std::fprintf(stderr, " %s%s %-15s %s\n", entry.readable ? "D" : " ", entry.writable ? "E" : " ", name.c_str(),
+            entry.longName.c_str());
     }
     std::fputs("\n", stderr);
 
@@ -181,7 +182,7 @@ void PrintFormats()
         const std::string name = readerName.substr(0, suffix);
         const bool writable = avcodec_find_encoder_by_name(name.c_str()) != nullptr;
         std::fprintf(stderr, " %s%s %-6s %s\n", "D", writable ? "E" : " ", name.c_str(),
-                     reader->extensions != nullptr ? reader->extensions : "");
+            reader->extensions != nullptr ? reader->extensions : "");
     }
     std::fputs("\n", stderr);
 
@@ -200,16 +201,16 @@ void PrintFormats()
     for (const auto& [name, entry] : codecs) {
         const char* type = entry.type == AVMEDIA_TYPE_VIDEO ? "V" : entry.type == AVMEDIA_TYPE_AUDIO ? "A" : " ";
         std::fprintf(stderr, " %s%s%s%s%s%s %s\n", entry.decoder ? "D" : " ", entry.encoder ? "E" : " ", type,
-                     (entry.capabilities & AV_CODEC_CAP_DRAW_HORIZ_BAND) ? "S" : " ",
-                     (entry.capabilities & AV_CODEC_CAP_DR1) ? "D" : " ",
-                     (entry.capabilities & AV_CODEC_CAP_TRUNCATED) ? "T" : " ", name.c_str());
+            (entry.capabilities & AV_CODEC_CAP_DRAW_HORIZ_BAND) ? "S" : " ",
+            (entry.capabilities & AV_CODEC_CAP_DR1) ? "D" : " ",
+            (entry.capabilities & AV_CODEC_CAP_TRUNCATED) ? "T" : " ", name.c_str());
     }
     std::fputs("\n", stderr);
 
     std::fputs("Supported file protocols:\n", stderr);
     std::fputs("Frame size, frame rate abbreviations:\n"
                " ntsc pal qntsc qpal sntsc spal film ntsc-film sqcif qcif cif 4cif\n",
-               stderr);
+        stderr);
     std::fputs("Motion estimation methods:\n", stderr);
     for (int i = 0; i < 6; ++i) {
         std::fprintf(stderr, " %s", kMotionEstimationNames[i]);
@@ -224,7 +225,7 @@ void PrintFormats()
     std::fputs("Note: encoder and decoder names do not always match. A codec listed with only\n"
                "D or only E may still be handled both ways under another name: the h263\n"
                "decoder, for one, reads what the h263 and h263p encoders write.\n",
-               stderr);
+        stderr);
 }
 
 void OptShowHelp(const char*)

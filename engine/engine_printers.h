@@ -9,11 +9,11 @@ namespace velmora {
 extern const char* const kEngineName;
 extern const char* const kEngineVersion;
 
-void PrintBanner();                 // standard error
-void PrintHelp();                   // usage to standard error, option groups to standard output
-void PrintVersion();                // standard error
-void PrintLicense();                // standard error
-void PrintFormats();                // standard error
+void PrintBanner();   // standard error
+void PrintHelp();     // usage to standard error, option groups to standard output
+void PrintVersion();  // standard error
+void PrintLicense();  // standard error
+void PrintFormats();  // standard error
 // One help group: the rows whose flags & mask == value, under the heading; standard output.
 void PrintOptionGroup(const OptionSpec* table, const char* heading, int mask, int value);
 

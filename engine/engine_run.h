@@ -9,7 +9,7 @@ void OpenOutputFile(const char* filename);   // every non-option argument
 void ApplyTargetPreset(const char* target);  // "-target"
 int InputFileCount();
 int OutputFileCount();
-int RunTranscode();        // the transcode over every output and input file; < 0 on failure
-void CloseEngineFiles();   // frees every file, stream and codec the run opened
+int RunTranscode();       // the transcode over every output and input file; < 0 on failure
+void CloseEngineFiles();  // frees every file, stream and codec the run opened
 
 }  // namespace velmora

@@ -16,10 +16,7 @@ struct FrameSize {
     int height = 0;
 };
 
-inline bool operator==(const FrameSize& a, const FrameSize& b)
-{
-    return a.width == b.width && a.height == b.height;
-}
+inline bool operator==(const FrameSize& a, const FrameSize& b) { return a.width == b.width && a.height == b.height; }
 
 // 4 for H.263, 2 for MPEG-4.
 constexpr int FrameSizeStep(bool mpeg4) { return mpeg4 ? 2 : 4; }

@@ -95,8 +95,8 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
             TurnedSize(turn, par->width, par->height, o.frame_width, o.frame_height);
             const AVRational sar = av_guess_sample_aspect_ratio(ic, st, nullptr);
             o.frame_aspect_ratio = (sar.num > 0 && par->height > 0 && par->width > 0)
-                                       ? static_cast<float>(av_q2d(sar) * par->width / par->height)
-                                       : 0.0f;
+                ? static_cast<float>(av_q2d(sar) * par->width / par->height)
+                : 0.0f;
             if (o.frame_aspect_ratio > 0 && (turn == 90 || turn == 270))
                 o.frame_aspect_ratio = 1.0f / o.frame_aspect_ratio;
             o.frame_pix_fmt = static_cast<AVPixelFormat>(par->format);
@@ -105,9 +105,9 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
             if (real.num > 0 && real.den > 0) {
                 if (average.num > 0 && average.den > 0 && av_cmp_q(real, average) != 0 && o.verbose >= 0)
                     std::fprintf(stderr,
-                                 "\nSeems that stream %d comes from film source: %2.2f (%d/%d) -> %2.2f (%d/%d)\n",
-                                 static_cast<int>(i), av_q2d(average), average.num, average.den, av_q2d(real),
-                                 real.num, real.den);
+                        "\nSeems that stream %d comes from film source: %2.2f (%d/%d) -> %2.2f (%d/%d)\n",
+                        static_cast<int>(i), av_q2d(average), average.num, average.den, av_q2d(real), real.num,
+                        real.den);
                 o.frame_rate = real;
             } else if (average.num > 0 && average.den > 0) {
                 o.frame_rate = average;
@@ -116,8 +116,7 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
                 st->discard = AVDISCARD_ALL;
             break;
         }
-        default:
-            break;  // data and other streams are left alone
+        default: break;  // data and other streams are left alone
         }
     }
     (void)fileIndex;
@@ -130,13 +129,12 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
 bool landsBefore(AVFormatContext* ic, int64_t target)
 {
     constexpr int64_t kLookAhead = 5 * AV_TIME_BASE;
-    std::vector<int> verdict(ic->nb_streams, 1);   // 1: still open, 0: fine, -1: starts too late
-    int open = 0;   // streams still to answer
+    std::vector<int> verdict(ic->nb_streams, 1);  // 1: still open, 0: fine, -1: starts too late
+    int open = 0;                                 // streams still to answer
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVMediaType type = ic->streams[i]->codecpar->codec_type;
         const bool used = (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
-                          ic->streams[i]->discard < AVDISCARD_ALL &&
-                          !(ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
+            ic->streams[i]->discard < AVDISCARD_ALL && !(ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC);
         verdict[i] = used ? 1 : 0;
         open += used ? 1 : 0;
     }
@@ -152,7 +150,7 @@ bool landsBefore(AVFormatContext* ic, int64_t target)
             const int64_t at = av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
             const bool video = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
             if (at > target) {
-                verdict[s] = -1;   // this stream's first usable data comes after the target
+                verdict[s] = -1;  // this stream's first usable data comes after the target
                 --open;
                 fine = false;
             } else if (!video || (pkt->flags & AV_PKT_FLAG_KEY)) {
@@ -161,7 +159,7 @@ bool landsBefore(AVFormatContext* ic, int64_t target)
             }
         }
         const bool pastTarget = pkt->dts != AV_NOPTS_VALUE && s < ic->nb_streams &&
-                                av_rescale_q(pkt->dts, ic->streams[s]->time_base, AV_TIME_BASE_Q) > target + kLookAhead;
+            av_rescale_q(pkt->dts, ic->streams[s]->time_base, AV_TIME_BASE_Q) > target + kLookAhead;
         av_packet_unref(pkt.get());
         if (!fine || pastTarget)
             break;
@@ -223,7 +221,7 @@ int SeekToDecodableStart(AVFormatContext* ic, int64_t target)
             break;
         rc = av_seek_frame(ic, -1, at, AVSEEK_FLAG_BACKWARD);
         if (rc < 0)
-            return rc;   // the container cannot seek at all
+            return rc;  // the container cannot seek at all
         if (landsBefore(ic, target))
             return av_seek_frame(ic, -1, at, AVSEEK_FLAG_BACKWARD);
     }
@@ -360,7 +358,7 @@ void OpenInputFile(const char* filename)
     if (!ic) {
         if (const AVInputFormat* reader = RefusedReferenceReader(name, o.file_iformat))
             std::fprintf(stderr, "A>%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
-                         reader->name);
+                reader->name);
         else
             PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
         return;
@@ -384,8 +382,7 @@ void OpenInputFile(const char* filename)
             std::fprintf(stderr, "A>%s: could not seek to position %0.3f\n", name.c_str(), target / 1000000.0);
             // A failed seek may have read its way through the file: start again from the top.
             InputFilePtr again = openDemuxer(name, rc);
-            if (again && avformat_find_stream_info(again.get(), nullptr) >= 0 &&
-                again->nb_streams == ic->nb_streams)
+            if (again && avformat_find_stream_info(again.get(), nullptr) >= 0 && again->nb_streams == ic->nb_streams)
                 ic = std::move(again);
         } else {
             details.seek_target = target;

@@ -10,21 +10,21 @@ namespace velmora {
 
 // Decoder settings taken from the options in force when the input was opened.
 struct InputStreamSettings {
-    int thread_count = 0;        // 0: as many as the machine has (frame threads keep the output)
+    int thread_count = 0;  // 0: as many as the machine has (frame threads keep the output)
     int workaround_bugs = 1;
     int error_concealment = 3;
     int idct_algo = 0;
     int debug = 0;
     int lowres = 0;
     bool bitexact = false;
-    bool rate_emu = false;       // "-re": read no faster than real time
+    bool rate_emu = false;  // "-re": read no faster than real time
 };
 
 struct InputFileDetails {
-    std::string name;            // the file the demuxer opened (after the source-script rule)
-    std::string local_path;      // that file as a path; empty for standard input
-    int64_t seek_target = 0;     // µs in the file's own time, 0 when the input was not positioned
-    int64_t seek_offset = 0;     // the "-ss" that positioned it, µs from the file's start; 0: none
+    std::string name;         // the file the demuxer opened (after the source-script rule)
+    std::string local_path;   // that file as a path; empty for standard input
+    int64_t seek_target = 0;  // µs in the file's own time, 0 when the input was not positioned
+    int64_t seek_offset = 0;  // the "-ss" that positioned it, µs from the file's start; 0: none
     std::vector<InputStreamSettings> streams;
 };
 

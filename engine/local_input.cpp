@@ -18,7 +18,7 @@ std::string ReaderWhitelist()
             continue;
         if (!names.empty())
             names += ',';
-        names += format->name;   // "matroska,webm" lists both of its names
+        names += format->name;  // "matroska,webm" lists both of its names
     }
     return names;
 }

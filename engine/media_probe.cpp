@@ -75,7 +75,7 @@ void CodecNameOf(const AVCodecContext* context, bool encode, char* name, size_t 
     } else if (context->codec_type == AVMEDIA_TYPE_VIDEO) {
         const unsigned tag = context->codec_tag;
         std::snprintf(name, size, "%c%c%c%c", static_cast<char>(tag & 0xFF), static_cast<char>((tag >> 8) & 0xFF),
-                      static_cast<char>((tag >> 16) & 0xFF), static_cast<char>((tag >> 24) & 0xFF));
+            static_cast<char>((tag >> 16) & 0xFF), static_cast<char>((tag >> 24) & 0xFF));
     } else {
         std::snprintf(name, size, "0x%04x", context->codec_tag);
     }
@@ -83,21 +83,17 @@ void CodecNameOf(const AVCodecContext* context, bool encode, char* name, size_t 
 
 int64_t AudioBitRate(const AVCodecContext* context)
 {
-    const int64_t samplesPerSecond =
-        static_cast<int64_t>(context->sample_rate) * context->ch_layout.nb_channels;
+    const int64_t samplesPerSecond = static_cast<int64_t>(context->sample_rate) * context->ch_layout.nb_channels;
     switch (context->codec_id) {
     case AV_CODEC_ID_PCM_S16LE:
     case AV_CODEC_ID_PCM_S16BE:
     case AV_CODEC_ID_PCM_U16LE:
-    case AV_CODEC_ID_PCM_U16BE:
-        return samplesPerSecond * 16;
+    case AV_CODEC_ID_PCM_U16BE: return samplesPerSecond * 16;
     case AV_CODEC_ID_PCM_S8:
     case AV_CODEC_ID_PCM_U8:
     case AV_CODEC_ID_PCM_MULAW:
-    case AV_CODEC_ID_PCM_ALAW:
-        return samplesPerSecond * 8;
-    default:
-        return context->bit_rate;
+    case AV_CODEC_ID_PCM_ALAW: return samplesPerSecond * 8;
+    default: return context->bit_rate;
     }
 }
 
@@ -141,18 +137,10 @@ void DescribeStream(const AVCodecContext* context, char* text, int size, bool en
         out.Append("Audio: %s", name);
         char channels[32];
         switch (context->ch_layout.nb_channels) {
-        case 1:
-            CopyTruncated(channels, sizeof channels, "mono");
-            break;
-        case 2:
-            CopyTruncated(channels, sizeof channels, "stereo");
-            break;
-        case 6:
-            CopyTruncated(channels, sizeof channels, "5:1");
-            break;
-        default:
-            std::snprintf(channels, sizeof channels, "%d channels", context->ch_layout.nb_channels);
-            break;
+        case 1: CopyTruncated(channels, sizeof channels, "mono"); break;
+        case 2: CopyTruncated(channels, sizeof channels, "stereo"); break;
+        case 6: CopyTruncated(channels, sizeof channels, "5:1"); break;
+        default: std::snprintf(channels, sizeof channels, "%d channels", context->ch_layout.nb_channels); break;
         }
         if (context->sample_rate != 0)
             out.Append(", %d Hz, %s", context->sample_rate, channels);
@@ -163,9 +151,7 @@ void DescribeStream(const AVCodecContext* context, char* text, int size, bool en
         out.Append("Data: %s", name);
         bitRate = context->bit_rate;
         break;
-    default:
-        out.Append("Invalid Codec type %d", static_cast<int>(context->codec_type));
-        return;
+    default: out.Append("Invalid Codec type %d", static_cast<int>(context->codec_type)); return;
     }
     if (encode) {
         if (context->flags & AV_CODEC_FLAG_PASS1)
@@ -205,8 +191,8 @@ int64_t MeasuredDuration(AVFormatContext* file)
         const int64_t stamp = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (stamp != AV_NOPTS_VALUE) {
             const int64_t begin = av_rescale_q(stamp, stream->time_base, AV_TIME_BASE_Q);
-            const int64_t end = av_rescale_q(stamp + std::max<int64_t>(packet->duration, 0),
-                stream->time_base, AV_TIME_BASE_Q);
+            const int64_t end =
+                av_rescale_q(stamp + std::max<int64_t>(packet->duration, 0), stream->time_base, AV_TIME_BASE_Q);
             if (first == AV_NOPTS_VALUE || begin < first)
                 first = begin;
             if (last == AV_NOPTS_VALUE || end > last)
@@ -264,7 +250,7 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
         if (parametersOfStream->codec_type == AVMEDIA_TYPE_VIDEO) {
             // The size as the picture is shown: a phone's portrait clip is taller than wide.
             TurnedSize(DisplayRotation(stream), parametersOfStream->width, parametersOfStream->height, info->width,
-                       info->height);
+                info->height);
             info->frame_rate = rate.den != 0 ? static_cast<float>(av_q2d(rate)) : 0.0f;
         }
         if (i >= 10)

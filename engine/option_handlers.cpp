@@ -88,7 +88,7 @@ void CropBand(int& band, const char* value, const char* side, bool vertical)
     if (band >= dimension) {
         FatalEngineError("A>%s crop dimensions are outside the range of the original image.\n"
                          "Remember to crop first and scale second.\n",
-                         vertical ? "Vertical" : "Horizontal");
+            vertical ? "Vertical" : "Horizontal");
     }
     dimension -= band;
 }
@@ -104,8 +104,8 @@ bool PadBand(int& band, const char* value, const char* side, bool fatal)
         message = std::string("A>Incorrect ") + side + " pad size\n";
         problem = "negative";
     } else if (band % 2 != 0) {
-        message = std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1) +
-                  " pad size must be a multiple of 2\n";
+        message =
+            std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1) + " pad size must be a multiple of 2\n";
         message = "A>" + message;
         problem = "odd";
     }
@@ -148,10 +148,7 @@ void SetKilo(int& variable, const char* value)
     variable = ClampToInt(static_cast<long long>(ParseLeadingInt(value)) * 1000);
 }
 
-void SetLambda(int& variable, const char* value)
-{
-    variable = SaturatedInt(ParseLeadingDouble(value) * 118);
-}
+void SetLambda(int& variable, const char* value) { variable = SaturatedInt(ParseLeadingDouble(value) * 118); }
 
 void SetTag(unsigned& variable, const char* value)
 {
@@ -221,7 +218,7 @@ void OptTarget(const char* value) { ApplyTargetPreset(value); }
 
 void OptFrameRate(const char* value)
 {
-    ScopedCLocale cLocale;   // the rate parser reads decimals with strtod
+    ScopedCLocale cLocale;  // the rate parser reads decimals with strtod
     AVRational rate{0, 1};
     if (av_parse_video_rate(&rate, value) < 0) {
         std::fputs("A>Incorrect frame rate\n", stderr);
@@ -262,8 +259,8 @@ void OptFrameSize(const char* value)
         const int band = height - scaledHeight;
         o.pad_top = band / 2 / 2 * 2;
         o.pad_bottom = band - o.pad_top;
-        std::fprintf(stderr, "Frame width = %d , Frame height = %d ,pad top = %d ,pad bottom = %d\n",
-                     width, scaledHeight, o.pad_top, o.pad_bottom);
+        std::fprintf(stderr, "Frame width = %d , Frame height = %d ,pad top = %d ,pad bottom = %d\n", width,
+            scaledHeight, o.pad_top, o.pad_bottom);
     } else {
         // Wider than the picture: full height, bands left and right.
         const int scaledWidth = static_cast<int>(sourceWidth * height / sourceHeight / 2 * 2);

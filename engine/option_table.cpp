@@ -37,13 +37,14 @@ OptionSpec V(const char* name, int flags, void* variable, const char* help, cons
 
 // The integer setters: a handler per row, storing the leading decimal integer.
 #define VELMORA_INT_SETTER(member) [](const char* v) { Options().member = ParseLeadingInt(v); }
-#define VELMORA_FLOAT_SETTER(member) \
-    [](const char* v) { Options().member = ParseLeadingFloat(v); }
+#define VELMORA_FLOAT_SETTER(member) [](const char* v) { Options().member = ParseLeadingFloat(v); }
 #define VELMORA_KILO_SETTER(member) [](const char* v) { SetKilo(Options().member, v); }
 
 std::vector<OptionSpec> BuildTable()
 {
     EngineOptions& o = Options();
+    // One row per option, kept on one line each so that the table reads as a table.
+    // clang-format off
     return {
         // ---- main options
         H("L", 0, OptShowLicense, "show license"),
@@ -248,6 +249,7 @@ std::vector<OptionSpec> BuildTable()
 
         OptionSpec{"", 0, nullptr, nullptr, "", ""},
     };
+    // clang-format on
 }
 
 #undef VELMORA_INT_SETTER

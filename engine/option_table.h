@@ -5,26 +5,26 @@
 namespace velmora {
 
 // Flag bits of a row.
-constexpr int kOptHasArg = 0x001;   // takes the next argument as its value
-constexpr int kOptBool = 0x002;     // variable (int) = 1, no value
-constexpr int kOptExpert = 0x004;   // help: expert option
-constexpr int kOptString = 0x008;   // variable (std::string) = copy of the value
-constexpr int kOptVideo = 0x010;    // help: video option
-constexpr int kOptAudio = 0x020;    // help: audio option
-constexpr int kOptGrab = 0x040;     // help: capture option
-constexpr int kOptInt = 0x080;      // variable (int) = leading decimal integer of the value
-constexpr int kOptFloat = 0x100;    // variable (float) = leading decimal number of the value
+constexpr int kOptHasArg = 0x001;  // takes the next argument as its value
+constexpr int kOptBool = 0x002;    // variable (int) = 1, no value
+constexpr int kOptExpert = 0x004;  // help: expert option
+constexpr int kOptString = 0x008;  // variable (std::string) = copy of the value
+constexpr int kOptVideo = 0x010;   // help: video option
+constexpr int kOptAudio = 0x020;   // help: audio option
+constexpr int kOptGrab = 0x040;    // help: capture option
+constexpr int kOptInt = 0x080;     // variable (int) = leading decimal integer of the value
+constexpr int kOptFloat = 0x100;   // variable (float) = leading decimal number of the value
 
 // Receives the option's value; null for options without one.
 using OptionHandler = void (*)(const char* value);
 
 struct OptionSpec {
-    const char* name;       // without the leading "-"; empty in the last row
+    const char* name;  // without the leading "-"; empty in the last row
     int flags;
     OptionHandler handler;  // used when none of kOptBool, kOptString, kOptInt, kOptFloat is set
     void* variable;         // int*, float* or std::string* for the storing kinds
     const char* help;
-    const char* argname;    // shown in the help when the row takes a value
+    const char* argname;  // shown in the help when the row takes a value
 };
 
 // The table: 175 option rows and the closing row; built on first use.

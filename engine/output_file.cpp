@@ -200,7 +200,8 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
     c->width = width;
     c->height = height;
     if (o.frame_width > 0 && o.frame_height > 0)
-        c->sample_aspect_ratio = av_d2q(static_cast<double>(o.frame_aspect_ratio) * o.frame_height / o.frame_width, 255);
+        c->sample_aspect_ratio =
+            av_d2q(static_cast<double>(o.frame_aspect_ratio) * o.frame_height / o.frame_width, 255);
     if (c->sample_aspect_ratio.num <= 0)
         c->sample_aspect_ratio = AVRational{0, 1};
     s.stream->sample_aspect_ratio = c->sample_aspect_ratio;
@@ -225,25 +226,44 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
     c->intra_matrix = copyMatrix(o.intra_matrix);
     c->inter_matrix = copyMatrix(o.inter_matrix);
 
-    if (o.bitexact) c->flags |= AV_CODEC_FLAG_BITEXACT;
-    if (o.use_aic) c->flags |= AV_CODEC_FLAG_AC_PRED;
-    if (o.use_4mv) c->flags |= AV_CODEC_FLAG_4MV;
-    if (o.use_loop) c->flags |= AV_CODEC_FLAG_LOOP_FILTER;
-    if (o.closed_gop) c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
-    if (o.use_qpel) c->flags |= AV_CODEC_FLAG_QPEL;
-    if (o.do_interlace_dct) c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
-    if (o.do_interlace_me) c->flags |= AV_CODEC_FLAG_INTERLACED_ME;
-    if (o.do_psnr) c->flags |= AV_CODEC_FLAG_PSNR;
-    if (o.do_pass == 1) c->flags |= AV_CODEC_FLAG_PASS1;
-    if (o.do_pass == 2) c->flags |= AV_CODEC_FLAG_PASS2;
-    if (o.use_umv) setPrivate(c, "umv", int64_t{1});
-    if (o.use_ss) setPrivate(c, "structured_slices", int64_t{1});
-    if (o.use_aiv) setPrivate(c, "aiv", int64_t{1});
-    if (o.use_obmc) setPrivate(c, "obmc", int64_t{1});
-    if (o.use_part) setPrivate(c, "data_partitioning", int64_t{1});
-    if (o.use_alt_scan) setPrivate(c, "alternate_scan", int64_t{1});
-    if (o.use_scan_offset) setPrivate(c, "scan_offset", int64_t{1});
-    if (o.use_trell) c->trellis = 1;
+    if (o.bitexact)
+        c->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (o.use_aic)
+        c->flags |= AV_CODEC_FLAG_AC_PRED;
+    if (o.use_4mv)
+        c->flags |= AV_CODEC_FLAG_4MV;
+    if (o.use_loop)
+        c->flags |= AV_CODEC_FLAG_LOOP_FILTER;
+    if (o.closed_gop)
+        c->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+    if (o.use_qpel)
+        c->flags |= AV_CODEC_FLAG_QPEL;
+    if (o.do_interlace_dct)
+        c->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
+    if (o.do_interlace_me)
+        c->flags |= AV_CODEC_FLAG_INTERLACED_ME;
+    if (o.do_psnr)
+        c->flags |= AV_CODEC_FLAG_PSNR;
+    if (o.do_pass == 1)
+        c->flags |= AV_CODEC_FLAG_PASS1;
+    if (o.do_pass == 2)
+        c->flags |= AV_CODEC_FLAG_PASS2;
+    if (o.use_umv)
+        setPrivate(c, "umv", int64_t{1});
+    if (o.use_ss)
+        setPrivate(c, "structured_slices", int64_t{1});
+    if (o.use_aiv)
+        setPrivate(c, "aiv", int64_t{1});
+    if (o.use_obmc)
+        setPrivate(c, "obmc", int64_t{1});
+    if (o.use_part)
+        setPrivate(c, "data_partitioning", int64_t{1});
+    if (o.use_alt_scan)
+        setPrivate(c, "alternate_scan", int64_t{1});
+    if (o.use_scan_offset)
+        setPrivate(c, "scan_offset", int64_t{1});
+    if (o.use_trell)
+        c->trellis = 1;
     setMpvFlag(c, o.use_mv0, "mv0");
     setMpvFlag(c, o.use_naq, "naq");
     setMpvFlag(c, o.use_qprd, "qp_rd");
@@ -414,7 +434,7 @@ int OutputFileCount() { return static_cast<int>(Options().output_files.size()); 
 void CloseOutputFiles()
 {
     syncDetails();
-    Options().output_files.clear();   // closes the byte streams before their files go
+    Options().output_files.clear();  // closes the byte streams before their files go
     for (const OutputFileDetails& details : g_outputDetails)
         if (!details.staged_path.empty() && !details.committed)
             std::remove(details.staged_path.c_str());
@@ -554,7 +574,7 @@ void OpenOutputFile(const char* filename)
 
     if (o.rec_timestamp) {
         const time_t when = static_cast<time_t>(o.rec_timestamp);
-        struct tm utc{};
+        struct tm utc {};
         char text[32];
         if (gmtime_r(&when, &utc) && std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc))
             av_dict_set(&oc->metadata, "creation_time", text, 0);

@@ -15,24 +15,24 @@ extern "C" {
 namespace velmora {
 
 struct OutputStreamSetup {
-    AVStream* stream = nullptr;       // owned by the output context
+    AVStream* stream = nullptr;  // owned by the output context
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
-    bool copy = false;                // stream copy: no encoder
-    const AVCodec* codec = nullptr;   // the encoder; null when this build has none for codec_id
+    bool copy = false;               // stream copy: no encoder
+    const AVCodec* codec = nullptr;  // the encoder; null when this build has none for codec_id
     AVCodecID codec_id = AV_CODEC_ID_NONE;
-    CodecContextPtr enc;              // parameters filled here, opened by the transcode loop
+    CodecContextPtr enc;                           // parameters filled here, opened by the transcode loop
     AVCodecID stored_codec_id = AV_CODEC_ID_NONE;  // what the container records, when not codec_id
-    int bit_rate_tag = 0;             // bit/s the container writes in its bit-rate fields
-    float quality = 0;                // fixed quality (lambda), 0 = rate control
-    int copy_channels = 0;            // stream copy of audio: "-ac", "-ar"
+    int bit_rate_tag = 0;                          // bit/s the container writes in its bit-rate fields
+    float quality = 0;                             // fixed quality (lambda), 0 = rate control
+    int copy_channels = 0;                         // stream copy of audio: "-ac", "-ar"
     int copy_sample_rate = 0;
 };
 
 struct OutputFileDetails {
     std::string name;
-    std::string local_path;           // the file it names; empty for standard output or no file
-    std::string staged_path;          // the hidden file written until the run ends well
-    bool committed = false;           // the staged file has taken the final name
+    std::string local_path;   // the file it names; empty for standard output or no file
+    std::string staged_path;  // the hidden file written until the run ends well
+    bool committed = false;   // the staged file has taken the final name
     std::vector<OutputStreamSetup> streams;
 };
 
@@ -58,8 +58,7 @@ void ReportWriteError(int index, int error);
 
 // The encoder the options name for a stream of this kind in this format, or the format's guess.
 // Sets *id to the codec id even when this build has no encoder for it.
-const AVCodec* ChooseEncoder(const AVOutputFormat* format, const char* filename, AVMediaType type,
-                             AVCodecID* id);
+const AVCodec* ChooseEncoder(const AVOutputFormat* format, const char* filename, AVMediaType type, AVCodecID* id);
 
 // The rate of the list (ended by 0/0) closest to `wanted`; on a tie the earlier entry stays.
 AVRational ClosestFrameRate(const AVRational* list, AVRational wanted);

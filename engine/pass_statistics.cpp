@@ -22,9 +22,8 @@ bool UsesMpegRateControl(const AVCodec* codec)
 {
     if (codec == nullptr)
         return false;
-    static const char* const kNames[] = {"h263",      "h263p", "mpeg4", "mpeg1video", "mpeg2video", "msmpeg4v2",
-                                         "msmpeg4",   "wmv1",  "wmv2",  "flv",        "rv10",       "rv20",
-                                         "h261",      "mjpeg", "amv",   "speedhq"};
+    static const char* const kNames[] = {"h263", "h263p", "mpeg4", "mpeg1video", "mpeg2video", "msmpeg4v2", "msmpeg4",
+        "wmv1", "wmv2", "flv", "rv10", "rv20", "h261", "mjpeg", "amv", "speedhq"};
     for (const char* name : kNames)
         if (std::strcmp(codec->name, name) == 0)
             return true;
@@ -49,7 +48,7 @@ bool SecondPassReachesRate(const char* statistics, const AVCodecContext* enc)
     for (const char* p = statistics; *p != '\0';) {
         int in = 0, out = 0, type = 0, q = 0, itex = 0, ptex = 0, mv = 0, misc = 0;
         if (std::sscanf(p, " in:%d out:%d type:%d q:%d itex:%d ptex:%d mv:%d misc:%d", &in, &out, &type, &q, &itex,
-                        &ptex, &mv, &misc) == 8) {
+                &ptex, &mv, &misc) == 8) {
             // Texture bits shrink in proportion to the quantiser; motion and headers stay.
             const double planned = type == AV_PICTURE_TYPE_I ? keyQ : qmax;
             fewestBits += mv + misc + (static_cast<double>(itex) + ptex + 1) * std::max(q, 1) / planned;

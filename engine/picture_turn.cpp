@@ -17,11 +17,12 @@ namespace {
 bool turnsPlaneByPlane(int format)
 {
     switch (format) {
-    case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: case AV_PIX_FMT_YUV444P: case AV_PIX_FMT_YUVJ444P:
-    case AV_PIX_FMT_GRAY8:
-        return true;
-    default:
-        return false;
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_GRAY8: return true;
+    default: return false;
     }
 }
 
@@ -35,9 +36,18 @@ void turnPlane(const uint8_t* src, int srcStride, int srcW, int srcH, uint8_t* d
         for (int x = 0; x < dstW; ++x) {
             int sx = 0, sy = 0;
             switch (degrees) {
-            case 90: sx = y; sy = srcH - 1 - x; break;
-            case 180: sx = srcW - 1 - x; sy = srcH - 1 - y; break;
-            default: sx = srcW - 1 - y; sy = x; break;   // 270
+            case 90:
+                sx = y;
+                sy = srcH - 1 - x;
+                break;
+            case 180:
+                sx = srcW - 1 - x;
+                sy = srcH - 1 - y;
+                break;
+            default:
+                sx = srcW - 1 - y;
+                sy = x;
+                break;  // 270
             }
             out[x] = src[static_cast<ptrdiff_t>(sy) * srcStride + sx];
         }
@@ -55,12 +65,11 @@ const AVFrame* TurnPicture(const AVFrame* picture, int degrees, PictureTurner& t
         if (!EnsureWritablePicture(turner.planar, picture->width, picture->height, AV_PIX_FMT_YUV420P))
             return nullptr;
         turner.converter.reset(sws_getCachedContext(turner.converter.release(), picture->width, picture->height,
-                                                    static_cast<AVPixelFormat>(picture->format), picture->width,
-                                                    picture->height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                                    nullptr, nullptr));
+            static_cast<AVPixelFormat>(picture->format), picture->width, picture->height, AV_PIX_FMT_YUV420P,
+            SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!turner.converter ||
-            sws_scale(turner.converter.get(), picture->data, picture->linesize, 0, picture->height,
-                      turner.planar->data, turner.planar->linesize) <= 0)
+            sws_scale(turner.converter.get(), picture->data, picture->linesize, 0, picture->height, turner.planar->data,
+                turner.planar->linesize) <= 0)
             return nullptr;
         source = turner.planar.get();
     }

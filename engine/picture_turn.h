@@ -7,8 +7,8 @@ namespace velmora {
 
 // Buffers kept between pictures of one stream.
 struct PictureTurner {
-    FramePtr upright;    // the turned picture
-    FramePtr planar;     // the source in 4:2:0 when its own format cannot be turned plane by plane
+    FramePtr upright;  // the turned picture
+    FramePtr planar;   // the source in 4:2:0 when its own format cannot be turned plane by plane
     SwsPtr converter;
 };
 

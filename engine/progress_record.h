@@ -7,11 +7,11 @@ namespace velmora {
 
 // Filled just before each progress callback and passed by address.
 struct ProgressRecord {
-    int64_t frames_out;       // pictures handed to the first video encoder, duplicates included
-    double time_seconds;      // output time; 1e10 while no output stream has a positive time
-    int64_t size_kb;          // bytes written to output file 0 so far / 1024
-    int64_t packets_read;     // packets read from the input files so far: a seek shows as few
-    char report_text[2048];   // the status line (at most 1023 characters), NUL-terminated
+    int64_t frames_out;      // pictures handed to the first video encoder, duplicates included
+    double time_seconds;     // output time; 1e10 while no output stream has a positive time
+    int64_t size_kb;         // bytes written to output file 0 so far / 1024
+    int64_t packets_read;    // packets read from the input files so far: a seek shows as few
+    char report_text[2048];  // the status line (at most 1023 characters), NUL-terminated
 };
 
 // The result is ignored.
@@ -33,7 +33,7 @@ void PumpHostMessages();
 // Raises the stop flag; the transcode loop ends after the current packet. Safe to call from a
 // signal handler and re-entrantly from the message pump.
 void RequestStop();
-int StopFlag();          // 0, or 1 after a stop request
-void ClearStopFlag();    // the transcode loop clears it when it starts
+int StopFlag();        // 0, or 1 after a stop request
+void ClearStopFlag();  // the transcode loop clears it when it starts
 
 }  // namespace velmora

@@ -17,7 +17,7 @@ extern "C" {
 namespace velmora {
 namespace {
 
-int64_t g_lastReportTime = -1;   // µs; survives from one conversion to the next
+int64_t g_lastReportTime = -1;  // µs; survives from one conversion to the next
 ProgressRecord g_record;
 
 // Appends to a fixed-size line while room remains.
@@ -76,8 +76,8 @@ bool BuildProgressRecord(const TranscodeRun& run, bool lastReport, ProgressRecor
                     double errorSum = 0, scaleSum = 0;
                     line.add("PSNR=");
                     for (int j = 0; j < 3; ++j) {
-                        double error = lastReport ? static_cast<double>(enc->error[j])
-                                                  : static_cast<double>(ost.coded_error[j]);
+                        double error =
+                            lastReport ? static_cast<double>(enc->error[j]) : static_cast<double>(ost.coded_error[j]);
                         double scale = static_cast<double>(enc->width) * enc->height * 255.0 * 255.0;
                         if (j)
                             scale /= 4;
@@ -136,7 +136,7 @@ void ReportProgress(const TranscodeRun& run, bool lastReport)
         const double overhead = produced > 0 ? (totalSize - produced) * 100.0 / produced : 0.0;
         std::fprintf(stderr, "\n");
         std::fprintf(stderr, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
-                     o.video_bytes / 1024.0, o.audio_bytes / 1024.0, o.header_bytes / 1024.0, overhead);
+            o.video_bytes / 1024.0, o.audio_bytes / 1024.0, o.header_bytes / 1024.0, overhead);
     }
 }
 

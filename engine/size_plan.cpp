@@ -19,8 +19,13 @@ constexpr double kFillShare = 0.95;
 // Highest first. Whole kbit/s figures that the AMR-NB encoder snaps onto each mode; 7.4 kbit/s
 // has no whole figure of its own (7 gives 6.7, 8 gives 7.95) and is left out.
 constexpr AmrMode kAmrModes[] = {
-    {12200, 12, 32}, {10200, 10, 27}, {7950, 8, 21}, {6700, 7, 18}, {5900, 6, 16},
-    {5150, 5, 14}, {4750, 4, 13},
+    {12200, 12, 32},
+    {10200, 10, 27},
+    {7950, 8, 21},
+    {6700, 7, 18},
+    {5900, 6, 16},
+    {5150, 5, 14},
+    {4750, 4, 13},
 };
 constexpr int kAmrModeCount = static_cast<int>(sizeof kAmrModes / sizeof kAmrModes[0]);
 
@@ -31,7 +36,12 @@ constexpr double kLowestRateBeforeShrinking = 10.0;
 
 // Frame sizes the plan steps down through, largest first; all of them suit both codecs.
 constexpr FrameSize kSmallerSizes[] = {
-    {352, 288}, {320, 240}, {240, 180}, {176, 144}, {160, 120}, {128, 96},
+    {352, 288},
+    {320, 240},
+    {240, 180},
+    {176, 144},
+    {160, 120},
+    {128, 96},
 };
 
 // Watchable floor, measured with "bench_size_limit floor" (H.263 at 12.5 fps, a panning scene
@@ -82,16 +92,14 @@ std::vector<FrameSize> SizeLadder(int width, int height)
 {
     std::vector<FrameSize> sizes{FrameSize{width, height}};
     for (const FrameSize& row : kSmallerSizes)
-        if (row.width <= width && row.height <= height
-            && row.width * row.height < width * height)
+        if (row.width <= width && row.height <= height && row.width * row.height < width * height)
             sizes.push_back(FrameSize{row.width, row.height});
     return sizes;
 }
 
 // Fills the plan's byte figures and video rate for one candidate; true when the video rate
 // reaches the floor there.
-bool TryCandidate(const SizePlanRequest& request, FrameSize size, double rate,
-    const AmrMode& mode, SizePlan& plan)
+bool TryCandidate(const SizePlanRequest& request, FrameSize size, double rate, const AmrMode& mode, SizePlan& plan)
 {
     plan.width = size.width;
     plan.height = size.height;
@@ -100,18 +108,14 @@ bool TryCandidate(const SizePlanRequest& request, FrameSize size, double rate,
     plan.audioBytes = AudioBytes(mode, request.seconds);
     plan.overheadBytes = ContainerOverheadBytes(request.seconds, rate);
     const double target = static_cast<double>(request.limitBytes) * kFillShare;
-    plan.videoBudgetBytes =
-        static_cast<int64_t>(target) - plan.audioBytes - plan.overheadBytes;
-    const double kbps = plan.videoBudgetBytes > 0
-        ? plan.videoBudgetBytes * 8.0 / request.seconds / 1000.0
-        : 0.0;
+    plan.videoBudgetBytes = static_cast<int64_t>(target) - plan.audioBytes - plan.overheadBytes;
+    const double kbps = plan.videoBudgetBytes > 0 ? plan.videoBudgetBytes * 8.0 / request.seconds / 1000.0 : 0.0;
     // "-b" takes whole kbit/s: the nearest one while the file stays within its share of the
     // limit plus half the margin, else the one below.
     const double roundedBytes = std::round(kbps) * 1000.0 / 8.0 * request.seconds;
     const double ceiling = static_cast<double>(request.limitBytes) * (1.0 + kFillShare) / 2.0;
     plan.videoKbps = static_cast<int>(
-        roundedBytes + plan.audioBytes + plan.overheadBytes <= ceiling ? std::round(kbps)
-                                                                       : std::floor(kbps));
+        roundedBytes + plan.audioBytes + plan.overheadBytes <= ceiling ? std::round(kbps) : std::floor(kbps));
     return plan.videoKbps >= 1 && kbps >= WatchableFloorKbps(size.width, size.height, rate);
 }
 
@@ -125,9 +129,8 @@ double WatchableFloorKbps(int width, int height, double frameRate)
 int64_t ContainerOverheadBytes(double seconds, double frameRate)
 {
     const double frames = std::ceil(seconds * frameRate);
-    return kContainerFixedBytes
-        + static_cast<int64_t>(std::ceil(frames * kContainerBytesPerVideoFrame
-            + seconds * kContainerBytesPerSecond));
+    return kContainerFixedBytes +
+        static_cast<int64_t>(std::ceil(frames * kContainerBytesPerVideoFrame + seconds * kContainerBytesPerSecond));
 }
 
 int64_t AudioBytes(const AmrMode& mode, double seconds)
@@ -152,10 +155,9 @@ SizePlan PlanForSize(const SizePlanRequest& request)
     // The smallest plan: smallest size, lowest rate, lowest audio mode, video at its floor.
     const FrameSize smallest = sizes.back();
     const double lowestRate = FrameRateLadder(r.frameRate).back();
-    const double floorBytes =
-        WatchableFloorKbps(smallest.width, smallest.height, lowestRate) * 1000.0 / 8.0 * seconds;
-    const double smallestTotal = (AudioBytes(lowestMode, seconds)
-        + ContainerOverheadBytes(seconds, lowestRate) + floorBytes) / kFillShare;
+    const double floorBytes = WatchableFloorKbps(smallest.width, smallest.height, lowestRate) * 1000.0 / 8.0 * seconds;
+    const double smallestTotal =
+        (AudioBytes(lowestMode, seconds) + ContainerOverheadBytes(seconds, lowestRate) + floorBytes) / kFillShare;
     plan.smallestLimitBytes = static_cast<int64_t>(std::ceil(smallestTotal / 1000.0)) * 1000;
 
     bool first = true;
@@ -196,8 +198,8 @@ bool StepDownPlan(SizePlan& plan, double seconds)
     }
     if (!stepped) {
         for (const FrameSize& smaller : kSmallerSizes) {
-            if (smaller.width <= size.width && smaller.height <= size.height
-                && smaller.width * smaller.height < size.width * size.height) {
+            if (smaller.width <= size.width && smaller.height <= size.height &&
+                smaller.width * smaller.height < size.width * size.height) {
                 size = smaller;
                 stepped = true;
                 break;
@@ -220,8 +222,7 @@ bool StepDownPlan(SizePlan& plan, double seconds)
 int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes)
 {
     const double target = static_cast<double>(plan.limitBytes) * kFillShare;
-    const double videoTaken =
-        static_cast<double>(writtenBytes - plan.audioBytes - plan.overheadBytes);
+    const double videoTaken = static_cast<double>(writtenBytes - plan.audioBytes - plan.overheadBytes);
     const double over = static_cast<double>(writtenBytes) - target;
     int lower = videoKbps - 1;
     if (videoTaken > 0 && over > 0) {
@@ -241,9 +242,8 @@ std::string LimitText(int64_t limitBytes)
 
 std::string DescribeSizePlan(const SizePlan& plan)
 {
-    return FormatC("Fits %s: %d x %d, %g fps, %d kbps video, %g kbps audio",
-        LimitText(plan.limitBytes).c_str(), plan.width, plan.height, plan.frameRate,
-        plan.videoKbps, plan.audio.bitsPerSecond / 1000.0);
+    return FormatC("Fits %s: %d x %d, %g fps, %d kbps video, %g kbps audio", LimitText(plan.limitBytes).c_str(),
+        plan.width, plan.height, plan.frameRate, plan.videoKbps, plan.audio.bitsPerSecond / 1000.0);
 }
 
 }  // namespace velmora

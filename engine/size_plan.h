@@ -9,33 +9,33 @@ namespace velmora {
 
 // What the user chose, and the limit.
 struct SizePlanRequest {
-    int64_t limitBytes = 0;   // the limit (1 KB = 1000 bytes, as carriers count)
-    double seconds = 0;       // length of the range to convert
-    int width = 0;            // chosen frame size (a size the codec accepts)
+    int64_t limitBytes = 0;  // the limit (1 KB = 1000 bytes, as carriers count)
+    double seconds = 0;      // length of the range to convert
+    int width = 0;           // chosen frame size (a size the codec accepts)
     int height = 0;
-    bool mpeg4 = false;       // chosen codec: MPEG-4, else H.263
-    double frameRate = 0;     // chosen frame rate
-    int audioKbps = 0;        // chosen audio bit rate, kbit/s (AMR-NB takes its nearest mode)
+    bool mpeg4 = false;    // chosen codec: MPEG-4, else H.263
+    double frameRate = 0;  // chosen frame rate
+    int audioKbps = 0;     // chosen audio bit rate, kbit/s (AMR-NB takes its nearest mode)
 };
 
 // One AMR-NB mode as the plan uses it.
 struct AmrMode {
-    int bitsPerSecond;   // 4750 ... 12200
-    int argumentKbps;    // the whole kbit/s figure the engine's "-ab" takes to reach this mode
-    int frameBytes;      // one 20 ms frame as stored in the file, with its header byte
+    int bitsPerSecond;  // 4750 ... 12200
+    int argumentKbps;   // the whole kbit/s figure the engine's "-ab" takes to reach this mode
+    int frameBytes;     // one 20 ms frame as stored in the file, with its header byte
 };
 
 struct SizePlan {
-    bool fits = false;            // false: even the smallest plan passes the limit
+    bool fits = false;  // false: even the smallest plan passes the limit
     int width = 0;
     int height = 0;
     double frameRate = 0;
-    int videoKbps = 0;            // for "-b"
-    AmrMode audio{};              // audio mode; audio.argumentKbps goes to "-ab"
+    int videoKbps = 0;  // for "-b"
+    AmrMode audio{};    // audio mode; audio.argumentKbps goes to "-ab"
     int64_t limitBytes = 0;
-    int64_t audioBytes = 0;       // what the audio track will take
-    int64_t overheadBytes = 0;    // container estimate
-    int64_t videoBudgetBytes = 0; // what the video track may take
+    int64_t audioBytes = 0;          // what the audio track will take
+    int64_t overheadBytes = 0;       // container estimate
+    int64_t videoBudgetBytes = 0;    // what the video track may take
     int64_t smallestLimitBytes = 0;  // the smallest limit the file could meet (smallest plan)
 };
 

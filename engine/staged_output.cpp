@@ -63,7 +63,7 @@ std::string StagedPathFor(const std::string& finalPath, int serial)
     // within the length a name may have whatever the final name's length.
     constexpr size_t kShownNameBytes = 128;
     const std::string name = kStagedPrefix + std::to_string(getpid()) + "-" + std::to_string(serial) + "-" +
-                             path.filename().string().substr(0, kShownNameBytes);
+        path.filename().string().substr(0, kShownNameBytes);
     return (path.parent_path() / name).string();
 }
 

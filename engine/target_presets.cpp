@@ -49,8 +49,10 @@ void ApplyTargetPreset(const char* target)
     EngineOptions& o = Options();
     std::string type = target ? target : "";
     Norm norm = Norm::Unknown;
-    static const struct { const char* prefix; Norm norm; } kPrefixes[] = {
-        {"pal-", Norm::Pal}, {"ntsc-", Norm::Ntsc}, {"film-", Norm::Film}};
+    static const struct {
+        const char* prefix;
+        Norm norm;
+    } kPrefixes[] = {{"pal-", Norm::Pal}, {"ntsc-", Norm::Ntsc}, {"film-", Norm::Film}};
     for (const auto& p : kPrefixes) {
         if (type.rfind(p.prefix, 0) == 0) {
             norm = p.norm;

@@ -31,8 +31,8 @@ namespace {
 // A packet further than this from where its stream's packets lead is a jump of the file's clock
 // (a recording paused and resumed, a broadcast splice), not a gap in the content. Forwards, gaps
 // up to 10 s are kept as gaps; backwards, content never goes, so any real step back is a jump.
-constexpr int64_t kForwardJumpLimit = 10 * AV_TIME_BASE;  // µs
-constexpr int64_t kBackwardJumpLimit = AV_TIME_BASE / 10; // µs
+constexpr int64_t kForwardJumpLimit = 10 * AV_TIME_BASE;   // µs
+constexpr int64_t kBackwardJumpLimit = AV_TIME_BASE / 10;  // µs
 
 int64_t toMicroseconds(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
 
@@ -124,7 +124,7 @@ bool mapStreams(TranscodeRun& run)
                 source = run.files[m.file_index].first_stream_index + m.stream_index;
                 if (run.inputs[source].stream->codecpar->codec_type != setup.type) {
                     std::fprintf(stderr, "A>Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file_index,
-                                 m.stream_index, ost.file_no, ost.stream_no);
+                        m.stream_index, ost.file_no, ost.stream_no);
                     return false;
                 }
             } else {
@@ -136,7 +136,7 @@ bool mapStreams(TranscodeRun& run)
                         source = static_cast<int>(j);
                 if (source < 0) {
                     std::fprintf(stderr, "A>Could not find input stream matching output stream #%d.%d\n", ost.file_no,
-                                 ost.stream_no);
+                        ost.stream_no);
                     return false;
                 }
             }
@@ -195,7 +195,7 @@ bool openPassLog(OutputStreamState& ost)
         return true;
     char name[1024];
     std::snprintf(name, sizeof name, "%s-%d.log",
-                  o.pass_logfilename.empty() ? "ffmpeg2pass" : o.pass_logfilename.c_str(), ost.index);
+        o.pass_logfilename.empty() ? "ffmpeg2pass" : o.pass_logfilename.c_str(), ost.index);
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         ost.pass_log_file.reset(std::fopen(name, "w"));
         if (!ost.pass_log_file) {
@@ -221,7 +221,7 @@ bool openPassLog(OutputStreamState& ost)
     ost.stats_in.get()[got] = '\0';
     if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.stats_in.get(), enc)) {
         std::fprintf(stderr, "A>%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
-                     static_cast<int>(enc->bit_rate / 1000));
+            static_cast<int>(enc->bit_rate / 1000));
         return false;
     }
     enc->stats_in = ost.stats_in.get();
@@ -245,8 +245,8 @@ bool prepareOutputs(TranscodeRun& run)
                 std::fprintf(stderr, "Can't resample.  Aborting.\n");
                 return false;
             }
-        } else if (!PrepareVideoOutput(ost, ist.stream->codecpar->width, ist.stream->codecpar->height,
-                                       ist.stream->codecpar->format)) {
+        } else if (!PrepareVideoOutput(
+                       ost, ist.stream->codecpar->width, ist.stream->codecpar->height, ist.stream->codecpar->format)) {
             return false;
         }
         if (!openPassLog(ost))
@@ -267,9 +267,9 @@ bool openCodecs(TranscodeRun& run)
         }
         if (avcodec_open2(ost.enc, ost.setup->codec, nullptr) < 0) {
             std::fprintf(stderr,
-                         "A>Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-                         "bit_rate, rate, width or height\n",
-                         ost.file_no, ost.stream_no);
+                "A>Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+                "bit_rate, rate, width or height\n",
+                ost.file_no, ost.stream_no);
             return false;
         }
         o.header_bytes += ost.enc->extradata_size;
@@ -292,14 +292,14 @@ bool openCodecs(TranscodeRun& run)
         const AVCodec* decoder = avcodec_find_decoder(ist.stream->codecpar->codec_id);
         if (!decoder) {
             std::fprintf(stderr, "A>Unsupported codec (id=%d) for input stream #%d.%d\n",
-                         static_cast<int>(ist.stream->codecpar->codec_id), ist.file_no, ist.stream_no);
+                static_cast<int>(ist.stream->codecpar->codec_id), ist.file_no, ist.stream_no);
             return false;
         }
         AVCodecContext* dec = ist.decoder.get();
         const InputFileDetails& details = InputDetails(ist.file_no);
         const InputStreamSettings settings = static_cast<size_t>(ist.stream_no) < details.streams.size()
-                                                 ? details.streams[static_cast<size_t>(ist.stream_no)]
-                                                 : InputStreamSettings{};
+            ? details.streams[static_cast<size_t>(ist.stream_no)]
+            : InputStreamSettings{};
         dec->pkt_timebase = ist.stream->time_base;
         // Frame and slice threads give the same pictures as one thread, only sooner.
         dec->thread_count = settings.thread_count;
@@ -338,17 +338,17 @@ void initTimestamps(TranscodeRun& run)
 
 bool copyMetaData(const TranscodeRun& run)
 {
-    static const char* const kKeys[] = {"title", "author", "artist", "copyright", "comment", "album", "date", "year",
-                                        "track", "genre"};
+    static const char* const kKeys[] = {
+        "title", "author", "artist", "copyright", "comment", "album", "date", "year", "track", "genre"};
     for (const MetaDataMap& m : Options().meta_data_maps) {
         if (m.out_file < 0 || m.out_file >= static_cast<int>(run.output_files.size())) {
-            std::fprintf(stderr, "A>Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file, m.out_file,
-                         m.in_file);
+            std::fprintf(
+                stderr, "A>Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file, m.out_file, m.in_file);
             return false;
         }
         if (m.in_file < 0 || m.in_file >= static_cast<int>(run.files.size())) {
-            std::fprintf(stderr, "A>Invalid input file index %d map_meta_data(%d,%d)\n", m.in_file, m.out_file,
-                         m.in_file);
+            std::fprintf(
+                stderr, "A>Invalid input file index %d map_meta_data(%d,%d)\n", m.in_file, m.out_file, m.in_file);
             return false;
         }
         AVFormatContext* out = run.output_files[m.out_file];
@@ -378,7 +378,7 @@ bool writeHeaders(TranscodeRun& run)
         AVFormatContext* oc = run.output_files[f];
         if (avformat_write_header(oc, nullptr) < 0) {
             std::fprintf(stderr, "A>Could not write header for output file #%d (incorrect codec parameters ?)\n",
-                         static_cast<int>(f));
+                static_cast<int>(f));
             if (oc->pb && oc->pb->error < 0)
                 ReportWriteError(static_cast<int>(f), oc->pb->error);
             return false;
@@ -473,8 +473,8 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
     InputStreamState& ist = run.inputs[static_cast<size_t>(inputIndex)];
     ist.quality = static_cast<float>(frame->quality);
     const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                           ? toMicroseconds(frame->best_effort_timestamp, ist.stream->time_base)
-                           : (ist.expected_ts != AV_NOPTS_VALUE ? ist.expected_ts : ist.current_ts);
+        ? toMicroseconds(frame->best_effort_timestamp, ist.stream->time_base)
+        : (ist.expected_ts != AV_NOPTS_VALUE ? ist.expected_ts : ist.current_ts);
     ist.current_ts = ts;
     const AVRational rate = streamFrameRate(ist.stream);
     int64_t duration = rate.num ? av_rescale(AV_TIME_BASE, rate.den, rate.num) : 0;
@@ -517,8 +517,8 @@ bool dispatchAudio(TranscodeRun& run, int inputIndex, AVFrame* frame, bool& deco
     ApplyVolume(reinterpret_cast<int16_t*>(ist.samples.data()), static_cast<size_t>(bytes) / 2, o.audio_volume);
 
     int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                     ? toMicroseconds(frame->best_effort_timestamp, ist.stream->time_base)
-                     : (ist.expected_ts != AV_NOPTS_VALUE ? ist.expected_ts : ist.current_ts);
+        ? toMicroseconds(frame->best_effort_timestamp, ist.stream->time_base)
+        : (ist.expected_ts != AV_NOPTS_VALUE ? ist.expected_ts : ist.current_ts);
     const int channels = frame->ch_layout.nb_channels;
     const int rate = frame->sample_rate;
     ist.current_ts = ts;
@@ -552,12 +552,13 @@ double OutputTime(const OutputStreamState& ost)
 {
     if (ost.needs_encoding && ost.enc) {
         if (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO)
-            return ost.enc->framerate.num ? static_cast<double>(ost.output_position) * ost.enc->framerate.den /
-                                                ost.enc->framerate.num
-                                          : 0.0;
+            return ost.enc->framerate.num
+                ? static_cast<double>(ost.output_position) * ost.enc->framerate.den / ost.enc->framerate.num
+                : 0.0;
         if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO)
-            return ost.next_audio_pts == AV_NOPTS_VALUE ? 0.0
-                                                        : static_cast<double>(ost.next_audio_pts) / ost.enc->sample_rate;
+            return ost.next_audio_pts == AV_NOPTS_VALUE
+                ? 0.0
+                : static_cast<double>(ost.next_audio_pts) / ost.enc->sample_rate;
     }
     return ost.muxed_until;
 }
@@ -632,7 +633,7 @@ void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket*
                 dts -= delta;
                 if (o.verbose > 2)
                     std::fprintf(stderr, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
-                                 file.ts_correction);
+                        file.ts_correction);
                 for (int k = 0; k < file.stream_count; ++k)
                     run.inputs[static_cast<size_t>(file.first_stream_index + k)].at_resync_point = true;
             }
@@ -797,7 +798,7 @@ int ConvertFiles()
         if (run.inputs[i].needs_decoding)
             DecodeAndDispatch(run, static_cast<int>(i), nullptr);
     const bool trailersWritten = writeTrailers(run);
-    ReportProgress(run, true);   // while the files are open: the report gives their sizes
+    ReportProgress(run, true);  // while the files are open: the report gives their sizes
     FlushVideoStats();
     return closeOutputs(run, trailersWritten) ? 0 : -1;
 }

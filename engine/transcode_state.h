@@ -42,13 +42,13 @@ struct ChannelLayout {
 };
 
 struct InputFileState {
-    AVFormatContext* context = nullptr;   // owned by the option state
+    AVFormatContext* context = nullptr;  // owned by the option state
     bool at_end = false;
     int first_stream_index = 0;
     int stream_count = 0;
-    int64_t ts_base = 0;                  // µs subtracted so that the file's own start is time 0
-    int64_t ts_correction = 0;            // µs added to every packet's timestamps: the sum of the
-                                          // file's clock jumps so far, so that the content runs on
+    int64_t ts_base = 0;        // µs subtracted so that the file's own start is time 0
+    int64_t ts_correction = 0;  // µs added to every packet's timestamps: the sum of the
+                                // file's clock jumps so far, so that the content runs on
 };
 
 struct InputStreamState {
@@ -59,19 +59,19 @@ struct InputStreamState {
     bool needs_decoding = false;
     int64_t emu_clock_start = 0;
     int emu_frames = 0;
-    int64_t expected_ts = AV_NOPTS_VALUE; // µs; next picture's or sample's time, for frames without one
-    int64_t next_packet_dts = AV_NOPTS_VALUE; // µs, corrected: where the next packet should be,
-                                          // from packets alone (decoder delay never moves it)
-    int64_t last_packet_dts = AV_NOPTS_VALUE; // µs, corrected: the last packet's
-    int64_t current_ts = 0;               // µs
+    int64_t expected_ts = AV_NOPTS_VALUE;      // µs; next picture's or sample's time, for frames without one
+    int64_t next_packet_dts = AV_NOPTS_VALUE;  // µs, corrected: where the next packet should be,
+                                               // from packets alone (decoder delay never moves it)
+    int64_t last_packet_dts = AV_NOPTS_VALUE;  // µs, corrected: the last packet's
+    int64_t current_ts = 0;                    // µs
     bool at_resync_point = true;
     int seen_sample_rate = 0;
     int seen_channels = 0;
 
     CodecContextPtr decoder;
-    FramePtr decoded;                     // target of the decoder
-    float quality = 0;                    // of the last decoded picture (for "-sameq")
-    int rotation = 0;                     // clockwise turn that shows the pictures upright
+    FramePtr decoded;   // target of the decoder
+    float quality = 0;  // of the last decoded picture (for "-sameq")
+    int rotation = 0;   // clockwise turn that shows the pictures upright
     PictureTurner turner;
 
     // Decoded audio as signed 16-bit interleaved samples at the decoder's rate and channels.
@@ -79,7 +79,7 @@ struct InputStreamState {
     int to_s16_format = -1;
     int to_s16_rate = 0;
     int to_s16_channels = 0;
-    ChannelLayout samples_layout;         // layout of `samples`
+    ChannelLayout samples_layout;  // layout of `samples`
     std::vector<uint8_t> samples;
 };
 
@@ -88,26 +88,26 @@ enum class VideoMode { None, Crop, Pad, Resample };
 struct OutputStreamState {
     int file_no = 0;
     int stream_no = 0;
-    int index = 0;                        // position in the whole output-stream table
+    int index = 0;  // position in the whole output-stream table
     int source_no = 0;
-    AVFormatContext* file = nullptr;      // owned by the option state
+    AVFormatContext* file = nullptr;  // owned by the option state
     AVStream* stream = nullptr;
-    OutputStreamSetup* setup = nullptr;   // owns the encoder
+    OutputStreamSetup* setup = nullptr;  // owns the encoder
     AVCodecContext* enc = nullptr;
     bool needs_encoding = false;
-    bool encoder_fed = false;             // a frame went to the encoder (only then is it flushed)
+    bool encoder_fed = false;  // a frame went to the encoder (only then is it flushed)
     int frames_out = 0;
     double input_time = 0;
     int64_t output_position = 0;
-    double muxed_until = 0;               // seconds: end of the last packet written
+    double muxed_until = 0;  // seconds: end of the last packet written
 
     // Video path.
     VideoMode mode = VideoMode::None;
     int prepared_width = -1, prepared_height = -1, prepared_format = -1;
     int crop_top = 0, crop_left = 0, crop_bottom = 0, crop_right = 0;
     int pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    FramePtr scaled_picture;              // 4:2:0 at the encoder's size (pad and resample modes)
-    FramePtr converted;                   // in the encoder's pixel format, when it differs
+    FramePtr scaled_picture;  // 4:2:0 at the encoder's size (pad and resample modes)
+    FramePtr converted;       // in the encoder's pixel format, when it differs
     SwsPtr image_resampler;
     SwsPtr converter;
 
@@ -115,8 +115,8 @@ struct OutputStreamState {
     bool audio_resample = false;
     SwrPtr audio_resampler;
     AudioFifoPtr sample_fifo;
-    FramePtr resampled;                   // resampler output, in the encoder's format
-    FramePtr audio_frame;                 // one encoder frame
+    FramePtr resampled;                       // resampler output, in the encoder's format
+    FramePtr audio_frame;                     // one encoder frame
     int64_t next_audio_pts = AV_NOPTS_VALUE;  // samples, contiguous from the first frame
 
     // What the encoder said about its last frame (packet side data).
@@ -134,11 +134,11 @@ struct TranscodeRun {
     std::vector<InputStreamState> inputs;
     std::vector<OutputStreamState> outputs;
     std::vector<AVFormatContext*> output_files;
-    PacketPtr packet;                     // reused for every write
-    int64_t packets_read = 0;             // from every input file, for the progress record
-    bool write_failed = false;            // a write error, already reported
-    std::vector<int64_t> packets_written; // per output file
-    bool aborted = false;                 // a failure inside the loop that ends the run
+    PacketPtr packet;                      // reused for every write
+    int64_t packets_read = 0;              // from every input file, for the progress record
+    bool write_failed = false;             // a write error, already reported
+    std::vector<int64_t> packets_written;  // per output file
+    bool aborted = false;                  // a failure inside the loop that ends the run
 };
 
 // Output time of a stream in seconds: pictures handed to the encoder for encoded video, samples

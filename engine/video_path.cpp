@@ -40,22 +40,20 @@ void cropPointers(const AVFrame* f, int top, int left, uint8_t* data[4])
         if (!data[p])
             continue;
         const bool chroma = !(d->flags & AV_PIX_FMT_FLAG_RGB) && p != d->comp[0].plane &&
-                            (p == d->comp[1].plane || p == d->comp[2].plane);
+            (p == d->comp[1].plane || p == d->comp[2].plane);
         const int y = chroma ? top >> d->log2_chroma_h : top;
         const int x = chroma ? left >> d->log2_chroma_w : left;
         data[p] += static_cast<ptrdiff_t>(y) * f->linesize[p] + static_cast<ptrdiff_t>(x) * steps[p];
     }
 }
 
-
 // Converts a whole picture (or the region given by `data`) into `dst`, which has the converter's
 // output size and format.
-bool convert(SwsPtr& sws, const uint8_t* const data[4], const int linesize[4], int width, int height, int format,
-             AVFrame* dst)
+bool convert(
+    SwsPtr& sws, const uint8_t* const data[4], const int linesize[4], int width, int height, int format, AVFrame* dst)
 {
     sws.reset(sws_getCachedContext(sws.release(), width, height, static_cast<AVPixelFormat>(format), dst->width,
-                                   dst->height, static_cast<AVPixelFormat>(dst->format), kScaleFlags, nullptr,
-                                   nullptr, nullptr));
+        dst->height, static_cast<AVPixelFormat>(dst->format), kScaleFlags, nullptr, nullptr, nullptr));
     if (!sws)
         return false;
     return sws_scale(sws.get(), data, linesize, 0, height, dst->data, dst->linesize) > 0;
@@ -92,8 +90,8 @@ int DupCount() { return g_dupCount; }
 int DropCount() { return g_dropCount; }
 void ResetVideoCounters() { g_dupCount = g_dropCount = 0; }
 
-void PaintPadBands(AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft, int padRight,
-                   const int color[3])
+void PaintPadBands(
+    AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft, int padRight, const int color[3])
 {
     for (int i = 0; i < 3; ++i) {
         const int s = i ? 1 : 0;
@@ -131,8 +129,8 @@ bool PrepareVideoOutput(OutputStreamState& ost, int inWidth, int inHeight, int i
     ost.pad_bottom = o.pad_bottom;
     ost.pad_left = o.pad_left;
     ost.pad_right = o.pad_right;
-    const bool noBands = !(o.crop_top | o.crop_bottom | o.crop_left | o.crop_right | o.pad_top | o.pad_bottom |
-                           o.pad_left | o.pad_right);
+    const bool noBands = !(
+        o.crop_top | o.crop_bottom | o.crop_left | o.crop_right | o.pad_top | o.pad_bottom | o.pad_left | o.pad_right);
     if (outW == inWidth && outH == inHeight && noBands)
         ost.mode = VideoMode::None;
     else if (outW == inWidth - (o.crop_left + o.crop_right) && outH == inHeight - (o.crop_top + o.crop_bottom))
@@ -154,11 +152,15 @@ FramePtr DeinterlaceIfRequested(const AVFrame* picture)
     if (!Options().do_deinterlace)
         return nullptr;
     switch (picture->format) {
-    case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: case AV_PIX_FMT_YUV422P: case AV_PIX_FMT_YUVJ422P:
-    case AV_PIX_FMT_YUV444P: case AV_PIX_FMT_YUVJ444P: case AV_PIX_FMT_YUV411P: case AV_PIX_FMT_GRAY8:
-        break;
-    default:
-        return nullptr;
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUV411P:
+    case AV_PIX_FMT_GRAY8: break;
+    default: return nullptr;
     }
     if ((picture->width & 3) || (picture->height & 3))
         return nullptr;
@@ -210,8 +212,8 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     n = std::min<int64_t>(n, static_cast<int64_t>(o.max_frames_video) - ost.frames_out);
     if (o.recording_time > 0) {
         // Pictures with output_position / rate < recording time.
-        const int64_t limit = av_rescale_rnd(o.recording_time, rate.num, static_cast<int64_t>(rate.den) * AV_TIME_BASE,
-                                             AV_ROUND_UP);
+        const int64_t limit =
+            av_rescale_rnd(o.recording_time, rate.num, static_cast<int64_t>(rate.den) * AV_TIME_BASE, AV_ROUND_UP);
         n = std::min<int64_t>(n, limit - ost.output_position);
     }
     if (n <= 0)
@@ -220,8 +222,8 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     // 3. Pictures in formats that cannot be cropped in place are first made 4:2:0.
     if (!croppable(picture->format)) {
         if (!EnsureWritablePicture(ost.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
-            !convert(ost.converter, picture->data, picture->linesize, picture->width, picture->height,
-                     picture->format, ost.converted.get())) {
+            !convert(ost.converter, picture->data, picture->linesize, picture->width, picture->height, picture->format,
+                ost.converted.get())) {
             reportConversionFailure();
             return 0;
         }
@@ -281,16 +283,15 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
         uint8_t* src[4];
         cropPointers(picture, crop ? ost.crop_top : 0, crop ? ost.crop_left : 0, src);
         uint8_t* dst[4] = {sp->data[0] + static_cast<ptrdiff_t>(ost.pad_top) * sp->linesize[0] + ost.pad_left,
-                           sp->data[1] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[1] + (ost.pad_left >> 1),
-                           sp->data[2] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[2] + (ost.pad_left >> 1),
-                           nullptr};
+            sp->data[1] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[1] + (ost.pad_left >> 1),
+            sp->data[2] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[2] + (ost.pad_left >> 1), nullptr};
         if (picture->format == AV_PIX_FMT_YUV420P && srcW == dstW && srcH == dstH) {
-            av_image_copy(dst, sp->linesize, const_cast<const uint8_t**>(src), picture->linesize, AV_PIX_FMT_YUV420P,
-                          dstW, dstH);
+            av_image_copy(
+                dst, sp->linesize, const_cast<const uint8_t**>(src), picture->linesize, AV_PIX_FMT_YUV420P, dstW, dstH);
         } else {
-            ost.image_resampler.reset(sws_getCachedContext(
-                ost.image_resampler.release(), srcW, srcH, static_cast<AVPixelFormat>(picture->format), dstW, dstH,
-                AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr));
+            ost.image_resampler.reset(sws_getCachedContext(ost.image_resampler.release(), srcW, srcH,
+                static_cast<AVPixelFormat>(picture->format), dstW, dstH, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr,
+                nullptr, nullptr));
             if (!ost.image_resampler) {
                 reportConversionFailure();
                 return 0;

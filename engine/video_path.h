@@ -23,7 +23,7 @@ FramePtr DeinterlaceIfRequested(const AVFrame* picture);
 int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture);
 
 // Paints the four bands of a 4:2:0 picture (height × width overall) with the colour Y, U, V.
-void PaintPadBands(AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft,
-                   int padRight, const int color[3]);
+void PaintPadBands(
+    AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft, int padRight, const int color[3]);
 
 }  // namespace velmora

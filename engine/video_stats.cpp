@@ -11,7 +11,7 @@
 namespace velmora {
 namespace {
 
-std::FILE* g_statsFile = nullptr;   // opened at first use, kept for the life of the process
+std::FILE* g_statsFile = nullptr;  // opened at first use, kept for the life of the process
 bool g_statsFileFailed = false;
 
 std::FILE* statsFile()
@@ -19,7 +19,7 @@ std::FILE* statsFile()
     if (g_statsFile || g_statsFileFailed)
         return g_statsFile;
     const std::time_t now = std::time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&now, &local);
     char name[64];
     std::snprintf(name, sizeof name, "vstats_%02d%02d%02d.log", local.tm_hour, local.tm_min, local.tm_sec);
@@ -69,8 +69,7 @@ void AppendVideoStats(const OutputStreamState& ost, int frameSize)
     const AVCodecContext* enc = ost.enc;
     std::fprintf(f, "frame= %5d q= %2.1f ", ost.frames_out, ost.coded_quality / static_cast<double>(FF_QP2LAMBDA));
     if (enc->flags & AV_CODEC_FLAG_PSNR)
-        std::fprintf(f, "PSNR= %6.2f ",
-                     PsnrDecibels(ost.coded_error[0] / (enc->width * enc->height * 255.0 * 255.0)));
+        std::fprintf(f, "PSNR= %6.2f ", PsnrDecibels(ost.coded_error[0] / (enc->width * enc->height * 255.0 * 255.0)));
     std::fprintf(f, "f_size= %6d ", frameSize);
     const double rate = av_q2d(enc->framerate);
     double time = rate > 0 ? ost.output_position / rate : 0;
@@ -79,7 +78,7 @@ void AppendVideoStats(const OutputStreamState& ost, int frameSize)
     const double frameBitrate = frameSize * 8 * rate / 1000.0;
     const double averageBitrate = Options().video_bytes * 8.0 / time / 1000.0;
     std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
-                 Options().video_bytes / 1024.0, time, frameBitrate, averageBitrate);
+        Options().video_bytes / 1024.0, time, frameBitrate, averageBitrate);
     std::fprintf(f, "type= %c\n", PictureTypeLetter(ost.coded_pict_type));
 }
 

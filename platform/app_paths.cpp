@@ -25,10 +25,7 @@ QString assetFolderFor(const QString& exeFolder)
     return withSeparator(exeFolder);
 }
 
-QString programFolder()
-{
-    return assetFolderFor(QCoreApplication::applicationDirPath());
-}
+QString programFolder() { return assetFolderFor(QCoreApplication::applicationDirPath()); }
 
 QString dataFolder()
 {

@@ -25,29 +25,22 @@ const char* const kAppName = "Velmora 3GP Video Converter";
 constexpr int kCallTimeoutMs = 2000;
 constexpr int kExpireDefault = -1;  // the server's own display time
 
-void openWithShell(const QString& folder)
-{
-    OpenLink(QUrl::fromLocalFile(folder).toString());
-}
+void openWithShell(const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); }
 
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), opener_(&openWithShell)
-{
-}
+{}
 
 DesktopNotifier::~DesktopNotifier()
 {
     if (listening_)
-        bus_.disconnect(kNotifyService, kNotifyPath, kNotifyInterface,
-            QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+        bus_.disconnect(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("ActionInvoked"), this,
+            SLOT(onActionInvoked(uint, QString)));
 }
 
-void DesktopNotifier::setLauncherProgress(double fraction)
-{
-    sendLauncherUpdate(std::clamp(fraction, 0.0, 1.0), true);
-}
+void DesktopNotifier::setLauncherProgress(double fraction) { sendLauncherUpdate(std::clamp(fraction, 0.0, 1.0), true); }
 
 void DesktopNotifier::clearLauncherProgress() { sendLauncherUpdate(0.0, false); }
 
@@ -56,8 +49,7 @@ void DesktopNotifier::sendLauncherUpdate(double fraction, bool visible)
     if (!bus_.isConnected())
         return;
     // A signal, not a call: docks that show launcher bars listen for it; nobody answers.
-    QDBusMessage update =
-        QDBusMessage::createSignal(kLauncherPath, kLauncherInterface, QStringLiteral("Update"));
+    QDBusMessage update = QDBusMessage::createSignal(kLauncherPath, kLauncherInterface, QStringLiteral("Update"));
     QVariantMap properties;
     properties.insert(QStringLiteral("progress"), fraction);
     properties.insert(QStringLiteral("progress-visible"), visible);
@@ -65,8 +57,7 @@ void DesktopNotifier::sendLauncherUpdate(double fraction, bool visible)
     bus_.send(update);
 }
 
-uint DesktopNotifier::notifyRunEnded(const QString& summary, const QString& body,
-    const QString& folder)
+uint DesktopNotifier::notifyRunEnded(const QString& summary, const QString& body, const QString& folder)
 {
     if (!bus_.isConnected() || !bus_.interface())
         return 0;
@@ -74,22 +65,21 @@ uint DesktopNotifier::notifyRunEnded(const QString& summary, const QString& body
     if (!running.isValid() || !running.value())
         return 0;
     if (!listening_) {
-        listening_ = bus_.connect(kNotifyService, kNotifyPath, kNotifyInterface,
-            QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+        listening_ = bus_.connect(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("ActionInvoked"), this,
+            SLOT(onActionInvoked(uint, QString)));
     }
 
-    QDBusMessage call = QDBusMessage::createMethodCall(kNotifyService, kNotifyPath,
-        kNotifyInterface, QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("Notify"));
     const QString openFolder = QStringLiteral("Open Folder");
     // "default" is what a click on the notification itself invokes.
-    const QStringList actions = {QStringLiteral("default"), openFolder,
-        QString::fromLatin1(kOpenFolderAction), openFolder};
+    const QStringList actions = {
+        QStringLiteral("default"), openFolder, QString::fromLatin1(kOpenFolderAction), openFolder};
     QVariantMap hints;
     // The desktop entry's name, which is also the name of the installed icon.
     const QString entry = QString::fromLatin1(kVelmoraAppId);
     hints.insert(QStringLiteral("desktop-entry"), entry);
-    call << QString::fromLatin1(kAppName) << uint(0) << entry << summary
-         << body << actions << hints << kExpireDefault;
+    call << QString::fromLatin1(kAppName) << uint(0) << entry << summary << body << actions << hints << kExpireDefault;
     const QDBusReply<uint> reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid())
         return 0;

@@ -21,8 +21,7 @@ public:
     using FolderOpener = std::function<void(const QString& folder)>;
 
     // The session bus unless another connection is given (tests bring a bus of their own).
-    explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(),
-        QObject* parent = nullptr);
+    explicit DesktopNotifier(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~DesktopNotifier() override;
 
     void setFolderOpener(FolderOpener opener) { opener_ = std::move(opener); }

@@ -36,10 +36,7 @@ QString decoded(const QByteArray& bytes)
     return text;
 }
 
-Line lineOf(const QString& text, const QByteArray& end)
-{
-    return Line{text.toUtf8(), end, text};
-}
+Line lineOf(const QString& text, const QByteArray& end) { return Line{text.toUtf8(), end, text}; }
 
 }  // namespace
 
@@ -99,8 +96,7 @@ bool isComment(const QString& line)
 
 bool isQuoted(const QString& value)
 {
-    return value.size() >= 2 && value.startsWith(QLatin1Char('"'))
-        && value.endsWith(QLatin1Char('"'));
+    return value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"'));
 }
 
 // Key name and value of a "key=value" line; nothing for any other line.
@@ -128,10 +124,7 @@ QString storedValue(const QString& value)
     return value;
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return a.compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
 
 // Line range [begin, end) of the first section with that name: begin is its header line.
 struct Range {
@@ -224,8 +217,7 @@ void FileEdit::writeString(const QString& section, const QString& key, const QSt
     } else {
         if (!lines.empty() && lines.back().end.isEmpty())
             lines.back().end = doc_->lineEnd;  // the last old line gets its line end
-        lines.push_back(lineOf(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'),
-            doc_->lineEnd));
+        lines.push_back(lineOf(QLatin1Char('[') + section.trimmed() + QLatin1Char(']'), doc_->lineEnd));
         lines.push_back(lineOf(text, doc_->lineEnd));
     }
     doc_->changed = true;
@@ -294,8 +286,7 @@ bool FileEdit::save()
     return true;
 }
 
-QString readString(const QString& file, const QString& section, const QString& key,
-    const QString& def, int maxChars)
+QString readString(const QString& file, const QString& section, const QString& key, const QString& def, int maxChars)
 {
     QByteArray lineEnd;
     const std::vector<Line> lines = splitLines(readAll(file), &lineEnd);
@@ -342,8 +333,7 @@ int readInt(const QString& file, const QString& section, const QString& key, int
     return leadingInt(readString(file, section, key), def);
 }
 
-bool writeString(const QString& file, const QString& section, const QString& key,
-    const QString& value)
+bool writeString(const QString& file, const QString& section, const QString& key, const QString& value)
 {
     FileEdit edit(file);
     edit.writeString(section, key, value);

@@ -25,8 +25,8 @@ namespace velmora::ini {
 
 // The value of key in section, or def when the key is missing. maxChars >= 0 cuts the result to
 // that many characters.
-QString readString(const QString& file, const QString& section, const QString& key,
-    const QString& def = QString(), int maxChars = -1);
+QString readString(
+    const QString& file, const QString& section, const QString& key, const QString& def = QString(), int maxChars = -1);
 
 // The leading decimal number of the value (optional sign, then digits; "12 kbps" gives 12,
 // "abc" gives 0), limited to the int range. Missing key or empty value: def.
@@ -36,8 +36,7 @@ int readInt(const QString& file, const QString& section, const QString& key, int
 // goes to the end of the file. Line breaks inside the value are written as spaces so that a
 // value can never start a line of its own. A key that already holds the value keeps its line
 // as it is. Returns false when the file cannot be written.
-bool writeString(const QString& file, const QString& section, const QString& key,
-    const QString& value);
+bool writeString(const QString& file, const QString& section, const QString& key, const QString& value);
 
 // Writes the number as decimal text.
 bool writeInt(const QString& file, const QString& section, const QString& key, int value);

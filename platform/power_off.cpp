@@ -20,9 +20,8 @@ int SystemPowerOff::requestShutdown()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return 0;
-    QDBusInterface login(QStringLiteral("org.freedesktop.login1"),
-        QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-        bus);
+    QDBusInterface login(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), bus);
     if (!login.isValid())
         return 0;
     // The caller traces a refusal; this layer only reports it.

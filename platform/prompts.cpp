@@ -16,22 +16,21 @@ Prompts& prompts() { return *g_current; }
 
 void setPrompts(Prompts* replacement) { g_current = replacement ? replacement : &g_desktop; }
 
-bool Prompts::messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-    const QString&)
+bool Prompts::messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString&)
 {
     message(parent, text, icon, QMessageBox::Ok);
     return false;
 }
 
-QMessageBox::StandardButton DesktopPrompts::message(QWidget* parent, const QString& text,
-    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton DesktopPrompts::message(
+    QWidget* parent, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-bool DesktopPrompts::messageOffering(QWidget* parent, const QString& text,
-    QMessageBox::Icon icon, const QString& action)
+bool DesktopPrompts::messageOffering(
+    QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action)
 {
     QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, QMessageBox::Ok, parent);
     QPushButton* actionButton = box.addButton(action, QMessageBox::ActionRole);
@@ -40,8 +39,8 @@ bool DesktopPrompts::messageOffering(QWidget* parent, const QString& text,
     return box.clickedButton() == actionButton;
 }
 
-QStringList DesktopPrompts::openFiles(QWidget* parent, const QString& title, const QString& folder,
-    const QString& filter)
+QStringList DesktopPrompts::openFiles(
+    QWidget* parent, const QString& title, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileNames(parent, title, folder, filter);
 }
@@ -53,8 +52,8 @@ QString DesktopPrompts::browseFolder(QWidget* parent, const QString& title, cons
 
 void DesktopPrompts::showDecoderDialog(QWidget* parent)
 {
-    message(parent, QStringLiteral("The file cannot be decoded by this program."),
-        QMessageBox::Warning, QMessageBox::Ok);
+    message(
+        parent, QStringLiteral("The file cannot be decoded by this program."), QMessageBox::Warning, QMessageBox::Ok);
 }
 
 }  // namespace velmora

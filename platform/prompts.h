@@ -18,18 +18,16 @@ public:
 
     // A message box with the application's caption; returns the button pressed.
     virtual QMessageBox::StandardButton message(QWidget* parent, const QString& text,
-        QMessageBox::Icon icon = QMessageBox::Information,
-        QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
+        QMessageBox::Icon icon = QMessageBox::Information, QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
 
     // A message box that offers one more button, named `action` ("Open Folder"), beside OK.
     // True when the user chose it. A stand-in that knows no such question shows the plain
     // message and answers OK.
-    virtual bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-        const QString& action);
+    virtual bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action);
 
     // Multiple-selection open-file dialog; an empty list means cancelled.
-    virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
-        const QString& filter) = 0;
+    virtual QStringList openFiles(
+        QWidget* parent, const QString& title, const QString& folder, const QString& filter) = 0;
 
     // Folder browser; an empty text means cancelled.
     virtual QString browseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
@@ -46,12 +44,10 @@ void setPrompts(Prompts* replacement);  // nullptr restores the default
 // The desktop's dialogs (QMessageBox, QFileDialog). Its decoder dialog is a plain message box.
 class DesktopPrompts : public Prompts {
 public:
-    QMessageBox::StandardButton message(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-        QMessageBox::StandardButtons buttons) override;
-    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-        const QString& action) override;
-    QStringList openFiles(QWidget* parent, const QString& title, const QString& folder,
-        const QString& filter) override;
+    QMessageBox::StandardButton message(
+        QWidget* parent, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
+    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action) override;
+    QStringList openFiles(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
     QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
     void showDecoderDialog(QWidget* parent) override;
 };

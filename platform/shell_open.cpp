@@ -18,8 +18,7 @@ int OpenLink(const QString& address)
     if (QDesktopServices::openUrl(url))
         return kOpenLinkOk;
     // The URL is one argument of the opener; the encoded form never begins with an option dash.
-    if (QProcess::startDetached(QStringLiteral("xdg-open"),
-            {QString::fromLatin1(url.toEncoded())}))
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())}))
         return kOpenLinkOk;
     return kOpenLinkNoAssociation;
 }

@@ -7,7 +7,7 @@ namespace velmora {
 // Result codes in the range the callers know: a value greater than 32 means the address was
 // handed to a program; smaller values name the failure.
 enum OpenLinkResult {
-    kOpenLinkFileNotFound = 2,  // an empty address
+    kOpenLinkFileNotFound = 2,    // an empty address
     kOpenLinkNoAssociation = 31,  // nothing on this desktop opens such an address
     kOpenLinkOk = 42,
 };

@@ -17,8 +17,7 @@ constexpr qint64 kMaxMessage = 1 << 20;
 
 SingleInstance::SingleInstance(const QString& socketPath, QObject* parent)
     : QObject(parent), socketPath_(socketPath.isEmpty() ? defaultSocketPath() : socketPath)
-{
-}
+{}
 
 SingleInstance::~SingleInstance()
 {

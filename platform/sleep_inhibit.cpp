@@ -31,8 +31,8 @@ SleepInhibitor::SleepInhibitor()
 {
     QDBusConnection session = QDBusConnection::sessionBus();
     if (serviceRunning(session, kScreenSaverService)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
-            kScreenSaverService, QStringLiteral("Inhibit"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("Inhibit"));
         call << QString::fromLatin1(kAppName) << QString::fromLatin1(kReason);
         const QDBusReply<unsigned> reply = session.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())
@@ -41,13 +41,11 @@ SleepInhibitor::SleepInhibitor()
 
     QDBusConnection system = QDBusConnection::systemBus();
     if (serviceRunning(system, kLoginService)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kLoginService,
-            QStringLiteral("/org/freedesktop/login1"),
+        QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kAppName)
-             << QString::fromLatin1(kReason) << QStringLiteral("block");
-        const QDBusReply<QDBusUnixFileDescriptor> reply =
-            system.call(call, QDBus::Block, kCallTimeoutMs);
+        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kAppName) << QString::fromLatin1(kReason)
+             << QStringLiteral("block");
+        const QDBusReply<QDBusUnixFileDescriptor> reply = system.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())
             m_sleepLock = reply.value();
     }
@@ -56,8 +54,8 @@ SleepInhibitor::SleepInhibitor()
 SleepInhibitor::~SleepInhibitor()
 {
     if (m_screenSaverCookie != 0) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaverService, kScreenSaverPath,
-            kScreenSaverService, QStringLiteral("UnInhibit"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("UnInhibit"));
         call << m_screenSaverCookie;
         QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
     }

@@ -22,15 +22,9 @@ namespace {
 constexpr int kRefreshPeriodMs = 1000;
 
 // Times are shown in whole seconds, truncated toward zero.
-QString TimeText(double seconds)
-{
-    return FormatHms(static_cast<int>(seconds));
-}
+QString TimeText(double seconds) { return FormatHms(static_cast<int>(seconds)); }
 
-ReferenceTime ToReferenceTime(double seconds)
-{
-    return static_cast<ReferenceTime>(seconds * kUnitsPerSecond);
-}
+ReferenceTime ToReferenceTime(double seconds) { return static_cast<ReferenceTime>(seconds * kUnitsPerSecond); }
 
 // Widens a time edit, when its font and the skin's frame need it, so that a whole "00:00:00"
 // shows; the template's width stays the least.
@@ -45,8 +39,7 @@ void FitTimeEdit(QLineEdit* edit)
     option.state |= QStyle::State_Sunken;
     const QMargins margins = edit->textMargins();
     // Two pixels of inner margin on each side and one for the cursor, as the edit lays out text.
-    const QSize text(metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 4 + 1 + margins.left()
-            + margins.right(),
+    const QSize text(metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 4 + 1 + margins.left() + margins.right(),
         metrics.height());
     const int needed = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, edit).width();
     if (needed > edit->minimumWidth())
@@ -62,8 +55,8 @@ MovieEditorDialog::MovieEditorDialog(QWidget* mainWindow)
     setProperty("skin", QStringLiteral("GenDialog"));
     ui->setupUi(this);
     // Fixed size, caption and system menu only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+        Qt::WindowCloseButtonHint);
     for (QFrame* frame : {ui->startFrame, ui->endFrame}) {
         QPalette pal = frame->palette();
         pal.setColor(QPalette::WindowText, Qt::black);
@@ -256,8 +249,8 @@ bool MovieEditorDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // A time is taken when its edit loses the focus. A context menu of the edit is not a loss,
     // and once the dialog is closing nothing is asked any more.
-    if (event->type() == QEvent::FocusOut && !m_closing
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+    if (event->type() == QEvent::FocusOut && !m_closing &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (watched == ui->startEdit)
             OnStartEditKillFocus();
         else if (watched == ui->endEdit)
@@ -294,15 +287,9 @@ void MovieEditorDialog::OnEndEditKillFocus()
 
 // Min and Max are shown for reference only: any change is put back at once (setting the same
 // text again emits nothing, so this does not repeat).
-void MovieEditorDialog::OnMinEditChanged()
-{
-    ui->minEdit->setText(TimeText(m_min));
-}
+void MovieEditorDialog::OnMinEditChanged() { ui->minEdit->setText(TimeText(m_min)); }
 
-void MovieEditorDialog::OnMaxEditChanged()
-{
-    ui->maxEdit->setText(TimeText(m_max));
-}
+void MovieEditorDialog::OnMaxEditChanged() { ui->maxEdit->setText(TimeText(m_max)); }
 
 void MovieEditorDialog::OnOk()
 {

@@ -54,10 +54,7 @@ PreviewPlayer::PreviewPlayer(const PreviewControls& controls, PreviewListAccess 
         connect(m_controls.stopButton, &QAbstractButton::clicked, this, &PreviewPlayer::OnBtnStopPreview);
 }
 
-PreviewPlayer::~PreviewPlayer()
-{
-    ClosePreview();
-}
+PreviewPlayer::~PreviewPlayer() { ClosePreview(); }
 
 void PreviewPlayer::SetUpControls()
 {
@@ -105,16 +102,16 @@ void PreviewPlayer::PreparePreview()
     const HResult rendered = m_graph->RenderFile(m_strPreviewFile);
     LogMediaCall(rendered, "m_pGBPreview->RenderFile(m_strPreviewFile) in PreparePreview");
     if (rendered == kHrVideoNotRendered)
-        prompts().message(m_controls.mainWindow,
-            QStringLiteral("Can't play this file. Please install appropriate decoder."));
+        prompts().message(
+            m_controls.mainWindow, QStringLiteral("Can't play this file. Please install appropriate decoder."));
 
     m_detector = std::make_unique<MediaDetector>();
-    LogMediaCall(m_detector->put_Filename(m_strPreviewFile),
-        "m_pMDPreview->put_Filename(m_strPreviewFile) in PreparePreview");
+    LogMediaCall(
+        m_detector->put_Filename(m_strPreviewFile), "m_pMDPreview->put_Filename(m_strPreviewFile) in PreparePreview");
 
     m_hasVideo = m_hasAudio = m_videoWidth = m_videoHeight = 0;
-    const int info = GetFileInfo(m_strPreviewFile, nullptr, nullptr, &m_hasVideo, &m_hasAudio,
-        &m_videoWidth, &m_videoHeight, nullptr);
+    const int info = GetFileInfo(
+        m_strPreviewFile, nullptr, nullptr, &m_hasVideo, &m_hasAudio, &m_videoWidth, &m_videoHeight, nullptr);
     LogMediaCall(info, "GetFileInfo in PreparePreview");
 
     const HResult drain = m_graph->put_MessageDrain(m_controls.mainWindow);
@@ -130,8 +127,8 @@ void PreviewPlayer::PreparePreview()
         return;
 
     LogMediaCall(m_graph->put_Visible(false), "m_pVWPreview->put_Visible(OAFALSE) in PreparePreview");
-    LogMediaCall(m_graph->put_WindowStyle(kWindowStyleChild),
-        "m_pVWPreview->put_WindowStyle(WS_CHILD) in PreparePreview");
+    LogMediaCall(
+        m_graph->put_WindowStyle(kWindowStyleChild), "m_pVWPreview->put_WindowStyle(WS_CHILD) in PreparePreview");
     LogMediaCall(m_graph->put_Owner(m_controls.screen),
         "m_pVWPreview->put_Owner((OAHWND)m_Screen.GetSafeHwnd()) in PreparePreview");
     m_videoWindow = m_graph->videoWindow();
@@ -238,8 +235,7 @@ void PreviewPlayer::OnBtnPlayPreview()
 
 void PreviewPlayer::OnBtnPausePreview()
 {
-    DebugLog(kLogInfo, "m_PreviewStatus=%d, Click preview pause button in OnBtnPausePreview",
-        m_PreviewStatus);
+    DebugLog(kLogInfo, "m_PreviewStatus=%d, Click preview pause button in OnBtnPausePreview", m_PreviewStatus);
     if (m_PreviewStatus == kPaused) {
         StartPreview();
         StartTimer();
@@ -354,7 +350,8 @@ void PreviewPlayer::HandleTrackbar(int scrollCode)
 
     ReferenceTime newPos = m_duration * p / 100;
     LogMediaCall(m_graph->SetPositions(&newPos, kAbsolutePositioning, nullptr, kNoPositioning),
-        "m_pMSPreview->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning) in HandleTrackbar");
+        "m_pMSPreview->SetPositions(&pos, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning) in "
+        "HandleTrackbar");
 
     if (scrollCode == kEndTrack) {
         if (m_savedState == kStateStopped)

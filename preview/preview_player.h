@@ -32,20 +32,20 @@ class PlaybackGraph;
 
 // The main window's preview controls (guarded: the window may take them down first).
 struct PreviewControls {
-    QPointer<QWidget> mainWindow;   // message drain of the video window, told about events
-    QPointer<QWidget> screen;       // 1032
+    QPointer<QWidget> mainWindow;       // message drain of the video window, told about events
+    QPointer<QWidget> screen;           // 1032
     QPointer<CImageButton> playButton;  // 1012, play/pause
     QPointer<CImageButton> stopButton;  // 1013
-    QPointer<QLabel> timeLabel;     // 1014
-    QPointer<QSlider> slider;       // 1015
+    QPointer<QLabel> timeLabel;         // 1014
+    QPointer<QSlider> slider;           // 1015
 };
 
 // What the preview needs of the source list.
 struct PreviewListAccess {
-    std::function<int()> firstSelectedRow;        // -1 when no row is selected
+    std::function<int()> firstSelectedRow;  // -1 when no row is selected
     std::function<int()> rowCount;
     std::function<void()> clearHotItem;
-    std::function<QString(int row)> sourcePath;   // source path of the row's conversion record
+    std::function<QString(int row)> sourcePath;  // source path of the row's conversion record
 };
 
 class PreviewPlayer : public QObject {
@@ -55,8 +55,15 @@ public:
     enum Status { kStopped = 0, kPaused = 1, kPlaying = 2 };
     // Horizontal scroll codes of the position slider; the last one ends a drag or a key press.
     enum ScrollCode {
-        kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4,
-        kThumbTrack = 5, kTop = 6, kBottom = 7, kEndTrack = 8
+        kLineUp = 0,
+        kLineDown = 1,
+        kPageUp = 2,
+        kPageDown = 3,
+        kThumbPosition = 4,
+        kThumbTrack = 5,
+        kTop = 6,
+        kBottom = 7,
+        kEndTrack = 8
     };
 
     PreviewPlayer(const PreviewControls& controls, PreviewListAccess list, QObject* parent = nullptr);

@@ -20,10 +20,7 @@ QPoint BoxCentre(const QRect& box)
 }
 
 // Box from corners with exclusive right and bottom edges.
-QRect BoxFromEdges(int left, int top, int right, int bottom)
-{
-    return QRect(left, top, right - left, bottom - top);
-}
+QRect BoxFromEdges(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
 }  // namespace
 
@@ -36,10 +33,7 @@ CRangeSlider::CRangeSlider(QWidget* parent) : QWidget(parent)
     setCursor(Qt::ArrowCursor);
 }
 
-QSize CRangeSlider::sizeHint() const
-{
-    return QSize(312, 15);
-}
+QSize CRangeSlider::sizeHint() const { return QSize(312, 15); }
 
 void CRangeSlider::SetBounds(double a, double b)
 {
@@ -173,8 +167,7 @@ void CRangeSlider::PaintSlider(QPainter& painter, const QRect& area)
     painter.drawRect(QRect(x1, 0, a - 1, h - 1));
     if (!(m_dragging && m_dragPart == kLeftThumb))
         drawRaisedEdge(m_leftBox);
-    drawTriangle(QPoint(x1 + a / 3, h / 3), QPoint(x1 + a / 3, 2 * h / 3),
-        QPoint(x1 + 2 * a / 3, h / 2));
+    drawTriangle(QPoint(x1 + a / 3, h / 3), QPoint(x1 + a / 3, 2 * h / 3), QPoint(x1 + 2 * a / 3, h / 2));
 
     // Right thumb; flat while it is dragged. Its triangle points left, into the selection.
     painter.setPen(black);
@@ -182,8 +175,8 @@ void CRangeSlider::PaintSlider(QPainter& painter, const QRect& area)
     painter.drawRect(QRect(x2 + a, 0, a - 1, h - 1));
     if (!(m_dragging && m_dragPart == kRightThumb))
         drawRaisedEdge(m_rightBox);
-    drawTriangle(QPoint(x2 + a + 2 * a / 3, h / 3), QPoint(x2 + a + 2 * a / 3, 2 * h / 3),
-        QPoint(x2 + a + a / 3, h / 2));
+    drawTriangle(
+        QPoint(x2 + a + 2 * a / 3, h / 3), QPoint(x2 + a + 2 * a / 3, 2 * h / 3), QPoint(x2 + a + a / 3, h / 2));
 
     // Selection between the thumbs, white, no outline.
     const QRect selection = BoxFromEdges(x1 + a + 1, 1, x2 + a, h - 1);
@@ -220,8 +213,7 @@ void CRangeSlider::mousePressEvent(QMouseEvent* event)
         return;
 
     const QPoint pos = event->position().toPoint();
-    const QRect middle = BoxFromEdges(m_leftBox.x() + m_leftBox.width() + 1, 0,
-        m_rightBox.x() - 1, height());
+    const QRect middle = BoxFromEdges(m_leftBox.x() + m_leftBox.width() + 1, 0, m_rightBox.x() - 1, height());
     QRect hit;
     if (m_leftBox.contains(pos)) {
         m_dragPart = kLeftThumb;

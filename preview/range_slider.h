@@ -57,8 +57,8 @@ protected:
 
 private:
     void CorrectSelection();
-    void UpdateMetrics();          // thumb width and track length from the client size
-    void UpdateThumbBoxes();       // hit-test boxes from the current values and drag state
+    void UpdateMetrics();     // thumb width and track length from the client size
+    void UpdateThumbBoxes();  // hit-test boxes from the current values and drag state
     void PaintSlider(QPainter& painter, const QRect& area);
     bool HasTrack() const { return m_max > m_min && m_trackLength > 0; }
 
@@ -69,7 +69,7 @@ private:
 
     int m_thumbWidth = 10;
     int m_trackLength = 0;
-    bool m_metricsKnown = false;   // false until the first paint (or first input before it)
+    bool m_metricsKnown = false;  // false until the first paint (or first input before it)
 
     bool m_dragging = false;
     int m_dragPart = kLeftThumb;

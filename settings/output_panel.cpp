@@ -53,8 +53,7 @@ QString volumeText(int percent) { return QStringLiteral("%1%").arg(percent); }
 
 }  // namespace
 
-OutputPanel::OutputPanel(OutputSettings& settings, const OutputPanelWidgets& widgets,
-    QWidget* dialog, QObject* parent)
+OutputPanel::OutputPanel(OutputSettings& settings, const OutputPanelWidgets& widgets, QWidget* dialog, QObject* parent)
     : QObject(parent), settings_(settings), w_(widgets), dialog_(dialog)
 {
     menu_ = new QMenu(QStringLiteral("Profile Menu"), dialog_);
@@ -73,11 +72,9 @@ OutputPanel::OutputPanel(OutputSettings& settings, const OutputPanelWidgets& wid
     }
     if (w_.profileMenu) {
         w_.profileMenu->AttachMenu(menu_);
-        connect(w_.profileMenu, &CImageButton::menuCommand, this,
-            &OutputPanel::runProfileCommand);
+        connect(w_.profileMenu, &CImageButton::menuCommand, this, &OutputPanel::runProfileCommand);
     } else {
-        connect(menu_, &QMenu::triggered, this,
-            [this](QAction* action) { runProfileCommand(action->data().toInt()); });
+        connect(menu_, &QMenu::triggered, this, [this](QAction* action) { runProfileCommand(action->data().toInt()); });
     }
     connectHandlers();
 }
@@ -109,19 +106,16 @@ void OutputPanel::connectHandlers()
     if (w_.channels)
         connect(w_.channels, &QComboBox::activated, this, &OutputPanel::onChannelsChanged);
     if (w_.videoQuality) {
-        connect(w_.videoQuality, &QLineEdit::textChanged, this,
-            &OutputPanel::onVideoQualityTextChanged);
+        connect(w_.videoQuality, &QLineEdit::textChanged, this, &OutputPanel::onVideoQualityTextChanged);
         w_.videoQuality->installEventFilter(this);
     }
     if (w_.audioNumber)
-        connect(w_.audioNumber, &QLineEdit::textChanged, this,
-            &OutputPanel::onAudioNumberTextChanged);
+        connect(w_.audioNumber, &QLineEdit::textChanged, this, &OutputPanel::onAudioNumberTextChanged);
     // The size edits follow their up-downs: setting a position rewrites the edit's text, and
     // the text change applies the codec rule.
     const auto digitsOnly = [this](QLineEdit* edit) {
         if (edit && !edit->validator())
-            edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]*")), edit));
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     };
     digitsOnly(w_.widthEdit);
     digitsOnly(w_.heightEdit);
@@ -136,8 +130,8 @@ void OutputPanel::connectHandlers()
     }
     // An arrow step moves to the next size the codec can encode in the step's direction.
     if (w_.widthSpin)
-        connect(w_.widthSpin, &CUpDownCtrl::positionChanged, this,
-            [this](int position) { onSizeStepped(position, true); });
+        connect(
+            w_.widthSpin, &CUpDownCtrl::positionChanged, this, [this](int position) { onSizeStepped(position, true); });
     if (w_.heightSpin)
         connect(w_.heightSpin, &CUpDownCtrl::positionChanged, this,
             [this](int position) { onSizeStepped(position, false); });
@@ -152,8 +146,7 @@ void OutputPanel::connectHandlers()
     if (w_.volume)
         connect(w_.volume, &QSlider::valueChanged, this, &OutputPanel::onVolumeMoved);
     if (w_.browseFolder)
-        connect(w_.browseFolder, &QAbstractButton::clicked, this,
-            &OutputPanel::browseOutputFolder);
+        connect(w_.browseFolder, &QAbstractButton::clicked, this, &OutputPanel::browseOutputFolder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -169,10 +162,7 @@ void OutputPanel::loadProfiles()
     profileCount_ = static_cast<int>(descriptions.size());
 }
 
-void OutputPanel::readSettings()
-{
-    settings_ = readSettingsFile(settingsPath(), profileCount_);
-}
+void OutputPanel::readSettings() { settings_ = readSettingsFile(settingsPath(), profileCount_); }
 
 void OutputPanel::showLegalSize()
 {
@@ -334,8 +324,7 @@ void OutputPanel::onResolutionChanged(int index)
     settings_.resolutionIndex = index;
     settings_.frameWidth = kFrameSizes[index].width;
     settings_.frameHeight = kFrameSizes[index].height;
-    settings_.videoCodecIndex =
-        needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
+    settings_.videoCodecIndex = needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
     showCodec();
     setWidthPosition(settings_.frameWidth);
     setHeightPosition(settings_.frameHeight);
@@ -398,8 +387,7 @@ void OutputPanel::onHeightTextChanged()
 {
     stepStartHeight_ = settings_.frameHeight;
     settings_.frameHeight = w_.heightSpin ? w_.heightSpin->GetPos() : settings_.frameHeight;
-    settings_.videoCodecIndex =
-        needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
+    settings_.videoCodecIndex = needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
     showCodec();
 }
 
@@ -459,8 +447,7 @@ void OutputPanel::browseOutputFolder()
 {
     QString start = w_.outputFolder ? w_.outputFolder->text() : settings_.outputFolder;
     start.truncate(kFolderTextChars);
-    QString folder =
-        prompts().browseFolder(dialog_, QStringLiteral("Select output folder"), start);
+    QString folder = prompts().browseFolder(dialog_, QStringLiteral("Select output folder"), start);
     if (folder.isEmpty())
         return;  // cancelled: nothing changes
     folder = QDir::toNativeSeparators(folder);
@@ -477,20 +464,11 @@ void OutputPanel::browseOutputFolder()
 void OutputPanel::runProfileCommand(int command)
 {
     switch (command) {
-    case kCmdSaveProfile:
-        saveToCurrentProfile();
-        break;
-    case kCmdAddProfile:
-        addNewProfile();
-        break;
-    case kCmdDeleteProfile:
-        deleteCurrentProfile();
-        break;
-    case kCmdReloadProfiles:
-        reloadProfiles();
-        break;
-    default:
-        break;
+    case kCmdSaveProfile: saveToCurrentProfile(); break;
+    case kCmdAddProfile: addNewProfile(); break;
+    case kCmdDeleteProfile: deleteCurrentProfile(); break;
+    case kCmdReloadProfiles: reloadProfiles(); break;
+    default: break;
     }
 }
 
@@ -517,8 +495,7 @@ void OutputPanel::reportWriteFailure()
 {
     DebugLog(kLogWarn, "Could not write the profiles to %s", qPrintable(profilesPath()));
     prompts().message(dialog_,
-        QStringLiteral("Could not write the profiles file %1!")
-            .arg(QDir::toNativeSeparators(profilesPath())),
+        QStringLiteral("Could not write the profiles file %1!").arg(QDir::toNativeSeparators(profilesPath())),
         QMessageBox::Warning);
 }
 
@@ -560,12 +537,11 @@ void OutputPanel::applyProfile()
     // The up-downs take 16-bit positions within their ranges.
     setWidthPosition(static_cast<quint16>(v.frameWidth));
     setHeightPosition(static_cast<quint16>(v.frameHeight));
-    const FrameSize legal = LegalFrameSize(settings_.frameWidth, settings_.frameHeight,
-        settings_.videoCodecIndex == kCodecMpeg4);
+    const FrameSize legal =
+        LegalFrameSize(settings_.frameWidth, settings_.frameHeight, settings_.videoCodecIndex == kCodecMpeg4);
     if (legal.width != v.frameWidth || legal.height != v.frameHeight)
         DebugLog(kLogWarn, "Profile %d: frame size %d x %d cannot be encoded as %s, using %d x %d",
-            settings_.profileIndex, v.frameWidth, v.frameHeight, videoCodecName(settings_),
-            legal.width, legal.height);
+            settings_.profileIndex, v.frameWidth, v.frameHeight, videoCodecName(settings_), legal.width, legal.height);
     settings_.frameWidth = legal.width;
     settings_.frameHeight = legal.height;
     setWidthPosition(legal.width);

@@ -35,15 +35,15 @@ struct OutputPanelWidgets {
     QLineEdit* outputFolder = nullptr;     // 1025, shows the folder only; typing is not read
     CImageButton* browseFolder = nullptr;  // 1026, "Select output folder"
 
-    QComboBox* profiles = nullptr;          // 1029, profile descriptions
-    CImageButton* profileMenu = nullptr;    // 1079, "...": the controller attaches its menu
-    QLineEdit* description = nullptr;       // 1084, the current profile's name
+    QComboBox* profiles = nullptr;        // 1029, profile descriptions
+    CImageButton* profileMenu = nullptr;  // 1079, "...": the controller attaches its menu
+    QLineEdit* description = nullptr;     // 1084, the current profile's name
 
-    QComboBox* resolution = nullptr;  // 1002, kFrameSizes texts
-    QLineEdit* widthEdit = nullptr;   // 1075, digits only
-    CUpDownCtrl* widthSpin = nullptr; // 1076, up-down of 1075
-    QLineEdit* heightEdit = nullptr;  // 1074, digits only
-    CUpDownCtrl* heightSpin = nullptr; // 1077, up-down of 1074
+    QComboBox* resolution = nullptr;    // 1002, kFrameSizes texts
+    QLineEdit* widthEdit = nullptr;     // 1075, digits only
+    CUpDownCtrl* widthSpin = nullptr;   // 1076, up-down of 1075
+    QLineEdit* heightEdit = nullptr;    // 1074, digits only
+    CUpDownCtrl* heightSpin = nullptr;  // 1077, up-down of 1074
 
     CNumEdit* videoQuality = nullptr;          // 1033, video bit rate, kbit/s
     CNumSpinCtrl* videoQualitySpin = nullptr;  // 1027
@@ -56,19 +56,19 @@ struct OutputPanelWidgets {
     QComboBox* outputType = nullptr;           // 1078, kOutputTypeTexts
 
     // Created hidden and never shown; kept because the settings file stores their values.
-    QComboBox* aspectRatio = nullptr;          // 1024, kAspectRatioTexts
-    CNumEdit* audioNumber = nullptr;           // 1034, audio bit rate, kbit/s
-    CNumSpinCtrl* audioNumberSpin = nullptr;   // 1028
-    QSlider* volume = nullptr;                 // 1038, percent
-    QLabel* volumeText = nullptr;              // 1039, "%d%%"
+    QComboBox* aspectRatio = nullptr;         // 1024, kAspectRatioTexts
+    CNumEdit* audioNumber = nullptr;          // 1034, audio bit rate, kbit/s
+    CNumSpinCtrl* audioNumberSpin = nullptr;  // 1028
+    QSlider* volume = nullptr;                // 1038, percent
+    QLabel* volumeText = nullptr;             // 1039, "%d%%"
 };
 
 // Profile menu commands (menu 167, "Profile Menu").
 enum ProfileMenuCommand {
-    kCmdSaveProfile = 32772,    // "Save to the current profiles"
-    kCmdAddProfile = 32773,     // "Add as a new profiles"
-    kCmdDeleteProfile = 32774,  // "Delete the current profiles"
-    kCmdReloadProfiles = 32775, // "Reload profiles"
+    kCmdSaveProfile = 32772,     // "Save to the current profiles"
+    kCmdAddProfile = 32773,      // "Add as a new profiles"
+    kCmdDeleteProfile = 32774,   // "Delete the current profiles"
+    kCmdReloadProfiles = 32775,  // "Reload profiles"
 };
 
 class OutputPanel : public QObject {
@@ -76,8 +76,8 @@ class OutputPanel : public QObject {
 public:
     // dialog owns the folder browser. The widgets' lists must already hold their items (the .ui
     // creates them); the handlers are connected here.
-    OutputPanel(OutputSettings& settings, const OutputPanelWidgets& widgets, QWidget* dialog,
-        QObject* parent = nullptr);
+    OutputPanel(
+        OutputSettings& settings, const OutputPanelWidgets& widgets, QWidget* dialog, QObject* parent = nullptr);
     ~OutputPanel() override;
 
     // profiles.ini in the data folder (copied from the program folder on first use).
@@ -86,9 +86,9 @@ public:
     QString settingsPath() const;
 
     // Start-up steps.
-    void loadProfiles();   // fills the profile box from profiles.ini
-    void readSettings();   // fills the record from Settings.ini (after loadProfiles)
-    void initControls();   // shows the record in the widgets
+    void loadProfiles();  // fills the profile box from profiles.ini
+    void readSettings();  // fills the record from Settings.ini (after loadProfiles)
+    void initControls();  // shows the record in the widgets
     // Destruction: takes the video bit rate from its edit, then writes Settings.ini.
     void writeSettings();
 
@@ -150,7 +150,7 @@ private:
     QMenu* menu_ = nullptr;
     int profileCount_ = 0;
     QString description_;
-    int stepStartWidth_ = 0;   // the size before the latest change, for the arrows' direction
+    int stepStartWidth_ = 0;  // the size before the latest change, for the arrows' direction
     int stepStartHeight_ = 0;
 };
 

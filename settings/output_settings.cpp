@@ -12,20 +12,18 @@ QString defaultOutputFolder() { return QDir::homePath() + QStringLiteral("/Velmo
 
 const char* videoCodecName(const OutputSettings& settings)
 {
-    return inTable(kVideoCodecNames, settings.videoCodecIndex)
-        ? kVideoCodecNames[settings.videoCodecIndex]
-        : kVideoCodecNames[kCodecH263];
+    return inTable(kVideoCodecNames, settings.videoCodecIndex) ? kVideoCodecNames[settings.videoCodecIndex]
+                                                               : kVideoCodecNames[kCodecH263];
 }
 
 bool legalizeFrameSize(OutputSettings& settings, const char* from)
 {
-    const FrameSize legal = LegalFrameSize(settings.frameWidth, settings.frameHeight,
-        settings.videoCodecIndex == kCodecMpeg4);
+    const FrameSize legal =
+        LegalFrameSize(settings.frameWidth, settings.frameHeight, settings.videoCodecIndex == kCodecMpeg4);
     if (legal.width == settings.frameWidth && legal.height == settings.frameHeight)
         return false;
-    DebugLog(kLogWarn, "%s: frame size %d x %d cannot be encoded as %s, using %d x %d", from,
-        settings.frameWidth, settings.frameHeight, videoCodecName(settings), legal.width,
-        legal.height);
+    DebugLog(kLogWarn, "%s: frame size %d x %d cannot be encoded as %s, using %d x %d", from, settings.frameWidth,
+        settings.frameHeight, videoCodecName(settings), legal.width, legal.height);
     settings.frameWidth = legal.width;
     settings.frameHeight = legal.height;
     return true;
@@ -33,9 +31,8 @@ bool legalizeFrameSize(OutputSettings& settings, const char* from)
 
 const char* outputExtension(const OutputSettings& settings)
 {
-    return inTable(kOutputExtensions, settings.outputTypeIndex)
-        ? kOutputExtensions[settings.outputTypeIndex]
-        : kOutputExtensions[0];
+    return inTable(kOutputExtensions, settings.outputTypeIndex) ? kOutputExtensions[settings.outputTypeIndex]
+                                                                : kOutputExtensions[0];
 }
 
 }  // namespace velmora

@@ -43,12 +43,12 @@ struct OutputSettings {
     QString outputFolder = defaultOutputFolder();  // with a trailing separator once normalised
 
     bool twoPass = false;
-    bool shutDown = false;    // power off when a batch run ends
-    int fileNumber = 20005;   // advanced by every batch run
+    bool shutDown = false;   // power off when a batch run ends
+    int fileNumber = 20005;  // advanced by every batch run
 
     int profileIndex = 0;  // current row of the profile box; -1 when there is no profile
 
-    int sizeLimitKb = 0;   // every output fits this many KB (1 KB = 1000 bytes); 0: no limit
+    int sizeLimitKb = 0;     // every output fits this many KB (1 KB = 1000 bytes); 0: no limit
     QString addFilesFolder;  // where the add-files dialog opens; empty: the dialog's own choice
 };
 

@@ -29,11 +29,9 @@ inline constexpr FrameSizeRow kFrameSizes[] = {
 inline constexpr const char* kFrameRateTexts[] = {"14.985", "23.975", "25.0  ", "29.97 "};
 inline constexpr double kFrameRates[] = {14.985, 23.975, 25.0, 29.97};
 
-inline constexpr const char* kAudioQualityTexts[] = {"12 kbps", "32 kbps", "48 kbps", "56 kbps",
-    "64 kbps", "80 kbps", "96 kbps", "112 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps",
-    "256 kbps", "320 kbps", "384 kbps"};
-inline constexpr int kAudioBitrates[] = {12, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224,
-    256, 320, 384};  // kbit/s
+inline constexpr const char* kAudioQualityTexts[] = {"12 kbps", "32 kbps", "48 kbps", "56 kbps", "64 kbps", "80 kbps",
+    "96 kbps", "112 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps", "320 kbps", "384 kbps"};
+inline constexpr int kAudioBitrates[] = {12, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};  // kbit/s
 
 // The channel and sample-rate boxes offer only the first row; the other rows are reachable
 // through profiles and the settings file.
@@ -50,18 +48,10 @@ inline constexpr const char* kOutputExtensions[] = {".3gp", ".3g2"};
 
 inline constexpr const char* kAspectRatioTexts[] = {"4:3", "16:9"};
 
-template <typename T, int N>
-constexpr int tableSize(const T (&)[N])
-{
-    return N;
-}
+template <typename T, int N> constexpr int tableSize(const T (&)[N]) { return N; }
 
 // True when index names a row of the table.
-template <typename T, int N>
-constexpr bool inTable(const T (&)[N], int index)
-{
-    return index >= 0 && index < N;
-}
+template <typename T, int N> constexpr bool inTable(const T (&)[N], int index) { return index >= 0 && index < N; }
 
 // Codec indices.
 inline constexpr int kCodecH263 = 0;

@@ -39,12 +39,10 @@ struct StoredProfile {
     std::optional<int> values[kValueCount];
 };
 
-const QString* const kValueKeysRead[kValueCount] = {&kFrameWidth, &kFrameHeight,
-    &kVideoBitrate, &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateRead,
-    &kSizeLimit};
-const QString* const kValueKeysWritten[kValueCount] = {&kFrameWidth, &kFrameHeight,
-    &kVideoBitrate, &kAudioBitrate, &kAudioChannels, &kAudioFrequency, &kFrameRateWritten,
-    &kSizeLimit};
+const QString* const kValueKeysRead[kValueCount] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate, &kAudioBitrate,
+    &kAudioChannels, &kAudioFrequency, &kFrameRateRead, &kSizeLimit};
+const QString* const kValueKeysWritten[kValueCount] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate, &kAudioBitrate,
+    &kAudioChannels, &kAudioFrequency, &kFrameRateWritten, &kSizeLimit};
 
 StoredProfile readStored(const QString& path, int index)
 {
@@ -73,8 +71,8 @@ StoredProfile toStored(const QString& description, const ProfileValues& v)
 {
     StoredProfile p;
     p.description = description;
-    const int values[kValueCount] = {v.frameWidth, v.frameHeight, v.videoBitrate,
-        v.audioQualityIndex, v.channelIndex, v.sampleRateIndex, v.frameRateIndex, v.sizeLimitKb};
+    const int values[kValueCount] = {v.frameWidth, v.frameHeight, v.videoBitrate, v.audioQualityIndex, v.channelIndex,
+        v.sampleRateIndex, v.frameRateIndex, v.sizeLimitKb};
     for (int k = 0; k < kValueCount; ++k)
         p.values[k] = values[k];
     // Without a limit the key stays out: the file reads the same in versions that lack it.
@@ -83,10 +81,7 @@ StoredProfile toStored(const QString& description, const ProfileValues& v)
     return p;
 }
 
-std::filesystem::path fsPath(const QString& path)
-{
-    return std::filesystem::path(path.toStdU16String());
-}
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
 }  // namespace
 
@@ -97,8 +92,7 @@ QString profilesFilePath()
         const QString shipped = programFile(QStringLiteral("profiles.ini"));
         if (QFile::exists(shipped) && QFile::copy(shipped, path)) {
             // The installed copy may be read-only; the user's copy must take the menu's writes.
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                    | QFile::ReadOther);
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         }
     }
     return path;
@@ -126,10 +120,8 @@ QStringList loadProfileList(const QString& path)
         if (!description.isEmpty())
             descriptions << description;
     }
-    if (descriptions.size() != stored
-        && !ini::writeInt(path, kCommon, kCount, static_cast<int>(descriptions.size()))) {
-        DebugLog(kLogWarn, "Could not correct the profile count in %s",
-            qPrintable(path));
+    if (descriptions.size() != stored && !ini::writeInt(path, kCommon, kCount, static_cast<int>(descriptions.size()))) {
+        DebugLog(kLogWarn, "Could not correct the profile count in %s", qPrintable(path));
     }
     return descriptions;
 }
@@ -149,8 +141,7 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
     return v;
 }
 
-bool writeProfile(const QString& path, int index, const QString& description,
-    const ProfileValues& values)
+bool writeProfile(const QString& path, int index, const QString& description, const ProfileValues& values)
 {
     ini::FileEdit file(path);
     writeStored(file, index, toStored(description, values));
@@ -164,8 +155,7 @@ bool appendLineEnd(const QString& path)
     return file.save();
 }
 
-bool addProfile(const QString& path, int count, const QString& description,
-    const ProfileValues& values)
+bool addProfile(const QString& path, int count, const QString& description, const ProfileValues& values)
 {
     ini::FileEdit file(path);
     file.appendLineEnd();

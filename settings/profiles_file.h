@@ -29,12 +29,12 @@ inline constexpr int kMaxDescriptionChars = 255;
 struct ProfileValues {
     int frameWidth = 0;
     int frameHeight = 0;
-    int videoBitrate = 0;       // kbit/s
+    int videoBitrate = 0;  // kbit/s
     int audioQualityIndex = 0;
     int channelIndex = 0;
     int sampleRateIndex = 0;
     int frameRateIndex = 0;
-    int sizeLimitKb = 0;        // 0: no limit
+    int sizeLimitKb = 0;  // 0: no limit
 };
 
 // profiles.ini in the data folder. On first use the shipped copy beside the program is copied
@@ -51,8 +51,7 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
 
 // Writes Description and the values of section "Profile<index>" in that order.
 // False when the file cannot be written.
-bool writeProfile(const QString& path, int index, const QString& description,
-    const ProfileValues& values);
+bool writeProfile(const QString& path, int index, const QString& description, const ProfileValues& values);
 
 // Appends one line end to the file (creates it when missing): the empty line that separates the
 // next section from the one before.
@@ -60,8 +59,7 @@ bool appendLineEnd(const QString& path);
 
 // Adds a profile after the `count` existing ones: separating line end, count + 1, then the
 // profile. False when the file cannot be written.
-bool addProfile(const QString& path, int count, const QString& description,
-    const ProfileValues& values);
+bool addProfile(const QString& path, int count, const QString& description, const ProfileValues& values);
 
 // Rewrites the file with the first `count` profiles except `index`, renumbered from 0, and the
 // new count. The new file replaces the old one only once it is complete. False when it cannot

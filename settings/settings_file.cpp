@@ -53,8 +53,7 @@ QString readString(const QString& path, const Key& k)
 }
 
 // A table index from the file; one that names no row gives the first-start choice.
-template <typename T, int N>
-int readIndex(const QString& path, const Key& k, const T (&table)[N], int def)
+template <typename T, int N> int readIndex(const QString& path, const Key& k, const T (&table)[N], int def)
 {
     const int index = readInt(path, k, def);
     if (inTable(table, index))
@@ -115,8 +114,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.fileNumber = readInt(path, kFileNumber, 20005);
     s.sizeLimitKb = readInt(path, kSizeLimit, 0);
     if (s.sizeLimitKb < 0) {
-        DebugLog(kLogWarn, "Settings: %s=%d is not a size, using no limit", kSizeLimit.key,
-            s.sizeLimitKb);
+        DebugLog(kLogWarn, "Settings: %s=%d is not a size, using no limit", kSizeLimit.key, s.sizeLimitKb);
         s.sizeLimitKb = 0;
     }
     s.addFilesFolder = readString(path, kAddFilesFolder);
@@ -154,23 +152,18 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     writeInt(kSizeLimit, s.sizeLimitKb);
     // Only once the add-files dialog has been used: a file from before stays as it was.
     if (!s.addFilesFolder.isEmpty())
-        file.writeString(QLatin1String(kAddFilesFolder.section), QLatin1String(kAddFilesFolder.key),
-            s.addFilesFolder);
+        file.writeString(QLatin1String(kAddFilesFolder.section), QLatin1String(kAddFilesFolder.key), s.addFilesFolder);
     const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));
     return ok;
 }
 
-QString builtInVersionLine()
-{
-    return QStringLiteral("Velmora 3GP Video Converter Version 1.0");
-}
+QString builtInVersionLine() { return QStringLiteral("Velmora 3GP Video Converter Version 1.0"); }
 
 QString readVersionLine(const QString& path)
 {
-    const QString line = ini::readString(path, QStringLiteral("Version"),
-        QStringLiteral("Version"), QString(), 255);
+    const QString line = ini::readString(path, QStringLiteral("Version"), QStringLiteral("Version"), QString(), 255);
     return line.isEmpty() ? builtInVersionLine() : line;
 }
 

@@ -24,8 +24,7 @@ int ParseHms(const QString& text)
             digits[n++] = c.unicode() - '0';
         }
     }
-    return (10 * digits[0] + digits[1]) * 3600 + (10 * digits[2] + digits[3]) * 60
-        + (10 * digits[4] + digits[5]);
+    return (10 * digits[0] + digits[1]) * 3600 + (10 * digits[2] + digits[3]) * 60 + (10 * digits[4] + digits[5]);
 }
 
 }  // namespace velmora

@@ -14,15 +14,24 @@ QByteArray FormatForExtension(const QString& path)
 {
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : path.mid(dot + 1).toLower();
-    if (ext == QLatin1String("bmp")) return "bmp";
-    if (ext == QLatin1String("gif")) return "gif";
-    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) return "jpg";
-    if (ext == QLatin1String("png")) return "png";
-    if (ext == QLatin1String("ico")) return "ico";
-    if (ext == QLatin1String("tiff") || ext == QLatin1String("tif")) return "tiff";
-    if (ext == QLatin1String("tga")) return "tga";
-    if (ext == QLatin1String("pcx")) return "pcx";
-    if (ext == QLatin1String("wmf")) return "wmf";
+    if (ext == QLatin1String("bmp"))
+        return "bmp";
+    if (ext == QLatin1String("gif"))
+        return "gif";
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return "jpg";
+    if (ext == QLatin1String("png"))
+        return "png";
+    if (ext == QLatin1String("ico"))
+        return "ico";
+    if (ext == QLatin1String("tiff") || ext == QLatin1String("tif"))
+        return "tiff";
+    if (ext == QLatin1String("tga"))
+        return "tga";
+    if (ext == QLatin1String("pcx"))
+        return "pcx";
+    if (ext == QLatin1String("wmf"))
+        return "wmf";
     return {};
 }
 
@@ -59,8 +68,8 @@ QImage LoadImage(int width, int height, const QString& path)
     QPainter painter(&box);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRect(static_cast<int>((width - fw) / 2), static_cast<int>((height - fh) / 2),
-                            static_cast<int>(fw), static_cast<int>(fh)),
-                      picture);
+                          static_cast<int>(fw), static_cast<int>(fh)),
+        picture);
     return box;
 }
 

@@ -45,16 +45,23 @@ std::int64_t GetFileSize(const QString& path)
     return file.size();
 }
 
-int GetFileInfo(const QString& path, double* frameRate, double* duration, int* hasVideo,
-    int* hasAudio, int* width, int* height, int* bitRate)
+int GetFileInfo(const QString& path, double* frameRate, double* duration, int* hasVideo, int* hasAudio, int* width,
+    int* height, int* bitRate)
 {
-    if (frameRate) *frameRate = 0;
-    if (duration) *duration = 0;
-    if (hasVideo) *hasVideo = 0;
-    if (hasAudio) *hasAudio = 0;
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (bitRate) *bitRate = 0;
+    if (frameRate)
+        *frameRate = 0;
+    if (duration)
+        *duration = 0;
+    if (hasVideo)
+        *hasVideo = 0;
+    if (hasAudio)
+        *hasAudio = 0;
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
+    if (bitRate)
+        *bitRate = 0;
 
     const std::int64_t size = GetFileSize(path);
     if (size == 0)
@@ -84,19 +91,24 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
         if (Failed(hr))
             continue;
         if (type == kMajorTypeVideo) {
-            if (hasVideo) *hasVideo = 1;
+            if (hasVideo)
+                *hasVideo = 1;
             double rate = 0;
             detector.get_FrameRate(&rate);
-            if (frameRate) *frameRate = rate;
+            if (frameRate)
+                *frameRate = rate;
             detector.get_StreamLength(&videoLength);
             StreamMediaType mt;
             hr = detector.get_StreamMediaType(&mt);
             logResult(hr, "pDet->get_StreamMediaType(&mt) in GetFileInfo");
             if (Succeeded(hr)) {
                 if (mt.formatType == kFormatVideoInfo) {
-                    if (width) *width = mt.width;
-                    if (height) *height = mt.height < 0 ? -mt.height : mt.height;
-                    if (bitRate) *bitRate = mt.bitRate;
+                    if (width)
+                        *width = mt.width;
+                    if (height)
+                        *height = mt.height < 0 ? -mt.height : mt.height;
+                    if (bitRate)
+                        *bitRate = mt.bitRate;
                 } else if (mt.formatType == kFormatVideoInfo2) {
                     DebugLog(kLogWarn, "ERROR! ASSERT(FALSE) %s", "mt.formattype == FORMAT_VideoInfo2 in GetFileInfo");
                 } else if (mt.formatType == kFormatMpeg2Video) {
@@ -104,7 +116,8 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
                 }
             }
         } else if (type == kMajorTypeAudio) {
-            if (hasAudio) *hasAudio = 1;
+            if (hasAudio)
+                *hasAudio = 1;
             detector.get_StreamLength(&audioLength);
             StreamMediaType mt;
             hr = detector.get_StreamMediaType(&mt);
@@ -163,8 +176,8 @@ int GrabImage(const QString& path)
         double at = 0.1 * length;
         // ASF files seek poorly: their thumbnail is the first picture.
         const QString lowered = path.toLower();
-        if (mt.subtype == QLatin1String(kSubtypeAsf) || lowered.contains(QLatin1String("asf"))
-            || lowered.contains(QLatin1String("wmv")))
+        if (mt.subtype == QLatin1String(kSubtypeAsf) || lowered.contains(QLatin1String("asf")) ||
+            lowered.contains(QLatin1String("wmv")))
             at = 0;
         hr = detector.WriteBitmapBits(at, kThumbnailWidth, kThumbnailHeight, target);
         logResult(hr, "WriteBitmapBits in GrabImage.");

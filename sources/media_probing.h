@@ -18,8 +18,8 @@ bool isPlayBackAble(const QString& path, QWidget* dialogParent = nullptr);
 // Duration is the longer of the last video and the last audio stream; the bit rate is the
 // file's average (size / duration x 8, bit/s). Returns the code of the last detector call;
 // negative when the file is empty, missing or not a media file.
-int GetFileInfo(const QString& path, double* frameRate, double* duration, int* hasVideo,
-    int* hasAudio, int* width, int* height, int* bitRate);
+int GetFileInfo(const QString& path, double* frameRate, double* duration, int* hasVideo, int* hasAudio, int* width,
+    int* height, int* bitRate);
 
 // Size of the file in bytes; 0 when it cannot be opened.
 std::int64_t GetFileSize(const QString& path);

@@ -17,8 +17,7 @@ QString Hms(double seconds) { return FormatHms(static_cast<int>(seconds)); }
 
 double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
 {
-    const double kbits = static_cast<double>(settings.channels) * settings.audioBitrate +
-                         settings.videoBitrate;
+    const double kbits = static_cast<double>(settings.channels) * settings.audioBitrate + settings.videoBitrate;
     return rangeSeconds * kbits * 0.0001220703125 * 1.085;
 }
 
@@ -41,8 +40,8 @@ QString OutputSizeText(double start, double end, const OutputSettings& settings)
     QString text = QStringLiteral("Output filesize: ") + limit + QStringLiteral("   ");
     if (plan.fits)
         return text + QString::fromStdString(DescribeSizePlan(plan));
-    return text + QStringLiteral("Cannot fit ") + limit + QStringLiteral(": needs ")
-        + QString::fromStdString(LimitText(plan.smallestLimitBytes));
+    return text + QStringLiteral("Cannot fit ") + limit + QStringLiteral(": needs ") +
+        QString::fromStdString(LimitText(plan.smallestLimitBytes));
 }
 
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)
@@ -62,8 +61,7 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
     return text;
 }
 
-QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
-    const OutputSettings& settings)
+QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings)
 {
     QString text = QString::asprintf("Dimension:%d x %d   ", record.width, record.height);
     text += QString::asprintf("File size:%.1fM   ", fileSizeBytes / 1048576.0);
@@ -77,15 +75,11 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
     return text;
 }
 
-QString BaseNameOf(const QString& path)
-{
-    return QString::fromStdString(FileNameWithoutExtension(path.toStdString()));
-}
+QString BaseNameOf(const QString& path) { return QString::fromStdString(FileNameWithoutExtension(path.toStdString())); }
 
 QString OutputPathFor(const QString& sourcePath, const OutputSettings& settings)
 {
-    return settings.outputFolder + BaseNameOf(sourcePath) +
-           QString::fromLatin1(outputExtension(settings));
+    return settings.outputFolder + BaseNameOf(sourcePath) + QString::fromLatin1(outputExtension(settings));
 }
 
 QString AddFilesFilter()
@@ -97,8 +91,8 @@ QString AddFilesFilter()
     // Descriptions after the first are indented by five tabs in the dialog's list.
     static const Entry kEntries[] = {
         {"All Supported Video Media Format",
-         "*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; "
-         "*.mov; *.swf; *.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
+            "*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; "
+            "*.mov; *.swf; *.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
         {"\t\t\t\t\tAVI (*.avi)", "*.avi"},
         {"\t\t\t\t\tDivX (*.divx; *.div)", "*.divx; *.div"},
         {"\t\t\t\t\tXvid (*.xvid)", "*.xvid"},
@@ -113,16 +107,14 @@ QString AddFilesFilter()
         // What today's phones, cameras, discs and downloads hold.
         {"\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; "
          "*.vob; *.flv; *.ogv)",
-         "*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
+            "*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
         {"\t\t\t\t\tAll files (*)", "*"},
     };
     QStringList filters;
     for (const Entry& e : kEntries) {
         // QFileDialog separates patterns by blanks and reads them from the last parentheses.
-        const QString patterns = QString::fromLatin1(e.patterns).replace(QLatin1String("; "),
-                                                                          QLatin1String(" "));
-        filters << QString::fromLatin1(e.description) + QStringLiteral(" (") + patterns +
-                       QLatin1Char(')');
+        const QString patterns = QString::fromLatin1(e.patterns).replace(QLatin1String("; "), QLatin1String(" "));
+        filters << QString::fromLatin1(e.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

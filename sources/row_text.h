@@ -29,8 +29,7 @@ QString OutputSizeText(double start, double end, const OutputSettings& settings)
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings);
 
 // The text of a row rewritten from its conversion record; fileSizeBytes is the source's size.
-QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes,
-    const OutputSettings& settings);
+QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings);
 
 // The characters strictly between the last separator and the last dot of the path; empty when
 // the name has no dot.

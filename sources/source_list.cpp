@@ -48,8 +48,7 @@ QImage MakeThumbnail(const QString& path)
     QImage thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, GrabImagePath());
     if (thumbnail.isNull()) {
         DebugLog(kLogWarn, "Load grab image %s false!", qUtf8Printable(path));
-        thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight,
-                              programFile(QStringLiteral("DefaulImage.bmp")));
+        thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, programFile(QStringLiteral("DefaulImage.bmp")));
         DebugLog(kLogWarn, "Load default small preview image");
     }
     return thumbnail;
@@ -57,8 +56,8 @@ QImage MakeThumbnail(const QString& path)
 
 }  // namespace
 
-SourceList::SourceList(QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings,
-    ConversionJob& job, QObject* parent)
+SourceList::SourceList(
+    QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings, ConversionJob& job, QObject* parent)
     : QObject(parent), list_(list), mainWindow_(mainWindow), settings_(settings), job_(job),
       delegate_(new SourceRowDelegate(*this, this))
 {
@@ -86,8 +85,8 @@ void SourceList::setUpList()
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setItemDelegate(delegate_);
 
-    const QImage frame = LoadImage(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight,
-                                   programFile(QStringLiteral("back.bmp")));
+    const QImage frame = LoadImage(
+        SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight, programFile(QStringLiteral("back.bmp")));
     DebugLog(kLogWarn, "Load back image previewbitmap=%d in OnInitDialog", frame.isNull() ? 0 : 1);
     delegate_->setFrame(frame);
     list_->setIconSize(QSize(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight));
@@ -130,15 +129,9 @@ void SourceList::updateEmptyHint()
     hint_->setVisible(list_->topLevelItemCount() == 0);
 }
 
-const SourceEntry* SourceList::entryAt(int row) const
-{
-    return row >= 0 && row < count() ? &entries_[row] : nullptr;
-}
+const SourceEntry* SourceList::entryAt(int row) const { return row >= 0 && row < count() ? &entries_[row] : nullptr; }
 
-SourceEntry* SourceList::entryAt(int row)
-{
-    return row >= 0 && row < count() ? &entries_[row] : nullptr;
-}
+SourceEntry* SourceList::entryAt(int row) { return row >= 0 && row < count() ? &entries_[row] : nullptr; }
 
 QString SourceList::rowText(int row) const
 {
@@ -159,8 +152,7 @@ int SourceList::selectedRow() const
 
 void SourceList::OnButtonaddfile()
 {
-    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), addFolder_,
-                                                  AddFilesFilter());
+    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), addFolder_, AddFilesFilter());
     DebugLog(kLogWarn, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
     if (paths.isEmpty())
         return;
@@ -362,8 +354,7 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, [this, files] { AddFiles(files); });
         return true;
     }
-    default:
-        return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
 }
 

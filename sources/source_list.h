@@ -38,8 +38,8 @@ class SourceList : public QObject {
     Q_OBJECT
 
 public:
-    SourceList(QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings,
-        ConversionJob& job, QObject* parent = nullptr);
+    SourceList(QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings, ConversionJob& job,
+        QObject* parent = nullptr);
     ~SourceList() override;
 
     void setHooks(SourceListHooks hooks) { hooks_ = std::move(hooks); }

@@ -25,10 +25,8 @@ constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 
 }  // namespace
 
-SourceRowDelegate::SourceRowDelegate(const SourceList& list, QObject* parent)
-    : QStyledItemDelegate(parent), list_(list)
-{
-}
+SourceRowDelegate::SourceRowDelegate(const SourceList& list, QObject* parent) : QStyledItemDelegate(parent), list_(list)
+{}
 
 void SourceRowDelegate::setFrame(const QImage& frame)
 {
@@ -37,22 +35,20 @@ void SourceRowDelegate::setFrame(const QImage& frame)
         frame_.setMask(frame_.createMaskFromColor(Qt::white));
 }
 
-SourceRowDelegate::RowColours SourceRowDelegate::ColoursFor(int row, bool selected,
-    bool listHasFocus, const QPalette& palette)
+SourceRowDelegate::RowColours SourceRowDelegate::ColoursFor(
+    int row, bool selected, bool listHasFocus, const QPalette& palette)
 {
     if (!selected) {
-        const QColor background = row % 2 == 1 ? QColor(242, 242, 245)
-                                               : palette.color(QPalette::Active, QPalette::Base);
+        const QColor background =
+            row % 2 == 1 ? QColor(242, 242, 245) : palette.color(QPalette::Active, QPalette::Base);
         return {background, palette.color(QPalette::Active, QPalette::ButtonText)};
     }
     if (listHasFocus)
         return {QColor(187, 190, 215), palette.color(QPalette::Active, QPalette::HighlightedText)};
-    return {palette.color(QPalette::Active, QPalette::Button),
-            palette.color(QPalette::Active, QPalette::ButtonText)};
+    return {palette.color(QPalette::Active, QPalette::Button), palette.color(QPalette::Active, QPalette::ButtonText)};
 }
 
-void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-    const QModelIndex& index) const
+void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int row = index.row();
     DebugLog(kLogWarn, "VideoItemData index nItem=%d in OnCustomdrawList", row);
@@ -65,12 +61,11 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect iconRect(option.rect.topLeft(), QSize(kFrameWidth, kFrameHeight));
     // The frame's white surroundings stay the list's own background.
     painter->fillRect(QRect(option.rect.left(), option.rect.top(), kFrameWidth, option.rect.height()),
-                      option.palette.color(QPalette::Active, QPalette::Base));
+        option.palette.color(QPalette::Active, QPalette::Base));
     if (!frame_.isNull())
         painter->drawPixmap(iconRect.topLeft(), frame_);
     if (const SourceEntry* entry = list_.entryAt(row); entry && !entry->thumbnail.isNull())
-        painter->drawImage(iconRect.topLeft() + QPoint(kThumbnailLeft, kThumbnailTop),
-                           entry->thumbnail);
+        painter->drawImage(iconRect.topLeft() + QPoint(kThumbnailLeft, kThumbnailTop), entry->thumbnail);
 
     QRect label = option.rect;
     label.setLeft(option.rect.left() + kFrameWidth);
@@ -96,9 +91,8 @@ QSize SourceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
     const int textWidth = std::max(50, width - kFrameWidth - kTextIndent);
-    const QRect needed = QFontMetrics(option.font)
-                             .boundingRect(QRect(0, 0, textWidth, 10000), kTextFlags,
-                                           DisplayText(index));
+    const QRect needed =
+        QFontMetrics(option.font).boundingRect(QRect(0, 0, textWidth, 10000), kTextFlags, DisplayText(index));
     return {width, std::max(kFrameHeight, needed.height() + 4)};
 }
 

@@ -22,8 +22,7 @@ public:
     // The frame picture (back.bmp); its white pixels are not drawn.
     void setFrame(const QImage& frame);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-        const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Background and text colours of a row: index in the list, whether it is selected, whether

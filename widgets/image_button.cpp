@@ -48,28 +48,23 @@ bool CImageButton::SetIconImage(const QImage& image)
     return !pixmap.isNull();
 }
 
-bool CImageButton::SetStateBitmaps(const QString& hover, QColor hoverKey, const QString& normal,
-    QColor normalKey, const QString& pressed, QColor pressedKey)
+bool CImageButton::SetStateBitmaps(const QString& hover, QColor hoverKey, const QString& normal, QColor normalKey,
+    const QString& pressed, QColor pressedKey)
 {
-    return SetStateBitmaps(QImage(hover), hoverKey, QImage(normal), normalKey, QImage(pressed),
-        pressedKey);
+    return SetStateBitmaps(QImage(hover), hoverKey, QImage(normal), normalKey, QImage(pressed), pressedKey);
 }
 
-bool CImageButton::SetStateBitmaps(const QImage& hover, QColor hoverKey, const QImage& normal,
-    QColor normalKey, const QImage& pressed, QColor pressedKey)
+bool CImageButton::SetStateBitmaps(const QImage& hover, QColor hoverKey, const QImage& normal, QColor normalKey,
+    const QImage& pressed, QColor pressedKey)
 {
     m_images[kHover] = keyedOut(hover, hoverKey);
     m_images[kNormal] = keyedOut(normal, normalKey);
     m_images[kPressed] = keyedOut(pressed, pressedKey);
     update();
-    return !m_images[kHover].isNull() && !m_images[kNormal].isNull()
-        && !m_images[kPressed].isNull();
+    return !m_images[kHover].isNull() && !m_images[kNormal].isNull() && !m_images[kPressed].isNull();
 }
 
-void CImageButton::SetTip(const QString& text, bool active)
-{
-    setToolTip(active ? text : QString());
-}
+void CImageButton::SetTip(const QString& text, bool active) { setToolTip(active ? text : QString()); }
 
 void CImageButton::SetTransparent(bool on)
 {
@@ -119,8 +114,7 @@ QPixmap CImageButton::CurrentImage() const
 
 QSize CImageButton::sizeHint() const
 {
-    QSize size = m_images[kNormal].isNull() ? QSize(16, 16)
-                                             : m_images[kNormal].deviceIndependentSize().toSize();
+    QSize size = m_images[kNormal].isNull() ? QSize(16, 16) : m_images[kNormal].deviceIndependentSize().toSize();
     if (!text().isEmpty()) {
         const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic, text());
         size = size.expandedTo(textSize + QSize(6, 4));
@@ -230,8 +224,7 @@ void CImageButton::paintEvent(QPaintEvent*)
             painter.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, text());
         } else {
             painter.setPen(pal.color(QPalette::Light));
-            painter.drawText(textArea.translated(1, 1), Qt::AlignCenter | Qt::TextShowMnemonic,
-                text());
+            painter.drawText(textArea.translated(1, 1), Qt::AlignCenter | Qt::TextShowMnemonic, text());
             painter.setPen(pal.color(QPalette::Dark));
             painter.drawText(textArea, Qt::AlignCenter | Qt::TextShowMnemonic, text());
         }

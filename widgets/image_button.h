@@ -23,10 +23,10 @@ public:
 
     // Three images; in each, the pixels of its transparent colour are not drawn. An image that
     // cannot be loaded leaves the button without it; one without usable pixels drops them all.
-    bool SetStateBitmaps(const QString& hover, QColor hoverKey, const QString& normal,
-        QColor normalKey, const QString& pressed, QColor pressedKey);
-    bool SetStateBitmaps(const QImage& hover, QColor hoverKey, const QImage& normal,
-        QColor normalKey, const QImage& pressed, QColor pressedKey);
+    bool SetStateBitmaps(const QString& hover, QColor hoverKey, const QString& normal, QColor normalKey,
+        const QString& pressed, QColor pressedKey);
+    bool SetStateBitmaps(const QImage& hover, QColor hoverKey, const QImage& normal, QColor normalKey,
+        const QImage& pressed, QColor pressedKey);
 
     void SetTip(const QString& text, bool active = true);
     void SetTransparent(bool on = true);

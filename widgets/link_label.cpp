@@ -138,16 +138,12 @@ QString CLinkLabel::ErrorText(int code)
     case 11: return QStringLiteral("The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
     case 26: return QStringLiteral("A sharing violation occurred. ");
     case 27: return QStringLiteral("The filename association is\nincomplete or invalid.");
-    case 28:
-        return QStringLiteral(
-            "The DDE transaction could not\nbe completed because the request timed out.");
+    case 28: return QStringLiteral("The DDE transaction could not\nbe completed because the request timed out.");
     case 29: return QStringLiteral("The DDE transaction failed.");
     case 30:
         return QStringLiteral("The DDE transaction could not\nbe completed because other DDE "
                               "transactions\nwere being processed.");
-    case 31:
-        return QStringLiteral(
-            "There is no application associated\nwith the given filename extension.");
+    case 31: return QStringLiteral("There is no application associated\nwith the given filename extension.");
     case 32: return QStringLiteral("The specified dynamic-link library was not found.");
     default: return QString::asprintf("Unknown Error (%d) occurred.", code);
     }

@@ -43,11 +43,8 @@ bool changesTextByTyping(QKeyEvent* event)
 }  // namespace
 
 CNumEdit::CNumEdit(QWidget* parent)
-    : QLineEdit(parent),
-      m_lower(std::numeric_limits<float>::lowest()),
-      m_upper(std::numeric_limits<float>::max())
-{
-}
+    : QLineEdit(parent), m_lower(std::numeric_limits<float>::lowest()), m_upper(std::numeric_limits<float>::max())
+{}
 
 void CNumEdit::noteDecimals(float v)
 {

@@ -8,8 +8,7 @@
 
 namespace velmora {
 
-CUpDownCtrl::CUpDownCtrl(QWidget* parent)
-    : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -91,8 +90,7 @@ void CUpDownCtrl::Step(int delta)
         return;
     // A reversed range counts upward from its upper end.
     const int signedDelta = m_lower <= m_upper ? delta : -delta;
-    const int next = std::clamp(m_pos + signedDelta, std::min(m_lower, m_upper),
-        std::max(m_lower, m_upper));
+    const int next = std::clamp(m_pos + signedDelta, std::min(m_lower, m_upper), std::max(m_lower, m_upper));
     if (next == m_pos)
         return;
     m_pos = next;

@@ -23,8 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     velmora::setUpApplicationNames();
 
-    const QStringList files =
-        velmora::absoluteFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    const QStringList files = velmora::absoluteFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
     velmora::SingleInstance instance;
     if (instance.handOff(files))
         return 0;
@@ -32,8 +31,7 @@ int main(int argc, char** argv)
     // a start hands over waits for the window. Without the socket this window still works;
     // later starts then open windows of their own.
     QStringList handedOverEarly;
-    const QMetaObject::Connection early = QObject::connect(&instance,
-        &velmora::SingleInstance::filesReceived,
+    const QMetaObject::Connection early = QObject::connect(&instance, &velmora::SingleInstance::filesReceived,
         [&handedOverEarly](const QStringList& more) { handedOverEarly += more; });
     instance.listen();
 
@@ -51,33 +49,28 @@ int main(int argc, char** argv)
     int result = 0;
     {
         velmora::MainDialog window;
-        QObject::connect(&quitSignals, &velmora::QuitSignals::received, &window,
-            &velmora::MainDialog::CloseByRequest);
+        QObject::connect(&quitSignals, &velmora::QuitSignals::received, &window, &velmora::MainDialog::CloseByRequest);
         const QString missing = velmora::missingEncoderMessage();
         if (!missing.isEmpty()) {
-            QTimer::singleShot(0, &window, [&window, missing] {
-                velmora::prompts().message(&window, missing, QMessageBox::Warning);
-            });
+            QTimer::singleShot(
+                0, &window, [&window, missing] { velmora::prompts().message(&window, missing, QMessageBox::Warning); });
         }
 
         velmora::ExternalFiles external(window);
         QObject::disconnect(early);
-        QObject::connect(&instance, &velmora::SingleInstance::filesReceived, &external,
-            &velmora::ExternalFiles::add);
+        QObject::connect(&instance, &velmora::SingleInstance::filesReceived, &external, &velmora::ExternalFiles::add);
         const QByteArray report = qgetenv("VELMORA3GP_REPORT");
         if (!report.isEmpty()) {
-            QObject::connect(&external, &velmora::ExternalFiles::added, &window,
-                [&window, skinLoaded, report] {
-                    std::fputs(velmora::startupReport(window, skinLoaded).toUtf8().constData(), stdout);
-                    std::fflush(stdout);
-                    if (report == "quit")
-                        window.close();
-                });
+            QObject::connect(&external, &velmora::ExternalFiles::added, &window, [&window, skinLoaded, report] {
+                std::fputs(velmora::startupReport(window, skinLoaded).toUtf8().constData(), stdout);
+                std::fflush(stdout);
+                if (report == "quit")
+                    window.close();
+            });
         }
         // After start-up, as the add-files button would add them.
-        QTimer::singleShot(0, &external, [&external, &files, &handedOverEarly] {
-            external.add(files + handedOverEarly);
-        });
+        QTimer::singleShot(
+            0, &external, [&external, &files, &handedOverEarly] { external.add(files + handedOverEarly); });
         result = window.exec();
     }
     velmora::setPrompts(nullptr);

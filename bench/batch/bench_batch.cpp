@@ -77,8 +77,8 @@ std::pair<double, double> MedianInterval(std::vector<double> values)
 // Nobody at the keyboard: every question is answered with OK.
 class SilentPrompts : public Prompts {
 public:
-    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon,
-        QMessageBox::StandardButtons buttons) override
+    QMessageBox::StandardButton message(
+        QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons buttons) override
     {
         last = text;
         return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
@@ -98,13 +98,12 @@ public:
 QStringList EngineArguments(const VideoItemData& r, const OutputSettings& s)
 {
     auto f2 = [](double v) { return QString::asprintf("%.2f", v); };
-    return {"-ss", f2(r.start), "-i", r.sourcePath, "-title", BaseNameOf(r.sourcePath),
-            "-bitexact", "-vcodec", videoCodecName(s), "-b", QString::number(s.videoBitrate),
-            "-s", QString::asprintf("%dX%d", s.frameWidth, s.frameHeight),
-            "-r", QString::asprintf("%f", s.frameRate), "-vol", QString::number(s.volume),
-            "-acodec", "amr_nb", "-ar", QString::number(s.sampleRate),
-            "-ac", QString::number(s.channels), "-ab", QString::number(s.audioBitrate / s.channels),
-            "-ss", f2(r.start), "-t", f2(r.end - r.start), r.outputPath};
+    return {"-ss", f2(r.start), "-i", r.sourcePath, "-title", BaseNameOf(r.sourcePath), "-bitexact", "-vcodec",
+        videoCodecName(s), "-b", QString::number(s.videoBitrate), "-s",
+        QString::asprintf("%dX%d", s.frameWidth, s.frameHeight), "-r", QString::asprintf("%f", s.frameRate), "-vol",
+        QString::number(s.volume), "-acodec", "amr_nb", "-ar", QString::number(s.sampleRate), "-ac",
+        QString::number(s.channels), "-ab", QString::number(s.audioBitrate / s.channels), "-ss", f2(r.start), "-t",
+        f2(r.end - r.start), r.outputPath};
 }
 
 // Bytes of every file in a folder: both sides must write the same outputs.
@@ -215,14 +214,12 @@ int main(int argc, char** argv)
             }
         }
         bareMs.push_back(clock.nsecsElapsed() / 1e6);
-        std::printf("round %d: engine in-process, no window %.0f ms (%lld bytes out)\n", round + 1,
-                    bareMs.back(), static_cast<long long>(FolderBytes(settings.outputFolder)));
+        std::printf("round %d: engine in-process, no window %.0f ms (%lld bytes out)\n", round + 1, bareMs.back(),
+            static_cast<long long>(FolderBytes(settings.outputFolder)));
         // Each side's bytes from its own folder: the three must write the same outputs.
         std::printf("round %d: batch path %.0f ms (%lld bytes out), velmora-engine %.0f ms (%lld bytes out)\n",
-                    round + 1, batchMs.back(),
-                    static_cast<long long>(FolderBytes(dir.filePath(QString("batch%1").arg(round)))),
-                    engineMs.back(),
-                    static_cast<long long>(FolderBytes(dir.filePath(QString("engine%1").arg(round)))));
+            round + 1, batchMs.back(), static_cast<long long>(FolderBytes(dir.filePath(QString("batch%1").arg(round)))),
+            engineMs.back(), static_cast<long long>(FolderBytes(dir.filePath(QString("engine%1").arg(round)))));
     }
     std::vector<double> batchOverBare, batchOverConsole;
     for (size_t i = 0; i < batchMs.size(); ++i) {
@@ -237,14 +234,14 @@ int main(int argc, char** argv)
     std::printf("median engine in-process without window: %.0f ms\n", Quantile(bareMs, 0.5));
     std::printf("spread (middle half of the rounds): batch path %.1f %%, bare engine %.1f %%, velmora-engine "
                 "%.1f %%, batch/bare per round %.1f %%\n",
-                SpreadPercent(batchMs), SpreadPercent(bareMs), SpreadPercent(engineMs), SpreadPercent(batchOverBare));
+        SpreadPercent(batchMs), SpreadPercent(bareMs), SpreadPercent(engineMs), SpreadPercent(batchOverBare));
     std::printf("batch path against velmora-engine one after another: %+.1f %% (process start-up not paid "
                 "in process)\n",
-                percent(Quantile(batchOverConsole, 0.5)));
+        percent(Quantile(batchOverConsole, 0.5)));
     const auto [low, high] = MedianInterval(batchOverBare);
     std::printf("batch path against the bare engine in this process: %+.1f %% (95 %% interval of the median "
                 "%+.1f %% .. %+.1f %%, %.1f points wide; limit +5 %%)\n",
-                percent(Quantile(batchOverBare, 0.5)), percent(low), percent(high), (high - low) * 100.0);
+        percent(Quantile(batchOverBare, 0.5)), percent(low), percent(high), (high - low) * 100.0);
     setPrompts(nullptr);
     setPowerOff(nullptr);
     return 0;

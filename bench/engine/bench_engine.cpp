@@ -57,8 +57,8 @@ struct Job {
     const char* name;
     ClipSpec clip;
     const char* clipFile;
-    std::vector<std::string> engineArgs;   // after the input
-    std::vector<std::string> floorArgs;    // codec width height vkbit akbit seconds
+    std::vector<std::string> engineArgs;  // after the input
+    std::vector<std::string> floorArgs;   // codec width height vkbit akbit seconds
 };
 
 double median(std::vector<double> v)
@@ -101,13 +101,15 @@ int main(int argc, char** argv)
 
     const std::vector<Job> jobs = {
         {"1: 640x480 25 fps MPEG-4+MP3 AVI -> 176x144 H.263 118k + AMR 12.2k", avi, "ref640.avi",
-         {"-title", "ref640", "-bitexact", "-vcodec", "h263", "-b", "118", "-s", "176X144", "-r", "25.000000", "-vol",
-          "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t", "60.00"},
-         {"h263", "176", "144", "118", "12", "60"}},
+            {"-title", "ref640", "-bitexact", "-vcodec", "h263", "-b", "118", "-s", "176X144", "-r", "25.000000",
+                "-vol", "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t",
+                "60.00"},
+            {"h263", "176", "144", "118", "12", "60"}},
         {"2: 1280x720 30 fps H.264+AAC MP4 -> 352x288 MPEG-4 384k + AMR 12.2k", hd, "ref720.mp4",
-         {"-title", "ref720", "-bitexact", "-vcodec", "xvid", "-b", "384", "-s", "352X288", "-r", "30.000000", "-vol",
-          "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t", "60.00"},
-         {"libxvid", "352", "288", "384", "12", "60"}},
+            {"-title", "ref720", "-bitexact", "-vcodec", "xvid", "-b", "384", "-s", "352X288", "-r", "30.000000",
+                "-vol", "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-ss", "0.00", "-t",
+                "60.00"},
+            {"libxvid", "352", "288", "384", "12", "60"}},
     };
 
     std::printf("engine benchmark: %d rounds per job, median wall time, peak memory (max RSS)\n", rounds);
@@ -148,11 +150,11 @@ int main(int argc, char** argv)
         const double et = median(engineTimes), ft = median(floorTimes);
         std::printf("\njob %s\n", job.name);
         std::printf("  engine: wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", et,
-                    job.clip.durationSec / et, enginePeak / 1024.0, static_cast<uintmax_t>(fs::file_size(engineOut)));
+            job.clip.durationSec / et, enginePeak / 1024.0, static_cast<uintmax_t>(fs::file_size(engineOut)));
         std::printf("  floor:  wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", ft,
-                    job.clip.durationSec / ft, floorPeak / 1024.0, static_cast<uintmax_t>(fs::file_size(floorOut)));
+            job.clip.durationSec / ft, floorPeak / 1024.0, static_cast<uintmax_t>(fs::file_size(floorOut)));
         std::printf("  engine/floor: wall %.3f  peak memory %.3f\n", et / ft,
-                    static_cast<double>(enginePeak) / static_cast<double>(floorPeak));
+            static_cast<double>(enginePeak) / static_cast<double>(floorPeak));
         std::fflush(stdout);
     }
     return 0;

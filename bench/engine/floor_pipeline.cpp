@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     const AVRational rate = ic->streams[vi]->r_frame_rate;
     const AVCodec* vcodec = avcodec_find_encoder_by_name(argv[3]);
     const bool plus = vcodec && vcodec->id == AV_CODEC_ID_H263 && !(width == 176 && height == 144) &&
-                      !(width == 352 && height == 288) && !(width == 128 && height == 96);
+        !(width == 352 && height == 288) && !(width == 128 && height == 96);
     if (plus)
         vcodec = avcodec_find_encoder(AV_CODEC_ID_H263P);
     const AVCodec* acodec = avcodec_find_encoder_by_name("libopencore_amrnb");
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
     SwsPtr sws;
     SwrContext* swrRaw = nullptr;
     swr_alloc_set_opts2(&swrRaw, &ae->ch_layout, AV_SAMPLE_FMT_S16, 8000, &adec->ch_layout, adec->sample_fmt,
-                        adec->sample_rate, 0, nullptr);
+        adec->sample_rate, 0, nullptr);
     SwrPtr swr(swrRaw);
     if (!swr || swr_init(swr.get()) < 0)
         return fail("no resampler");
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         if (videoPts >= videoLimit)
             return;
         sws.reset(sws_getCachedContext(sws.release(), f->width, f->height, static_cast<AVPixelFormat>(f->format), width,
-                                       height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
+            height, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!av_frame_is_writable(scaled.get()) || !scaled->data[0]) {
             av_frame_unref(scaled.get());
             scaled->format = AV_PIX_FMT_YUV420P;
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
     auto encodeAudio = [&](AVFrame* f) {
         uint8_t* dst = resampled.data();
         const int got = swr_convert(swr.get(), &dst, static_cast<int>(resampled.size() / 2),
-                                    const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+            const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got > 0)
             av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(&dst), got);
         while (av_audio_fifo_size(fifo.get()) >= ae->frame_size && audioPts < limitUs * 8000 / 1000000) {

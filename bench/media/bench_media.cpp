@@ -38,8 +38,8 @@ int main(int argc, char** argv)
         clipSpec.width = 640;
         clipSpec.height = 480;
         clipSpec.durationSec = seconds;
-        const QString path = dir.path() + QStringLiteral("/clip%1_").arg(i, 2, 10, QLatin1Char('0'))
-            + QString::fromStdString(test::clipKindName(kind) + test::clipExtension(kind));
+        const QString path = dir.path() + QStringLiteral("/clip%1_").arg(i, 2, 10, QLatin1Char('0')) +
+            QString::fromStdString(test::clipKindName(kind) + test::clipExtension(kind));
         std::string error;
         if (test::makeClip(clipSpec, path.toStdString(), &error) != 0) {
             std::fprintf(stderr, "cannot make %s: %s\n", qPrintable(path), error.c_str());
@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     const double n = static_cast<double>(files.size());
     std::printf("%-22s %12.1f %10.1f %10.1f %9.1f\n", "mean per file", sumPlay / n, sumProbe / n, sumGrab / n,
         (sumPlay + sumProbe + sumGrab) / n);
-    std::printf("%-22s %12.1f %10.1f %10.1f %9.1f\n\n", "all 20 files", sumPlay, sumProbe, sumGrab, sumPlay + sumProbe + sumGrab);
+    std::printf("%-22s %12.1f %10.1f %10.1f %9.1f\n\n", "all 20 files", sumPlay, sumProbe, sumGrab,
+        sumPlay + sumProbe + sumGrab);
 
     std::printf("One frame grab (detector open, picture at 10 %%, 89x68 in memory), per file:\n");
     std::printf("%-22s %10s %10s\n", "file", "open", "grab");

@@ -58,7 +58,7 @@ std::string ClipPath(const Clip& clip)
         clipSpec.height = 144;
         clipSpec.durationSec = clip.seconds;
         clipSpec.picture = clip.picture;
-        clipSpec.videoBitrate = 2000000;   // grain and detail survive into the source
+        clipSpec.videoBitrate = 2000000;  // grain and detail survive into the source
         std::string error;
         if (velmora::test::makeClip(clipSpec, path, &error) != 0) {
             std::fprintf(stderr, "cannot make %s: %s\n", path.c_str(), error.c_str());
@@ -69,8 +69,7 @@ std::string ClipPath(const Clip& clip)
 }
 
 // The panel's choice the plan starts from: 176 x 144 H.263 at 25 fps with 12 kbit/s sound.
-void ChooseSettings(ConversionJob& job, const std::string& source, const std::string& output,
-    double seconds)
+void ChooseSettings(ConversionJob& job, const std::string& source, const std::string& output, double seconds)
 {
     job.SetSourcePath(source.c_str());
     job.SetOutputPath(output.c_str());
@@ -93,10 +92,10 @@ int LimitTable()
         int limitKb;
         const char* codec;
     };
-    const Row rows[] = {{0, 300, "h263"}, {1, 300, "h263"}, {2, 300, "h263"}, {0, 100, "h263"},
-        {1, 100, "h263"}, {1, 300, "mpeg4"}, {1, 100, "mpeg4"}};
-    std::printf("%-12s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan",
-        "bytes", "% limit", "retries", "PSNR dB", "time s");
+    const Row rows[] = {{0, 300, "h263"}, {1, 300, "h263"}, {2, 300, "h263"}, {0, 100, "h263"}, {1, 100, "h263"},
+        {1, 300, "mpeg4"}, {1, 100, "mpeg4"}};
+    std::printf("%-12s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan", "bytes", "% limit",
+        "retries", "PSNR dB", "time s");
     for (const Row& row : rows) {
         const Clip& clip = kClips[row.clip];
         const std::string source = ClipPath(clip);
@@ -109,15 +108,14 @@ int LimitTable()
         SizeLimitOutcome outcome;
         const auto start = std::chrono::steady_clock::now();
         const int code = plan.fits ? job.RunWithinSizeLimit(plan, &outcome) : 0;
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double psnr = outcome.bytes > 0 ? velmora::bench::LumaPsnr(source, output) : -1;
-        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name,
-            row.limitKb, row.codec, velmora::DescribeSizePlan(plan).c_str(),
-            static_cast<long long>(outcome.bytes), outcome.bytes * 100.0 / (row.limitKb * 1000.0),
-            outcome.retries, psnr, elapsed, code == 2 ? "" : "  (not converted)");
-        std::printf("%-12s %6s %-6s last try: %s%s\n", "", "", "",
-            velmora::DescribeSizePlan(outcome.plan).c_str(), job.m_bTwoPass ? "" : ", one pass");
+        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name, row.limitKb, row.codec,
+            velmora::DescribeSizePlan(plan).c_str(), static_cast<long long>(outcome.bytes),
+            outcome.bytes * 100.0 / (row.limitKb * 1000.0), outcome.retries, psnr, elapsed,
+            code == 2 ? "" : "  (not converted)");
+        std::printf("%-12s %6s %-6s last try: %s%s\n", "", "", "", velmora::DescribeSizePlan(outcome.plan).c_str(),
+            job.m_bTwoPass ? "" : ", one pass");
         if (outcome.videoKbps != outcome.plan.videoKbps)
             std::printf("%-12s %6s %-6s video lowered to %d kbps\n", "", "", "", outcome.videoKbps);
         std::error_code ignored;
@@ -134,22 +132,19 @@ int FloorTable()
     const Size sizes[] = {{128, 96}, {176, 144}, {352, 288}};
     const double bitsPerPixel[] = {0.02, 0.04, 0.07, 0.1, 0.15, 0.25};
     const double frameRate = 12.5;
-    std::printf("%-10s %-8s %6s %10s %10s %8s\n", "clip", "size", "bpp", "asked kbps",
-        "got kbps", "PSNR dB");
+    std::printf("%-10s %-8s %6s %10s %10s %8s\n", "clip", "size", "bpp", "asked kbps", "got kbps", "PSNR dB");
     for (int c : {1, 0}) {
         Clip clip = kClips[c];
         const std::string source = ClipPath(clip);
         const double seconds = 10.0;
         for (const Size& size : sizes) {
             for (double bpp : bitsPerPixel) {
-                const std::string output =
-                    (fs::temp_directory_path() / "velmora_bench_floor.3gp").string();
+                const std::string output = (fs::temp_directory_path() / "velmora_bench_floor.3gp").string();
                 ConversionJob job;
                 ChooseSettings(job, source, output, seconds);
                 job.SetFrameSize(size.width, size.height);
                 job.m_dFrameRate = frameRate;
-                const int kbps =
-                    static_cast<int>(bpp * size.width * size.height * frameRate / 1000.0 + 0.5);
+                const int kbps = static_cast<int>(bpp * size.width * size.height * frameRate / 1000.0 + 0.5);
                 job.m_nVideoBitrate = std::max(kbps, 1);
                 job.m_nVideoBitrateTolerance = std::max(1, job.m_nVideoBitrate / 2);
                 job.m_nAudioBitrate = 4;
@@ -159,9 +154,8 @@ int FloorTable()
                 // Audio at 4.75 kbit/s is 650 bytes a second.
                 const double videoKbps =
                     error ? 0 : (static_cast<double>(bytes) - 650.0 * seconds) * 8 / seconds / 1000;
-                std::printf("%-10s %3dx%-4d %6.2f %10d %10.1f %8.2f\n", clip.name, size.width,
-                    size.height, bpp, job.m_nVideoBitrate, videoKbps,
-                    velmora::bench::LumaPsnr(source, output));
+                std::printf("%-10s %3dx%-4d %6.2f %10d %10.1f %8.2f\n", clip.name, size.width, size.height, bpp,
+                    job.m_nVideoBitrate, videoKbps, velmora::bench::LumaPsnr(source, output));
                 fs::remove(output, error);
             }
         }

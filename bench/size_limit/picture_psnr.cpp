@@ -37,9 +37,8 @@ public:
         if (stream_ < 0 || !codec)
             return false;
         decoder_.reset(avcodec_alloc_context3(codec));
-        if (!decoder_
-            || avcodec_parameters_to_context(decoder_.get(), raw->streams[stream_]->codecpar) < 0
-            || avcodec_open2(decoder_.get(), codec, nullptr) < 0)
+        if (!decoder_ || avcodec_parameters_to_context(decoder_.get(), raw->streams[stream_]->codecpar) < 0 ||
+            avcodec_open2(decoder_.get(), codec, nullptr) < 0)
             return false;
         packet_.reset(av_packet_alloc());
         frame_.reset(av_frame_alloc());
@@ -77,9 +76,8 @@ private:
         const AVRational base = input_->streams[stream_]->time_base;
         const int64_t pts = frame_->best_effort_timestamp;
         seconds = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(base);
-        scaler_.reset(sws_getContext(frame_->width, frame_->height,
-            static_cast<AVPixelFormat>(frame_->format), width, height, AV_PIX_FMT_GRAY8,
-            SWS_BICUBIC, nullptr, nullptr, nullptr));
+        scaler_.reset(sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), width,
+            height, AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!scaler_)
             return false;
         luma.assign(static_cast<size_t>(width) * height, 0);

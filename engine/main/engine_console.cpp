@@ -32,12 +32,9 @@ int ShowStatusLine(velmora::ProgressRecord* record, void*)
 int ExitStatusOf(int engineResult)
 {
     switch (engineResult) {
-    case velmora::kEngineDone:
-        return 0;
-    case velmora::kEngineStopped:
-        return 2;
-    default:
-        return 1;
+    case velmora::kEngineDone: return 0;
+    case velmora::kEngineStopped: return 2;
+    default: return 1;
     }
 }
 

@@ -57,8 +57,8 @@ bool writeBitmap24(const QImage& source, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    const bool written = file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size()))
-        == static_cast<qint64>(out.size());
+    const bool written = file.write(reinterpret_cast<const char*>(out.data()), static_cast<qint64>(out.size())) ==
+        static_cast<qint64>(out.size());
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         file.remove();  // never leave half a picture behind

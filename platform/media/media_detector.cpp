@@ -173,7 +173,7 @@ HResult MediaDetector::GetBitmapBits(double seconds, long width, long height, QI
     if (Failed(hr))
         return hr;
     *image = media::pictureToImage(picture.get(), static_cast<int>(width), static_cast<int>(height), &d->scaler,
-                                   DisplayRotation(d->ctx->streams[streamIndex]));
+        DisplayRotation(d->ctx->streams[streamIndex]));
     return image->isNull() ? kHrFail : kHrOk;
 }
 

@@ -111,8 +111,7 @@ bool MediaInput::rewind() { return Succeeded(openContext()); }
 
 bool isVideoStream(const AVStream* stream)
 {
-    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-        && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    return stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
 }
 
 bool isAudioStream(const AVStream* stream) { return stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; }
@@ -196,9 +195,9 @@ QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scale
     const int scaledWidth = across ? height : width;
     const int scaledHeight = across ? width : height;
     // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word, which is AV_PIX_FMT_RGB32.
-    SwsContext* sws = sws_getCachedContext(scaler->release(), frame->width, frame->height,
-        static_cast<AVPixelFormat>(frame->format), scaledWidth, scaledHeight, AV_PIX_FMT_RGB32, SWS_BILINEAR,
-        nullptr, nullptr, nullptr);
+    SwsContext* sws =
+        sws_getCachedContext(scaler->release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+            scaledWidth, scaledHeight, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     scaler->reset(sws);
     if (!sws)
         return QImage();
@@ -247,9 +246,9 @@ HResult decodeFromHere(AVFormatContext* ctx, int streamIndex, AVCodecContext* de
             // after a seek into the middle cannot be placed and counts as late.
             const std::int64_t ts = frameTimestamp(frame.get());
             const ReferenceTime at = ts != AV_NOPTS_VALUE ? toMediaTime(ctx, stream, ts)
-                : previous != AV_NOPTS_VALUE               ? previous + frameStep
-                : requireKey                               ? target + 1
-                                                           : 0;
+                : previous != AV_NOPTS_VALUE              ? previous + frameStep
+                : requireKey                              ? target + 1
+                                                          : 0;
             previous = at;
             if (!sawKey && (frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I))
                 sawKey = true;

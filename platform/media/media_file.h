@@ -58,8 +58,8 @@ private:
 // How far before a target a seek goes when the previous try landed after the key picture
 // (containers without an index seek by timestamps); past the table's end the file is read
 // from its start. Small steps first: most groups of pictures are half a second long.
-inline constexpr ReferenceTime kSeekBackoffs[] = {0, 6 * kUnitsPerSecond / 10, 2 * kUnitsPerSecond,
-    6 * kUnitsPerSecond, 15 * kUnitsPerSecond};
+inline constexpr ReferenceTime kSeekBackoffs[] = {
+    0, 6 * kUnitsPerSecond / 10, 2 * kUnitsPerSecond, 6 * kUnitsPerSecond, 15 * kUnitsPerSecond};
 inline constexpr int kSeekBackoffCount = static_cast<int>(sizeof kSeekBackoffs / sizeof kSeekBackoffs[0]);
 
 // A stream whose pictures are real video (cover art and other still attachments are not).

@@ -192,7 +192,8 @@ std::int64_t PlaybackEngine::readSound(char* data, std::int64_t maxBytes, Refere
         maxBytes -= maxBytes % frameBytes;
         while (copied < maxBytes && !soundQueue_.empty()) {
             const QByteArray& chunk = soundQueue_.front();
-            const std::int64_t n = std::min<std::int64_t>(maxBytes - copied, chunk.size() - static_cast<std::int64_t>(soundOffset_));
+            const std::int64_t n =
+                std::min<std::int64_t>(maxBytes - copied, chunk.size() - static_cast<std::int64_t>(soundOffset_));
             std::copy_n(chunk.constData() + soundOffset_, n, data + copied);
             copied += n;
             soundOffset_ += static_cast<std::size_t>(n);
@@ -266,8 +267,8 @@ bool PlaybackEngine::wantsData() const
     if (seekState_.active)
         return true;
     const bool pictureRoom = videoIndex_ >= 0 && !videoEnded_ && pictures_.size() < kSoftPictures;
-    const bool soundRoom = audioIndex_ >= 0 && !soundEnded_
-        && soundBytes_ < static_cast<std::int64_t>(kSoftSoundSeconds * sound_.sampleRate * sound_.bytesPerFrame());
+    const bool soundRoom = audioIndex_ >= 0 && !soundEnded_ &&
+        soundBytes_ < static_cast<std::int64_t>(kSoftSoundSeconds * sound_.sampleRate * sound_.bytesPerFrame());
     return pictureRoom || soundRoom;
 }
 
@@ -285,7 +286,8 @@ void PlaybackEngine::startSeek(ReferenceTime target, int backoff, std::uint64_t 
     nextSoundTime_ = AV_NOPTS_VALUE;
     draining_ = false;
 
-    const bool positioned = seekState_.fromStart ? input_.seekBefore(0, 0) : input_.seekBefore(target, kSeekBackoffs[backoff]);
+    const bool positioned =
+        seekState_.fromStart ? input_.seekBefore(0, 0) : input_.seekBefore(target, kSeekBackoffs[backoff]);
     if (video_)
         avcodec_flush_buffers(video_.get());
     if (audio_)
@@ -408,9 +410,9 @@ void PlaybackEngine::onPicture(AVFrame* frame, std::uint64_t generation)
     // A picture without a time follows the previous one; the first one after a seek into the
     // middle of the file cannot be placed and counts as late.
     const ReferenceTime at = ts != AV_NOPTS_VALUE ? toMediaTime(input_.ctx(), st, ts)
-        : lastPictureTime_ != AV_NOPTS_VALUE     ? lastPictureTime_ + frameStep_
-        : seek.active && !seek.fromStart         ? seek.target + 1
-                                                 : 0;
+        : lastPictureTime_ != AV_NOPTS_VALUE      ? lastPictureTime_ + frameStep_
+        : seek.active && !seek.fromStart          ? seek.target + 1
+                                                  : 0;
     lastPictureTime_ = at;
     if (!seek.active) {
         queuePicture(frame, at, generation);
@@ -495,7 +497,8 @@ void PlaybackEngine::onSound(AVFrame* frame, std::uint64_t generation)
     const std::int64_t ts = frameTimestamp(frame);
     const ReferenceTime at = ts != AV_NOPTS_VALUE ? toMediaTime(input_.ctx(), st, ts) : nextSoundTime_;
     // Keep the sound continuous; follow the file's times only across a real gap or jump.
-    if (nextSoundTime_ == AV_NOPTS_VALUE || (at != AV_NOPTS_VALUE && std::llabs(at - nextSoundTime_) > kUnitsPerSecond / 5))
+    if (nextSoundTime_ == AV_NOPTS_VALUE ||
+        (at != AV_NOPTS_VALUE && std::llabs(at - nextSoundTime_) > kUnitsPerSecond / 5))
         nextSoundTime_ = at == AV_NOPTS_VALUE ? 0 : at;
 
     const int capacity = swr_get_out_samples(resampler_, frame->nb_samples);
@@ -503,7 +506,8 @@ void PlaybackEngine::onSound(AVFrame* frame, std::uint64_t generation)
         return;
     QByteArray bytes(capacity * sound_.bytesPerFrame(), Qt::Uninitialized);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(bytes.data())};
-    const int produced = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int produced =
+        swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (produced <= 0)
         return;
     bytes.truncate(produced * sound_.bytesPerFrame());
@@ -521,7 +525,8 @@ void PlaybackEngine::onSound(AVFrame* frame, std::uint64_t generation)
     }
 
     std::unique_lock<std::mutex> lock(mutex_);
-    const std::int64_t hardBytes = static_cast<std::int64_t>(kHardSoundSeconds * sound_.sampleRate * sound_.bytesPerFrame());
+    const std::int64_t hardBytes =
+        static_cast<std::int64_t>(kHardSoundSeconds * sound_.sampleRate * sound_.bytesPerFrame());
     wake_.wait(lock, [&] { return soundBytes_ < hardBytes || generation != generation_ || quit_; });
     if (generation != generation_ || quit_)
         return;

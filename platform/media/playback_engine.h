@@ -106,8 +106,8 @@ private:
     int audioIndex_ = -1;
     CodecContextPtr video_;
     CodecContextPtr audio_;
-    QSize videoSize_;                 // as shown, after the display rotation
-    int rotation_ = 0;                // clockwise turn that shows the pictures upright
+    QSize videoSize_;   // as shown, after the display rotation
+    int rotation_ = 0;  // clockwise turn that shows the pictures upright
     ReferenceTime duration_ = 0;
     ReferenceTime frameStep_ = 400000;
     ReferenceTime firstPictureTime_ = 0;
@@ -123,7 +123,7 @@ private:
     ReferenceTime lastPictureTime_ = AV_NOPTS_VALUE;
     ReferenceTime nextSoundTime_ = AV_NOPTS_VALUE;
     bool draining_ = false;
-    bool restarted_ = false;  // a seek began inside the current step
+    bool restarted_ = false;       // a seek began inside the current step
     ReferenceTime soundFrom_ = 0;  // sound before this media time is dropped
 
     // Shared, under mutex_.

@@ -231,7 +231,8 @@ HResult PlaybackGraph::GetCurrentPosition(ReferenceTime* position) const
     return kHrOk;
 }
 
-HResult PlaybackGraph::SetPositions(ReferenceTime* current, unsigned currentFlags, ReferenceTime* stop, unsigned stopFlags)
+HResult PlaybackGraph::SetPositions(
+    ReferenceTime* current, unsigned currentFlags, ReferenceTime* stop, unsigned stopFlags)
 {
     if (!engine_)
         return kHrNotConnected;
@@ -412,7 +413,12 @@ HResult PlaybackGraph::SetNotifyWindow(QObject* window)
 {
     notifyTarget_ = window;
     if (window && !events_.empty())
-        QMetaObject::invokeMethod(this, [this] { if (notifyTarget_ && !events_.empty()) emit graphNotify(); },
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (notifyTarget_ && !events_.empty())
+                    emit graphNotify();
+            },
             Qt::QueuedConnection);
     return kHrOk;
 }
@@ -468,10 +474,7 @@ HResult PlaybackGraph::put_Owner(QWidget* owner)
     return kHrOk;
 }
 
-HResult PlaybackGraph::put_WindowStyle(long)
-{
-    return ensureWindow() ? kHrOk : kHrNoInterface;
-}
+HResult PlaybackGraph::put_WindowStyle(long) { return ensureWindow() ? kHrOk : kHrNoInterface; }
 
 HResult PlaybackGraph::put_Visible(bool visible)
 {
@@ -499,7 +502,8 @@ HResult PlaybackGraph::SetWindowPosition(long left, long top, long width, long h
         return kHrNoInterface;
     if (width < 0 || height < 0)
         return kHrInvalidArg;
-    window->setGeometry(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
+    window->setGeometry(
+        static_cast<int>(left), static_cast<int>(top), static_cast<int>(width), static_cast<int>(height));
     engine_->setPictureSize(window->size());
     return kHrOk;
 }

@@ -29,7 +29,7 @@ class VideoWindow;
 namespace media {
 class PlaybackEngine;
 class SoundOutput;
-}
+}  // namespace media
 
 class PlaybackGraph : public QObject {
     Q_OBJECT
@@ -76,10 +76,10 @@ public:
 
     // --- Video window (kHrNoInterface for all of these when the file has no decodable video) ---
     HResult put_MessageDrain(QWidget* drain);
-    HResult put_Owner(QWidget* owner);          // the video window becomes a child of owner
-    HResult put_WindowStyle(long style);        // accepted; the window is always a child
+    HResult put_Owner(QWidget* owner);    // the video window becomes a child of owner
+    HResult put_WindowStyle(long style);  // accepted; the window is always a child
     HResult put_Visible(bool visible);
-    HResult SetWindowForeground(long focus);    // raises the window above its siblings
+    HResult SetWindowForeground(long focus);  // raises the window above its siblings
     HResult SetWindowPosition(long left, long top, long width, long height);
     HResult GetVideoSize(long* width, long* height) const;  // the stream's frame size
 
@@ -135,8 +135,8 @@ private:
     QElapsedTimer anchorWall_;
     bool prerolling_ = false;  // running, waiting for the first picture or sound to start the clock
     QElapsedTimer prerollWall_;
-    bool positionShown_ = false;  // the picture at the current position is on screen
-    bool pendingPicture_ = false; // paused or cueing: show that picture as soon as it is decoded
+    bool positionShown_ = false;   // the picture at the current position is on screen
+    bool pendingPicture_ = false;  // paused or cueing: show that picture as soon as it is decoded
     bool stopAfterPicture_ = false;
     bool completed_ = false;
     bool soundTrusted_ = false;  // the sound position moves: the clock follows it

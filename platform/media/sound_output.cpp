@@ -39,8 +39,8 @@ bool SoundOutput::findOutput(QAudioDevice* device, QAudioFormat* format, PcmForm
     return true;
 }
 
-SoundOutput::SoundOutput(PlaybackEngine* engine, const QAudioDevice& device, const QAudioFormat& format,
-    QObject* parent)
+SoundOutput::SoundOutput(
+    PlaybackEngine* engine, const QAudioDevice& device, const QAudioFormat& format, QObject* parent)
     : QIODevice(parent), engine_(engine), sink_(new QAudioSink(device, format, this)),
       bytesPerSecond_(format.bytesForDuration(1000000)), bytesPerFrame_(std::max(1, format.bytesPerFrame()))
 {

@@ -22,8 +22,8 @@ public:
     static bool findOutput(QAudioDevice* device, QAudioFormat* format, PcmFormat* pcm);
     static void setAllowed(bool allowed);
 
-    SoundOutput(PlaybackEngine* engine, const QAudioDevice& device, const QAudioFormat& format,
-        QObject* parent = nullptr);
+    SoundOutput(
+        PlaybackEngine* engine, const QAudioDevice& device, const QAudioFormat& format, QObject* parent = nullptr);
     ~SoundOutput() override;
 
     void play();   // starts, or resumes after pause()
@@ -47,7 +47,7 @@ private:
     int bytesPerFrame_;
     bool started_ = false;
     bool starving_ = true;
-    qint64 handedOutBytes_ = 0;      // everything given to the sink since start, silence too
+    qint64 handedOutBytes_ = 0;       // everything given to the sink since start, silence too
     ReferenceTime handedOutEnd_ = 0;  // media time just after the last real sound given
 };
 

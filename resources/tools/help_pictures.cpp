@@ -28,8 +28,8 @@ namespace {
 // No dialog may wait for an answer while the pictures are taken.
 class SilentPrompts : public velmora::DesktopPrompts {
 public:
-    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon,
-        QMessageBox::StandardButtons) override
+    QMessageBox::StandardButton message(
+        QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return QMessageBox::Ok;
@@ -46,8 +46,8 @@ bool save(QWidget* window, const QString& path)
     return ok;
 }
 
-QString makeClip(const QString& folder, const char* name, velmora::test::ClipKind kind,
-    int width, int height, double seconds)
+QString makeClip(
+    const QString& folder, const char* name, velmora::test::ClipKind kind, int width, int height, double seconds)
 {
     velmora::test::ClipSpec clipSpec = velmora::test::presetClip(kind);
     clipSpec.width = width;
@@ -99,8 +99,7 @@ int main(int argc, char** argv)
         ok = save(&window, out + QStringLiteral("/main-window.png")) && ok;
 
         velmora::ProgressWindow progress(&window);
-        progress.Show(QStringLiteral("Converting /home/me/Videos/holiday.avi"),
-            velmora::ProgressWindow::kStopMode);
+        progress.Show(QStringLiteral("Converting /home/me/Videos/holiday.avi"), velmora::ProgressWindow::kStopMode);
         const velmora::ProgressLine line = velmora::FormatProgressLine(38000, 475, 1000);
         progress.Update(line.percent, line.text);
         progress.UpdateQueue(velmora::FormatQueueLine(2, 5, 190));

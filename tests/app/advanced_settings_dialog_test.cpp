@@ -20,9 +20,7 @@ TEST(AdvancedSettingsDialog, OpensWithTheGivenValues)
         bool shutDown;
         const char* shown;
     } cases[] = {
-        {false, 7, false, "00007"},
-        {true, 20005, true, "20005"},
-        {false, 0, true, "00000"},
+        {false, 7, false, "00007"}, {true, 20005, true, "20005"}, {false, 0, true, "00000"},
         {true, 123456, false, "123456"},  // grown past five digits by many runs
     };
     for (const auto& c : cases) {
@@ -127,7 +125,7 @@ TEST(AdvancedSettingsDialog, SizeLimitChoicesAndCustomKilobytes)
     }
     {
         AdvancedSettingsDialog dialog(false, 7, false);
-        dialog.setSizeLimitKb(250);   // not one of the choices: shown as custom
+        dialog.setSizeLimitKb(250);  // not one of the choices: shown as custom
         EXPECT_EQ(dialog.ui().sizeLimitBox->currentIndex(), AdvancedSettingsDialog::kCustomSizeLimit);
         EXPECT_TRUE(dialog.ui().sizeLimitEdit->isEnabled());
         EXPECT_EQ(dialog.ui().sizeLimitEdit->text(), "250");
@@ -136,7 +134,7 @@ TEST(AdvancedSettingsDialog, SizeLimitChoicesAndCustomKilobytes)
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         ASSERT_EQ(answers.messages.size(), 1);
         EXPECT_TRUE(answers.messages[0].startsWith("Please enter a size limit"));
-        QTest::keyClicks(dialog.ui().sizeLimitEdit, "45x0");   // letters are refused
+        QTest::keyClicks(dialog.ui().sizeLimitEdit, "45x0");  // letters are refused
         EXPECT_EQ(dialog.ui().sizeLimitEdit->text(), "450");
         dialog.ui().okButton->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -23,9 +23,7 @@ TEST(LoadingWindow, DisablesItsOwnerWhileShown)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Loading media files,please wait...");
     // Centred over its owner.
-    EXPECT_LE((loading.window()->frameGeometry().center() - owner.frameGeometry().center())
-                  .manhattanLength(),
-        2);
+    EXPECT_LE((loading.window()->frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2);
 
     loading.hide();
     EXPECT_EQ(loading.window(), nullptr);

@@ -93,8 +93,8 @@ TEST(MainDialogBatchTest, SameNamedSourcesThroughALinkedOutputFolderAreNamedNotR
 
         EXPECT_EQ(window.batchRun().lastResults(), (std::vector<int>{2, -1}));
         EXPECT_EQ(answers.messages,
-            QStringList{"1 of 2 files could not be converted:\n\n" + clips[1]
-                + " (another file of this run has the same output file)"});
+            QStringList{"1 of 2 files could not be converted:\n\n" + clips[1] +
+                " (another file of this run has the same output file)"});
         EXPECT_TRUE(QFileInfo::exists(dir.filePath("disk/videos/clip.3gp")));
     }
     setDataFolder(QString());

@@ -90,8 +90,7 @@ protected:
     }
 
     // Converts the clips through the window with the limit; checks every output.
-    void convertWithin(int choice, const QString& customKb, int limitKb,
-        const std::vector<LimitClip>& clips)
+    void convertWithin(int choice, const QString& customKb, int limitKb, const std::vector<LimitClip>& clips)
     {
         test::AnsweringPrompts answers;
         MainDialog window;
@@ -129,8 +128,7 @@ protected:
             ASSERT_TRUE(m.readable);
             EXPECT_EQ(m.format, "MPEG-4");
             EXPECT_EQ(m.brand.substr(0, 3), "3gp");
-            EXPECT_TRUE(m.videoFormat == "H.263" || m.videoFormat == "MPEG-4 Visual")
-                << m.videoFormat;
+            EXPECT_TRUE(m.videoFormat == "H.263" || m.videoFormat == "MPEG-4 Visual") << m.videoFormat;
             EXPECT_EQ(m.audioFormat, "AMR");
             EXPECT_EQ(m.sampleRate, 8000);
             EXPECT_EQ(m.channels, 1);

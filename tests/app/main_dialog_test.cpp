@@ -73,9 +73,9 @@ struct MainDialogFixture : ::testing::Test {
 TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
 {
     MainDialog window;
-    const std::set<int> expected = {1000, 1001, 1002, 1003, 1006, 1008, 1009, 1010, 1011, 1012,
-        1013, 1014, 1015, 1016, 1017, 1018, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1032, 1033,
-        1034, 1037, 1038, 1039, 1066, 1074, 1075, 1076, 1077, 1078, 1079, 1080, 1081, 1084, 1085};
+    const std::set<int> expected = {1000, 1001, 1002, 1003, 1006, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016,
+        1017, 1018, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1032, 1033, 1034, 1037, 1038, 1039, 1066, 1074, 1075,
+        1076, 1077, 1078, 1079, 1080, 1081, 1084, 1085};
     std::set<int> found;
     for (QWidget* w : window.findChildren<QWidget*>()) {
         const QVariant id = w->property("controlId");
@@ -99,12 +99,11 @@ TEST_F(MainDialogFixture, ListsHoldTheirItems)
         QStringList items;
     } cases[] = {
         {ui.resolutionCombo,
-            {"128 X 96", "160 x 120", "176 X 120", "176 X 144", "192 X 144", "240 X 180",
-                "320 X 200", "320 X 240", "352 X 240", "352 X 288", "720 X 480", "720 X 576"}},
+            {"128 X 96", "160 x 120", "176 X 120", "176 X 144", "192 X 144", "240 X 180", "320 X 200", "320 X 240",
+                "352 X 240", "352 X 288", "720 X 480", "720 X 576"}},
         {ui.audioQualityCombo,
-            {"12 kbps", "32 kbps", "48 kbps", "56 kbps", "64 kbps", "80 kbps", "96 kbps",
-                "112 kbps", "128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps",
-                "320 kbps", "384 kbps"}},
+            {"12 kbps", "32 kbps", "48 kbps", "56 kbps", "64 kbps", "80 kbps", "96 kbps", "112 kbps", "128 kbps",
+                "160 kbps", "192 kbps", "224 kbps", "256 kbps", "320 kbps", "384 kbps"}},
         {ui.frameRateCombo, {"14.985", "23.975", "25.0  ", "29.97 "}},
         {ui.channelsCombo, {"1 Channels, Mono"}},
         {ui.sampleRateCombo, {"8000 hz"}},
@@ -128,12 +127,11 @@ TEST_F(MainDialogFixture, ShownWindowIsFixedWithHiddenControlsHiddenAndNoClipped
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
 
     Ui::MainDialog& ui = window.ui();
-    for (QWidget* hidden : std::initializer_list<QWidget*>{ui.aspectRatioLabel,
-             ui.aspectRatioCombo, ui.audioNumberEdit, ui.audioNumberSpin, ui.volumeLabel,
-             ui.volumeText, ui.volumeSlider})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{ui.aspectRatioLabel, ui.aspectRatioCombo, ui.audioNumberEdit,
+             ui.audioNumberSpin, ui.volumeLabel, ui.volumeText, ui.volumeSlider})
         EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
-    for (QWidget* shown : std::initializer_list<QWidget*>{ui.sourceList, ui.previewScreen,
-             ui.startButton, ui.positionSlider, ui.outputSettingsGroup, ui.advancedButton})
+    for (QWidget* shown : std::initializer_list<QWidget*>{ui.sourceList, ui.previewScreen, ui.startButton,
+             ui.positionSlider, ui.outputSettingsGroup, ui.advancedButton})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
 
     for (QLabel* label : window.findChildren<QLabel*>()) {

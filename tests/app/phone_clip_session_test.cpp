@@ -92,10 +92,10 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
     clip.videoCodec = test::hasEncoder("libx264") ? "libx264" : "mpeg4";
     clip.audioCodec = "aac";
     clip.sampleRate = 48000;
-    clip.width = 320;                 // stored as the sensor sees it
+    clip.width = 320;  // stored as the sensor sees it
     clip.height = 240;
     clip.durationSec = 6.0;
-    clip.rotationDegrees = 90;        // shown 240 x 320, portrait
+    clip.rotationDegrees = 90;  // shown 240 x 320, portrait
     clip.orientationMarks = true;
     const QString source = dir.filePath("phone.mp4");
     std::string error;

@@ -68,8 +68,7 @@ TEST_F(QuitRequestTest, SignalDuringABatchStopsItAndClosesTheWindowWithTheSettin
         EXPECT_GT(QFileInfo(data.filePath("out/long.3gp")).size(), 0);
         EXPECT_FALSE(QFileInfo::exists(data.filePath("out/next.3gp")));
     }
-    EXPECT_EQ(ini::readInt(settingsFilePath(), "Video File Number", "Video File Number", 0),
-        fileNumber + 2);
+    EXPECT_EQ(ini::readInt(settingsFilePath(), "Video File Number", "Video File Number", 0), fileNumber + 2);
 }
 
 TEST_F(QuitRequestTest, SignalWhileADialogIsOpenClosesItAndTheWindow)
@@ -149,9 +148,7 @@ TEST_P(ProgramQuitTest, SignalToTheProgramSavesTheChangedSettings)
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramQuitTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
     [](const ::testing::TestParamInfo<int>& testInfo) {
-        return std::string(testInfo.param == SIGTERM ? "SIGTERM"
-                : testInfo.param == SIGINT           ? "SIGINT"
-                                                 : "SIGHUP");
+        return std::string(testInfo.param == SIGTERM ? "SIGTERM" : testInfo.param == SIGINT ? "SIGINT" : "SIGHUP");
     });
 
 }  // namespace

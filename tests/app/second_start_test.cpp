@@ -20,8 +20,8 @@ struct SecondStartFixture : ::testing::Test {
     {
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QDir(home.path()).mkpath("runtime"));
-        QFile::setPermissions(home.filePath("runtime"),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         for (const char* name : {"first.avi", "second.avi", "third.avi"}) {
             test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Avi);
             clipSpec.durationSec = 0.5;
@@ -114,8 +114,7 @@ TEST_F(SecondStartFixture, FilesOnTheCommandLineAreAddedAfterStartUp)
 TEST_F(SecondStartFixture, ASecondStartHandsItsFilesToTheRunningWindow)
 {
     start(window, {clips[0]}, "1");
-    ASSERT_EQ(rows(nextReport(window)), QStringList{clips[0]})
-        << window.readAllStandardError().toStdString();
+    ASSERT_EQ(rows(nextReport(window)), QStringList{clips[0]}) << window.readAllStandardError().toStdString();
 
     start(later, {"second.avi", clips[2]}, QString());
     ASSERT_TRUE(later.waitForFinished(30000)) << "the second start opened a window of its own";

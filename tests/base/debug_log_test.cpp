@@ -37,15 +37,13 @@ TEST(DebugLog, VerbosityFiltersDebugAndInfo)
         const char* verbosity;
         std::string expected;
     } cases[] = {
-        {nullptr, debug + info + rest},
-        {"3", debug + info + rest},
-        {"7", debug + info + rest},
-        {"2", debug + info + rest},  // threshold 1: nothing below it
-        {"1", info + rest},          // threshold 2
-        {"0", rest},                 // threshold 3
-        {"-1", rest},                // threshold 4
-        {"-5", debug + info + rest}, // out of range: no threshold
-        {"abc", rest},               // reads as 0
+        {nullptr, debug + info + rest}, {"3", debug + info + rest}, {"7", debug + info + rest},
+        {"2", debug + info + rest},   // threshold 1: nothing below it
+        {"1", info + rest},           // threshold 2
+        {"0", rest},                  // threshold 3
+        {"-1", rest},                 // threshold 4
+        {"-5", debug + info + rest},  // out of range: no threshold
+        {"abc", rest},                // reads as 0
     };
     for (const auto& c : cases)
         EXPECT_EQ(logEveryLevel(c.verbosity), c.expected) << (c.verbosity ? c.verbosity : "unset");

@@ -167,15 +167,14 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
         EXPECT_TRUE(progress_.isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), &progress_);
     });
-    QObject::connect(&run_, &BatchRun::fileFinished,
-                     [&](int, int) { progressTexts << progress_.timesText(); });
+    QObject::connect(&run_, &BatchRun::fileFinished, [&](int, int) { progressTexts << progress_.timesText(); });
 
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(settings_.outputFolder, dir_.filePath("out/phone") + "/");
-    EXPECT_EQ(captions, QStringList({"Converting " + dir_.filePath("first.avi"),
-                                     "Converting " + dir_.filePath("second.mpg.avi"),
-                                     "Converting " + dir_.filePath("third.avi")}));
+    EXPECT_EQ(captions,
+        QStringList({"Converting " + dir_.filePath("first.avi"), "Converting " + dir_.filePath("second.mpg.avi"),
+            "Converting " + dir_.filePath("third.avi")}));
     EXPECT_FALSE(progress_.isVisible());
     EXPECT_FALSE(run_.isRunning());
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
@@ -183,8 +182,8 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     // (no frame total) shows its elapsed time only.
     ASSERT_EQ(progressTexts.size(), 3);
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(progressTexts[i].contains(QRegularExpression(
-            "^Total time:\\d\\d:\\d\\d:\\d\\d; Elapsed Time:00:00:0\\d; Finished \\d+\\.\\d\\d%;$")))
+        EXPECT_TRUE(progressTexts[i].contains(
+            QRegularExpression("^Total time:\\d\\d:\\d\\d:\\d\\d; Elapsed Time:00:00:0\\d; Finished \\d+\\.\\d\\d%;$")))
             << progressTexts[i].toStdString();
     EXPECT_TRUE(progressTexts[2].contains(QRegularExpression("^Elapsed Time:00:00:0\\d;$")))
         << progressTexts[2].toStdString();
@@ -197,8 +196,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
         const QString output = dir_.filePath(QString("out/phone/") + name);
         ASSERT_TRUE(QFileInfo::exists(output)) << name;
         EXPECT_EQ(MediaInfo(output, "Video;%Width%x%Height% %Format%"), "176x144 H.263") << name;
-        EXPECT_EQ(MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1")
-            << name;
+        EXPECT_EQ(MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1") << name;
     }
 }
 
@@ -336,8 +334,8 @@ TEST_F(BatchRunTest, FilesThatCannotBeConvertedAreNamedAndTheOthersConvert)
     ASSERT_EQ(prompts_.messages.size(), 1);
     EXPECT_EQ(prompts_.icons[0], QMessageBox::Warning);
     EXPECT_EQ(prompts_.messages[0],
-              "2 of 4 files could not be converted:\n\n" + selfOutput +
-                  " (its output file would overwrite a source file)\n" + gone);
+        "2 of 4 files could not be converted:\n\n" + selfOutput + " (its output file would overwrite a source file)\n" +
+            gone);
     EXPECT_EQ(QFileInfo(selfOutput).size(), selfSize);  // the source is untouched
     EXPECT_TRUE(QFileInfo::exists(out + "/good1.3gp"));
     EXPECT_TRUE(QFileInfo::exists(out + "/good2.3gp"));
@@ -364,8 +362,7 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1}));
     ASSERT_EQ(prompts_.messages.size(), 1);
     EXPECT_EQ(prompts_.messages[0],
-              "1 of 2 files could not be converted:\n\n" + second +
-                  " (another file of this run has the same output file)");
+        "1 of 2 files could not be converted:\n\n" + second + " (another file of this run has the same output file)");
     const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
     EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
 }
@@ -442,8 +439,8 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
     const QString first = MakeClip("one/clip.avi", 0.3);
     const QString second = MakeClip("two/clip.avi", 0.6);
     Add({first, second});
-    const QString folders[] = {dir_.filePath("linked out"), dir_.filePath("real out/sub/.."),
-        dir_.filePath("linked out/sub/../")};
+    const QString folders[] = {
+        dir_.filePath("linked out"), dir_.filePath("real out/sub/.."), dir_.filePath("linked out/sub/../")};
     for (const QString& folder : folders) {
         QFile::remove(dir_.filePath("real out/clip.3gp"));
         prompts_.clearMessages();
@@ -454,10 +451,9 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
         EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, -1})) << folder.toStdString();
         ASSERT_EQ(prompts_.messages.size(), 1u);
         EXPECT_EQ(prompts_.messages[0],
-                  "1 of 2 files could not be converted:\n\n" + second +
-                      " (another file of this run has the same output file)");
-        const QString duration =
-            MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
+            "1 of 2 files could not be converted:\n\n" + second +
+                " (another file of this run has the same output file)");
+        const QString duration = MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
         EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
     }
 }
@@ -498,11 +494,12 @@ TEST_F(BatchRunTest, TheEndIsNotifiedOnlyWhenTheProgramIsNotInFrontAndOffersTheF
     EXPECT_EQ(opened, QStringList{out});
 
     // The launcher's bar went along with both runs and was hidden at the end of each.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const auto updates = bus.launcherUpdates();
-        return !updates.empty()
-            && !updates.back().properties.value("progress-visible").toBool();
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto updates = bus.launcherUpdates();
+            return !updates.empty() && !updates.back().properties.value("progress-visible").toBool();
+        },
+        5000));
     int hidden = 0;
     for (const auto& update : bus.launcherUpdates()) {
         const double progress = update.properties.value("progress").toDouble();
@@ -547,8 +544,8 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
             clipSpec.height = clips[i].height;
         }
         clipSpec.durationSec = clips[i].seconds;
-        const QString path = dir_.filePath(QString("mixed%1%2").arg(i).arg(
-            QString::fromStdString(test::clipExtension(clips[i].kind))));
+        const QString path =
+            dir_.filePath(QString("mixed%1%2").arg(i).arg(QString::fromStdString(test::clipExtension(clips[i].kind))));
         std::string error;
         ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
         paths << path;
@@ -573,8 +570,7 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const QueueTimeEstimate& q = run_.queueTime();
         if (q.totalSeconds() > 0)
-            samples.push_back({run_.queueWallSeconds(), q.convertedSeconds() / q.totalSeconds(),
-                q.secondsLeft()});
+            samples.push_back({run_.queueWallSeconds(), q.convertedSeconds() / q.totalSeconds(), q.secondsLeft()});
     });
     double endWall = 0;
     std::vector<double> fileStarts;
@@ -585,8 +581,7 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
     QObject::connect(&run_, &BatchRun::fileFinished, [&](int index, int) {
         lines << progress_.queueText();
         endWall = run_.queueWallSeconds();
-        std::cout << "[ queue    ] file " << index + 1 << ": " << endWall - fileStarts.back()
-                  << " s\n";
+        std::cout << "[ queue    ] file " << index + 1 << ": " << endWall - fileStarts.back() << " s\n";
     });
 
     run_.OnBtnStartconvert();
@@ -598,8 +593,8 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
     EXPECT_DOUBLE_EQ(run_.queueTime().secondsLeft(), 0.0);
     ASSERT_EQ(lines.size(), static_cast<int>(std::size(clips)));
     for (int i = 0; i < lines.size(); ++i)
-        EXPECT_TRUE(lines[i].contains(QRegularExpression(QString::fromUtf8(
-            "^File %1 of 6 \u2014 about \\d\\d:\\d\\d:\\d\\d left for all$").arg(i + 1))))
+        EXPECT_TRUE(lines[i].contains(QRegularExpression(
+            QString::fromUtf8("^File %1 of 6 \u2014 about \\d\\d:\\d\\d:\\d\\d left for all$").arg(i + 1))))
             << lines[i].toStdString();
 
     // The first figure, and the error at each mark: |shown - truth| / truth, where the truth is
@@ -613,13 +608,13 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
     EXPECT_GE(firstFigure, 0.0) << "no figure was shown";
     std::cout << "[ queue    ] run " << endWall << " s; first figure at " << firstFigure << " s\n";
     for (const double mark : {0.10, 0.50, 0.90}) {
-        const auto at = std::find_if(samples.begin(), samples.end(),
-            [mark](const Sample& s) { return s.done >= mark && s.shown >= 0; });
+        const auto at = std::find_if(
+            samples.begin(), samples.end(), [mark](const Sample& s) { return s.done >= mark && s.shown >= 0; });
         ASSERT_NE(at, samples.end()) << "no sample at " << mark;
         const double truth = endWall - at->wall;
         const double error = truth > 0 ? std::fabs(at->shown - truth) / truth : 0;
-        std::cout << "[ queue    ] at " << mark * 100 << " %: shown " << at->shown
-                  << " s, truth " << truth << " s, error " << error * 100 << " %\n";
+        std::cout << "[ queue    ] at " << mark * 100 << " %: shown " << at->shown << " s, truth " << truth
+                  << " s, error " << error * 100 << " %\n";
         RecordProperty(QString("error_at_%1_percent").arg(mark * 100).toStdString(),
             QString::number(error * 100, 'f', 1).toStdString());
     }

@@ -39,14 +39,10 @@ TEST_F(OutputIdentityTest, SpellingsOfOneFileAreOneFile)
         bool same;
     };
     const Case cases[] = {
-        {"real/clip.3gp", "real/clip.3gp", true},
-        {"real/clip.3gp", "link/clip.3gp", true},
-        {"real/clip.3gp", "relative link/clip.3gp", true},
-        {"real/clip.3gp", "real/sub/../clip.3gp", true},
-        {"link/sub/../clip.3gp", "real/./clip.3gp", true},
-        {"real/clip.3gp", "other/clip.3gp", false},
-        {"real/clip.3gp", "real/sub/clip.3gp", false},
-        {"real/clip.3gp", "real/clip.3g2", false},
+        {"real/clip.3gp", "real/clip.3gp", true}, {"real/clip.3gp", "link/clip.3gp", true},
+        {"real/clip.3gp", "relative link/clip.3gp", true}, {"real/clip.3gp", "real/sub/../clip.3gp", true},
+        {"link/sub/../clip.3gp", "real/./clip.3gp", true}, {"real/clip.3gp", "other/clip.3gp", false},
+        {"real/clip.3gp", "real/sub/clip.3gp", false}, {"real/clip.3gp", "real/clip.3g2", false},
         {"real/clip.3gp", "link/Clip.3gp", false},  // this folder tells the cases apart
     };
     for (bool exists : {false, true}) {

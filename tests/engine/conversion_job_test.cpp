@@ -65,7 +65,7 @@ protected:
         if (result != nullptr)
             *result = engineResult;
         std::vector<std::string> arguments;
-        EXPECT_EQ(job.m_args.At(0), nullptr);   // slot 0 stays reserved
+        EXPECT_EQ(job.m_args.At(0), nullptr);  // slot 0 stays reserved
         for (int i = 1; i < job.m_args.Count(); ++i)
             arguments.push_back(job.m_args.At(i));
         return arguments;
@@ -84,8 +84,8 @@ protected:
     }
 
     fs::path m_tmp;
-    std::string m_user;      // this user's folder
-    std::string m_private;   // this process's folder inside it
+    std::string m_user;     // this user's folder
+    std::string m_private;  // this process's folder inside it
     std::string m_previousTmp;
 };
 
@@ -96,10 +96,9 @@ TEST_F(ConversionJobTest, TypicalSettingsGiveTheExactArgumentVector)
     int result = -1;
     const std::vector<std::string> arguments = RunAndCollect(job, &result);
     const std::string script = m_private + "vlmpsp.avs";
-    const std::vector<std::string> expected = {
-        "-ss", "12.50", "-i", script, "-title", "holiday", "-bitexact", "-vcodec", "h263", "-b", "768", "-s",
-        "320X240", "-r", "29.970000", "-vol", "100", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12",
-        "-ss", "12.50", "-t", "60.00", "/nonexistent-velmora-folder/holiday.3gp"};
+    const std::vector<std::string> expected = {"-ss", "12.50", "-i", script, "-title", "holiday", "-bitexact",
+        "-vcodec", "h263", "-b", "768", "-s", "320X240", "-r", "29.970000", "-vol", "100", "-acodec", "amr_nb", "-ar",
+        "8000", "-ac", "1", "-ab", "12", "-ss", "12.50", "-t", "60.00", "/nonexistent-velmora-folder/holiday.3gp"};
     EXPECT_EQ(arguments, expected);
     EXPECT_EQ(job.m_args.Count(), 31);
     EXPECT_EQ(result, kEngineNothingToDo);
@@ -130,8 +129,11 @@ TEST_F(ConversionJobTest, FrameSizeIsOneTheCodecTakesAndToleranceFollowsTheRate)
         const char* size;
     };
     const Case cases[] = {
-        {"h263", 177, 143, "176X144"}, {"h263", 178, 146, "180X148"}, {"mpeg4", 179, 145, "180X146"},
-        {"mpeg4", 0, -2, "128X96"}, {"h263", 1000, 700, "800X600"},
+        {"h263", 177, 143, "176X144"},
+        {"h263", 178, 146, "180X148"},
+        {"mpeg4", 179, 145, "180X146"},
+        {"mpeg4", 0, -2, "128X96"},
+        {"h263", 1000, 700, "800X600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -240,10 +242,10 @@ TEST_F(ConversionJobTest, TwoPassRunsAStatisticsPassThenTheRealPass)
         const std::vector<std::string>& arguments = job.runs[static_cast<size_t>(pass - 1)];
         ASSERT_GE(arguments.size(), 8u);
         EXPECT_EQ(std::vector<std::string>(arguments.begin() + 4, arguments.begin() + 8),
-                  (std::vector<std::string>{"-pass", std::to_string(pass), "-passlogfile", prefix}));
+            (std::vector<std::string>{"-pass", std::to_string(pass), "-passlogfile", prefix}));
         // Apart from the pass and the output, both runs get the same arguments.
         EXPECT_EQ(std::vector<std::string>(arguments.begin() + 8, arguments.end() - 1),
-                  std::vector<std::string>(job.runs[0].begin() + 8, job.runs[0].end() - 1));
+            std::vector<std::string>(job.runs[0].begin() + 8, job.runs[0].end() - 1));
     }
     EXPECT_EQ(job.runs[0].back(), prefix + "-firstpass.3gp");
     EXPECT_EQ(job.runs[1].back(), output);
@@ -266,7 +268,7 @@ TEST_F(ConversionJobTest, TwoPassThatCannotRunFallsBackToOnePassAndSaysSo)
     EXPECT_EQ(job.runs[1].back(), "/nonexistent-velmora-folder/holiday.3gp");
     EXPECT_NE(log.find("Two-pass encoding did not succeed for '/nonexistent-velmora-folder/holiday.3gp'; the file is "
                        "made in one pass"),
-              std::string::npos)
+        std::string::npos)
         << log;
 }
 
@@ -381,7 +383,7 @@ TEST_F(ConversionJobTest, EachProcessHasItsOwnFolderAndEndedOnesAreSwept)
         const bool written = WritePrivateFile(theirs + "vlmpsp.avs", "/clips/theirs.avi");
         const std::string reply = written ? theirs : std::string();
         (void)!write(channel[1], reply.data(), reply.size());
-        _exit(0);   // ends without clearing up, like a crash would
+        _exit(0);  // ends without clearing up, like a crash would
     }
     close(channel[1]);
     char buffer[512] = {};
@@ -425,7 +427,7 @@ TEST(ArgumentListTest, AddSkipsEmptyTextsAndClearKeepsTheReservedSlot)
     EXPECT_EQ(list.Count(), 1);
     for (int i = 0; i < 150; ++i)
         list.Add("-y", nullptr);
-    EXPECT_EQ(list.Count(), ArgumentList::kSlots);   // never past the table
+    EXPECT_EQ(list.Count(), ArgumentList::kSlots);  // never past the table
 }
 
 }  // namespace

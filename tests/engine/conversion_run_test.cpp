@@ -58,7 +58,8 @@ TEST_F(ConversionRunTest, FrontEndConvertsIntoBothContainersWithEitherCodec)
         const char* extension;
         const char* videoText;
     };
-    for (const Case& c : {Case{"h263", ".3gp", "Video: h263, 176X144"}, Case{"mpeg4", ".3g2", "Video: mpeg4, 176X144"}}) {
+    for (const Case& c :
+        {Case{"h263", ".3gp", "Video: h263, 176X144"}, Case{"mpeg4", ".3g2", "Video: mpeg4, 176X144"}}) {
         SCOPED_TRACE(c.codec);
         ConversionJob job;
         job.SetSourcePath(source.c_str());
@@ -82,7 +83,8 @@ TEST_F(ConversionRunTest, FrontEndConvertsIntoBothContainersWithEitherCodec)
         ASSERT_TRUE(job.ProbeFile(output.c_str(), &info)) << err;
         EXPECT_EQ(info.stream_count, 2);
         EXPECT_EQ(std::string(info.stream_texts[0]).rfind(c.videoText, 0), 0u) << info.stream_texts[0];
-        EXPECT_EQ(std::string(info.stream_texts[1]).rfind("Audio: amrnb, 8000 Hz, mono", 0), 0u) << info.stream_texts[1];
+        EXPECT_EQ(std::string(info.stream_texts[1]).rfind("Audio: amrnb, 8000 Hz, mono", 0), 0u)
+            << info.stream_texts[1];
         EXPECT_NEAR(info.duration, 1.0, 0.15);
     }
 }

@@ -41,7 +41,7 @@ ClipSpec Kind(ClipKind kind, double seconds, int width = 0, int height = 0)
 }
 
 ClipSpec Shape(const char* container, const char* video, int w, int h, int fps, double seconds, const char* audio,
-               int rate, int channels)
+    int rate, int channels)
 {
     ClipSpec s;
     s.container = container;
@@ -60,11 +60,11 @@ struct ConversionCase {
     const char* name;
     ClipSpec clip;
     const char* clipExtension;
-    const char* codec;       // "h263" or "mpeg4"
+    const char* codec;  // "h263" or "mpeg4"
     const char* outExtension;
     int width, height;
     double fps;
-    double start, end;       // end == start: the whole clip, which the batch passes as 0 to its length
+    double start, end;  // end == start: the whole clip, which the batch passes as 0 to its length
 };
 
 // Runs a job the way the batch run does and returns the engine's result.
@@ -138,42 +138,41 @@ TEST_P(Conversion, GivesPhoneFileWithAskedStreams)
 
 // Every source kind at least once, both codecs in both containers, every panel size, and
 // trims from the middle; then the awkward shapes of source.
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, Conversion,
+INSTANTIATE_TEST_SUITE_P(Kinds, Conversion,
     testing::Values(
         ConversionCase{"avi_h263_3gp", Kind(ClipKind::Avi, 2, 320, 240), ".avi", "h263", ".3gp", 176, 144, 15, 0, 0},
-        ConversionCase{"avi_mpeg4_3g2_trim", Kind(ClipKind::Avi, 2, 320, 240), ".avi", "mpeg4", ".3g2", 320, 240, 29.97, 0.5, 1.5},
+        ConversionCase{
+            "avi_mpeg4_3g2_trim", Kind(ClipKind::Avi, 2, 320, 240), ".avi", "mpeg4", ".3g2", 320, 240, 29.97, 0.5, 1.5},
         ConversionCase{"mpg_h263_3g2_trim", Kind(ClipKind::MpegPs, 2), ".mpg", "h263", ".3g2", 128, 96, 15, 0.5, 1.7},
         ConversionCase{"dat_mpeg4_3gp", Kind(ClipKind::VcdDat, 1.5), ".dat", "mpeg4", ".3gp", 352, 288, 25, 0, 0},
         ConversionCase{"wmv_h263_3gp_trim", Kind(ClipKind::Wmv, 2), ".wmv", "h263", ".3gp", 720, 576, 15, 0.4, 1.4},
         ConversionCase{"asf_mpeg4_3g2", Kind(ClipKind::Asf, 1.5), ".asf", "mpeg4", ".3g2", 176, 144, 15, 0, 0},
-        ConversionCase{"mov_h263_3g2_trim", Kind(ClipKind::Mov, 2.5), ".mov", "h263", ".3g2", 352, 288, 29.97, 1.0, 2.0},
+        ConversionCase{
+            "mov_h263_3g2_trim", Kind(ClipKind::Mov, 2.5), ".mov", "h263", ".3g2", 352, 288, 29.97, 1.0, 2.0},
         ConversionCase{"mp4_mpeg4_3gp", Kind(ClipKind::Mp4, 1.5), ".mp4", "mpeg4", ".3gp", 720, 576, 15, 0, 0},
         ConversionCase{"rm_h263_3gp_trim", Kind(ClipKind::Rm, 2), ".rm", "h263", ".3gp", 320, 240, 15, 0.5, 1.5},
         ConversionCase{"swf_mpeg4_3g2_trim", Kind(ClipKind::Swf, 2), ".swf", "mpeg4", ".3g2", 128, 96, 15, 0.5, 1.5}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, Conversion,
-    testing::Values(
-        ConversionCase{"audio_only", Shape("avi", "", 160, 120, 25, 1.5, "libmp3lame", 44100, 2), ".avi", "h263",
-                       ".3gp", 176, 144, 15, 0, 0},
+INSTANTIATE_TEST_SUITE_P(Shapes, Conversion,
+    testing::Values(ConversionCase{"audio_only", Shape("avi", "", 160, 120, 25, 1.5, "libmp3lame", 44100, 2), ".avi",
+                        "h263", ".3gp", 176, 144, 15, 0, 0},
         ConversionCase{"video_only", Shape("avi", "mpeg4", 160, 120, 25, 1.5, "", 44100, 2), ".avi", "mpeg4", ".3gp",
-                       176, 144, 15, 0, 0},
+            176, 144, 15, 0, 0},
         ConversionCase{"six_channels", Shape("mp4", "mpeg4", 160, 120, 25, 1.5, "aac", 48000, 6), ".mp4", "h263",
-                       ".3gp", 176, 144, 15, 0, 0},
+            ".3gp", 176, 144, 15, 0, 0},
         ConversionCase{"six_channels_ac3", Shape("rm", "rv10", 176, 144, 25, 1.5, "ac3", 48000, 6), ".rm", "mpeg4",
-                       ".3g2", 176, 144, 15, 0, 0},
+            ".3g2", 176, 144, 15, 0, 0},
         ConversionCase{"odd_size", Shape("avi", "mpeg4", 161, 119, 25, 1.5, "libmp3lame", 22050, 1), ".avi", "mpeg4",
-                       ".3gp", 176, 144, 15, 0, 0},
-        ConversionCase{"one_fps", Shape("avi", "mpeg4", 160, 120, 1, 3, "libmp3lame", 44100, 2), ".avi", "h263",
-                       ".3gp", 176, 144, 15, 0, 0},
-        ConversionCase{"sixty_fps", Shape("mp4", "mpeg4", 160, 120, 60, 1.5, "aac", 44100, 2), ".mp4", "h263",
-                       ".3g2", 176, 144, 15, 0, 0},
+            ".3gp", 176, 144, 15, 0, 0},
+        ConversionCase{"one_fps", Shape("avi", "mpeg4", 160, 120, 1, 3, "libmp3lame", 44100, 2), ".avi", "h263", ".3gp",
+            176, 144, 15, 0, 0},
+        ConversionCase{"sixty_fps", Shape("mp4", "mpeg4", 160, 120, 60, 1.5, "aac", 44100, 2), ".mp4", "h263", ".3g2",
+            176, 144, 15, 0, 0},
         // A start more than 10 s into the file: the input is sought there, and the output
         // still starts at the trim and lasts the trimmed length.
-        ConversionCase{"trim_after_ten_seconds", Shape("avi", "mpeg4", 96, 72, 25, 13, "libmp3lame", 22050, 1),
-                       ".avi", "h263", ".3gp", 176, 144, 15, 11.0, 12.5}),
+        ConversionCase{"trim_after_ten_seconds", Shape("avi", "mpeg4", 96, 72, 25, 13, "libmp3lame", 22050, 1), ".avi",
+            "h263", ".3gp", 176, 144, 15, 11.0, 12.5}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

@@ -31,25 +31,28 @@ std::vector<std::string> Split(const std::string& list)
 const std::vector<std::pair<std::string, std::vector<std::string>>>& ExpectedGroups()
 {
     static const std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
-        {"Main options:", Split("L h version formats f img i y t fs ss itsoffset title timestamp author copyright "
-                                "comment v target dframes hq")},
-        {"Video options:", Split("b vframes r s aspect fixaspect croptop cropbottom cropleft cropright padtop "
-                                 "padbottom padleft padright padcolor vn bt maxrate minrate bufsize vcodec sameq "
-                                 "pass passlogfile")},
+        {"Main options:",
+            Split("L h version formats f img i y t fs ss itsoffset title timestamp author copyright "
+                  "comment v target dframes hq")},
+        {"Video options:",
+            Split("b vframes r s aspect fixaspect croptop cropbottom cropleft cropright padtop "
+                  "padbottom padleft padright padcolor vn bt maxrate minrate bufsize vcodec sameq "
+                  "pass passlogfile")},
         {"Advanced Video options:",
-         Split("pix_fmt g intra qscale qmin qmax lmin lmax mblmin mblmax qdiff qblur qsquish qcomp rc_init_cplx "
-               "b_qfactor i_qfactor b_qoffset i_qoffset ibias pbias rc_eq rc_override me dct_algo idct_algo "
-               "me_threshold mb_threshold er ec bf mbd mbcmp ildctcmp subcmp cmp precmp preme lelim celim "
-               "lumi_mask dark_mask scplx_mask tcplx_mask p_mask 4mv obmc lf part bug strict deinterlace ildct "
-               "ilme psnr vstats vhook aic aiv umv ssm alt qprd cbp trell mv0 naq cgop sgop noout scan_offset "
-               "qpel intra_matrix inter_matrix top nr qns sc_threshold me_range dc coder context pred vprofile "
-               "vlevel nssew subq lowres vtag skip_threshold skip_factor skip_exp skip_cmp")},
+            Split("pix_fmt g intra qscale qmin qmax lmin lmax mblmin mblmax qdiff qblur qsquish qcomp rc_init_cplx "
+                  "b_qfactor i_qfactor b_qoffset i_qoffset ibias pbias rc_eq rc_override me dct_algo idct_algo "
+                  "me_threshold mb_threshold er ec bf mbd mbcmp ildctcmp subcmp cmp precmp preme lelim celim "
+                  "lumi_mask dark_mask scplx_mask tcplx_mask p_mask 4mv obmc lf part bug strict deinterlace ildct "
+                  "ilme psnr vstats vhook aic aiv umv ssm alt qprd cbp trell mv0 naq cgop sgop noout scan_offset "
+                  "qpel intra_matrix inter_matrix top nr qns sc_threshold me_range dc coder context pred vprofile "
+                  "vlevel nssew subq lowres vtag skip_threshold skip_factor skip_exp skip_cmp")},
         {"Audio options:", Split("aframes ab ar ac an acodec vol")},
         {"Advanced Audio options:", Split("atag")},
         {"Audio/Video grab options:", Split("vd vc tvstd ad grab gd")},
-        {"Advanced options:", Split("map map_meta_data debug vismv benchmark dump hex bitexact re loop threads "
-                                    "vsync async copyts shortest ps error muxrate packetsize muxdelay muxpreload "
-                                    "muxab muxvb")},
+        {"Advanced options:",
+            Split("map map_meta_data debug vismv benchmark dump hex bitexact re loop threads "
+                  "vsync async copyts shortest ps error muxrate packetsize muxdelay muxpreload "
+                  "muxab muxvb")},
     };
     return groups;
 }
@@ -83,7 +86,7 @@ TEST(EngineConsoleTest, HelpListsTheSevenGroupsWithEveryRowInOrder)
     EXPECT_EQ(result.err.rfind("velmora-engine version", 0), 0u) << result.err;
     EXPECT_NE(result.err.find("\nusage: velmora-engine [[infile options] -i infile]... "
                               "{[outfile options] outfile}...\n"),
-              std::string::npos);
+        std::string::npos);
 
     // Rebuild the groups from the output and compare them with the expected lists.
     std::vector<std::pair<std::string, std::vector<std::string>>> shown;
@@ -126,7 +129,7 @@ TEST(EngineConsoleTest, FormatsListsContainersCodecsAndTheFixedSections)
                        " ntsc pal qntsc qpal sntsc spal film ntsc-film sqcif qcif cif 4cif\n"
                        "Motion estimation methods:\n"
                        " zero(fastest) full(slowest) log phods epzs(default) x1\n\n"),
-              std::string::npos);
+        std::string::npos);
 
     // Names come in ascending order, each once.
     const size_t begin = err.find("File formats:\n") + 14;

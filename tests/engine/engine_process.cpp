@@ -79,7 +79,7 @@ EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& a
         else if (got < 0 && errno == EINTR)
             continue;
         else
-            break;   // EIO: the child closed its last handle on the terminal
+            break;  // EIO: the child closed its last handle on the terminal
     }
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
@@ -134,7 +134,8 @@ EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, cons
         if (options.fileSizeLimit >= 0) {
             // A full disk, byte-exact: writes past the limit fail with EFBIG instead of a signal.
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            const rlimit limit = {
+                static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execv(pointers[0], pointers.data());
@@ -154,7 +155,7 @@ EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, cons
             if (got > 0)
                 result.err.append(buffer, static_cast<size_t>(got));
             else if (got == 0 || errno != EINTR)
-                break;   // every writer has gone: the child ended
+                break;  // every writer has gone: the child ended
         }
         if (options.signalToSend != 0 && !result.signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
             kill(child, options.signalToSend);

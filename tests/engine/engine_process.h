@@ -8,9 +8,9 @@
 namespace velmora::test {
 
 struct EngineProcessResult {
-    int exitStatus = -1;   // -1 when the child did not exit normally
-    std::string out;       // standard output
-    std::string err;       // standard error
+    int exitStatus = -1;  // -1 when the child did not exit normally
+    std::string out;      // standard output
+    std::string err;      // standard error
 };
 
 // Runs velmora-engine with the arguments (program name excluded).
@@ -22,16 +22,16 @@ EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& a
 
 // How RunEngineChild sets up and drives the child.
 struct EngineChildOptions {
-    long long fileSizeLimit = -1;       // bytes (RLIMIT_FSIZE, SIGXFSZ ignored); -1: no limit
-    int signalToSend = 0;               // sent once, as soon as `sendSignalWhen` returns true
-    std::function<bool()> sendSignalWhen;   // polled every 10 ms while the child runs
+    long long fileSizeLimit = -1;          // bytes (RLIMIT_FSIZE, SIGXFSZ ignored); -1: no limit
+    int signalToSend = 0;                  // sent once, as soon as `sendSignalWhen` returns true
+    std::function<bool()> sendSignalWhen;  // polled every 10 ms while the child runs
 };
 
 struct EngineChildResult {
-    int exitStatus = -1;   // -1 when the child did not exit normally
-    int killedBy = 0;      // the signal that ended it, 0 when it exited
+    int exitStatus = -1;  // -1 when the child did not exit normally
+    int killedBy = 0;     // the signal that ended it, 0 when it exited
     bool signalSent = false;
-    std::string err;       // standard error and output, read through a pipe (no file-size limit)
+    std::string err;  // standard error and output, read through a pipe (no file-size limit)
 };
 
 // Runs velmora-engine as a child under the limits of `options`.

@@ -82,9 +82,9 @@ struct PadCase {
     const char* codec;
     const char* size;
     int outW, outH;
-    int top, bottom, left, right;    // bands the aspect rule gives
-    const char* padColor;            // null: default black
-    int y, u, v;                     // expected band colour
+    int top, bottom, left, right;  // bands the aspect rule gives
+    const char* padColor;          // null: default black
+    int y, u, v;                   // expected band colour
 };
 
 class PadBands : public testing::TestWithParam<PadCase> {};
@@ -131,11 +131,10 @@ TEST_P(PadBands, DecodedOutputHasPadColourInBandsAndPictureInside)
     EXPECT_GT(differing, (c.outW - c.left - c.right) / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AspectKeeping, PadBands,
+INSTANTIATE_TEST_SUITE_P(AspectKeeping, PadBands,
     testing::Values(PadCase{"letterbox", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, nullptr, 16, 128, 128},
-                    PadCase{"pillarbox", 720, 576, "xvid", "320X240", 320, 240, 0, 0, 10, 10, nullptr, 16, 128, 128},
-                    PadCase{"red_bands", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, "FF0000", 76, 85, 255}),
+        PadCase{"pillarbox", 720, 576, "xvid", "320X240", 320, 240, 0, 0, 10, 10, nullptr, 16, 128, 128},
+        PadCase{"red_bands", 640, 480, "h263", "176x144", 176, 144, 6, 6, 0, 0, "FF0000", 76, 85, 255}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- stopping
@@ -177,8 +176,8 @@ TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
     const pid_t child = fork();
     if (child == 0) {
         std::freopen(errPath.c_str(), "w", stderr);
-        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec",
-              "amr_nb", "-y", out.c_str(), static_cast<char*>(nullptr));
+        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec", "amr_nb",
+            "-y", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(child, 0);
@@ -203,7 +202,7 @@ TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
 struct BadInput {
     const char* name;
     int (*make)(const std::string& good, const std::string& path);  // 0 on success
-    bool nothingToConvert;   // the engine cannot open it at all
+    bool nothingToConvert;                                          // the engine cannot open it at all
 };
 
 class BadInputs : public testing::TestWithParam<BadInput> {};
@@ -234,16 +233,15 @@ TEST_P(BadInputs, EndWithMessageAndStatusNeverASignalAndLeaveSourceAlone)
     EXPECT_EQ(RunEngine({"-i", good, "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", out}).result, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damaged, BadInputs,
+INSTANTIATE_TEST_SUITE_P(Damaged, BadInputs,
     testing::Values(
         BadInput{"zero_bytes", [](const std::string&, const std::string& p) { return std::ofstream(p) ? 0 : 1; }, true},
-        BadInput{"random_bytes", [](const std::string&, const std::string& p) { return writeRandomFile(p, 50000) ? 0 : 1; },
-                 true},
+        BadInput{"random_bytes",
+            [](const std::string&, const std::string& p) { return writeRandomFile(p, 50000) ? 0 : 1; }, true},
         BadInput{"cut_in_half",
-                 [](const std::string& g, const std::string& p) { return writeTruncatedCopy(g, p, 0.5) ? 0 : 1; }, false},
+            [](const std::string& g, const std::string& p) { return writeTruncatedCopy(g, p, 0.5) ? 0 : 1; }, false},
         BadInput{"junk_in_middle",
-                 [](const std::string& g, const std::string& p) { return writeJunkMiddleCopy(g, p) ? 0 : 1; }, false}),
+            [](const std::string& g, const std::string& p) { return writeJunkMiddleCopy(g, p) ? 0 : 1; }, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(EngineFiles, OutputNamingTheInputIsRefusedAndTheSourceKept)
@@ -272,9 +270,9 @@ TEST(EngineFiles, SourceScriptNamingAFileOpensThatFile)
 struct LimitCase {
     const char* name;
     std::vector<std::string> options;
-    int frames;             // expected frame count, -1: not checked
-    double maxDurationMs;   // output not longer than this
-    long maxBytes;          // output not larger than this (0: not checked)
+    int frames;            // expected frame count, -1: not checked
+    double maxDurationMs;  // output not longer than this
+    long maxBytes;         // output not larger than this (0: not checked)
 };
 
 class Limits : public testing::TestWithParam<LimitCase> {};
@@ -301,12 +299,11 @@ TEST_P(Limits, EndTheConversionEarlyWithACompleteFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, Limits,
+INSTANTIATE_TEST_SUITE_P(Options, Limits,
     testing::Values(LimitCase{"vframes", {"-vframes", "10"}, 10, 500, 0},
-                    LimitCase{"recording_time", {"-t", "1.2"}, 30, 1250, 0},
-                    // The limit is checked between packets: the file ends a little past it.
-                    LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
+        LimitCase{"recording_time", {"-t", "1.2"}, 30, 1250, 0},
+        // The limit is checked between packets: the file ends a little past it.
+        LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- progress record
@@ -398,8 +395,7 @@ TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
 TEST(EngineProgress, ConsoleRewritesItsStatusLineOnATerminalOnly)
 {
     const std::string src = MakeClip("status.avi", AviSpec(160, 120, 2));
-    const std::vector<std::string> args = {"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y",
-                                           Out("status.3gp")};
+    const std::vector<std::string> args = {"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y", Out("status.3gp")};
 
     const EngineProcessResult terminal = RunEngineProgramOnTerminal(args);
     ASSERT_EQ(terminal.exitStatus, 0) << terminal.err;
@@ -449,8 +445,8 @@ TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
     EXPECT_EQ(ReadMediaInfo(out).videoFormat, "H.263");
     // A second pass reads those statistics back.
     const std::string second = Out("twopass_second.3gp");
-    const EngineRun run = RunEngine({"-i", src, "-pass", "2", "-passlogfile", ConversionJob::TwoPassLogPrefix(), "-r", "29.970000", "-s",
-                                     "176x144", "-t", "1", "-acodec", "amr_nb", "-y", second});
+    const EngineRun run = RunEngine({"-i", src, "-pass", "2", "-passlogfile", ConversionJob::TwoPassLogPrefix(), "-r",
+        "29.970000", "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", second});
     EXPECT_EQ(run.result, 2) << run.log;
     EXPECT_EQ(ReadMediaInfo(second).frameCount, ReadMediaInfo(out).frameCount);
     // Without the statistics the second pass cannot run, and says why.
@@ -506,7 +502,7 @@ TEST(EngineFeatures, AudioStartingLateGetsSilenceWithAudioSync)
     const std::string out = Out("late_audio.3gp");
     // The audio file's timestamps are moved half a second later.
     const EngineRun run = RunEngine({"-v", "3", "-i", v, "-itsoffset", "0.5", "-i", a, "-async", "1", "-s", "176x144",
-                                     "-acodec", "amr_nb", "-y", out});
+        "-acodec", "amr_nb", "-y", out});
     ASSERT_EQ(run.result, 2) << run.log;
     EXPECT_NE(run.log.find("adding 4000 audio samples of silence"), std::string::npos) << run.log;
     const MediaSummary m = ReadMediaInfo(out);

@@ -22,9 +22,8 @@ TEST(EngineVerbosityTest, InputAndOutputDescriptionsStayAtEveryVerbosity)
     for (const char* level : {"0", "1", "2"}) {
         SCOPED_TRACE(std::string("-v ") + level);
         const std::string output = test::TestFolder() + "/verbosity_" + level + ".3gp";
-        const test::EngineProcessResult run = test::RunEngineProgram(
-            {"-v", level, "-y", "-i", source, "-vcodec", "h263", "-s", "176x144", "-acodec", "amr_nb", "-ar", "8000",
-             "-ac", "1", "-ab", "12", output});
+        const test::EngineProcessResult run = test::RunEngineProgram({"-v", level, "-y", "-i", source, "-vcodec",
+            "h263", "-s", "176x144", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", output});
         EXPECT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_NE(run.err.find("Input #0, avi, from '" + source + "'"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("Output #0, 3gp, to '" + output + "'"), std::string::npos) << run.err;

@@ -52,8 +52,7 @@ TEST_P(OutputIsAnInput, IsRefusedAndTheSourceKept)
     ASSERT_FALSE(before.empty());
     const std::string output = c.output(files.folder, files.source);
     const std::string input = c.inputWithFilePrefix ? "file:" + files.source : files.source;
-    const EngineChildResult run =
-        RunEngineChild({"-i", input, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
+    const EngineChildResult run = RunEngineChild({"-i", input, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find("is also an input file"), std::string::npos) << run.err;
     EXPECT_EQ(FileBytes(files.source), before);
@@ -61,22 +60,20 @@ TEST_P(OutputIsAnInput, IsRefusedAndTheSourceKept)
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, OutputIsAnInput,
-    testing::Values(
-        GuardCase{"colon", [](const std::string&, const std::string& source) { return source; }},
+INSTANTIATE_TEST_SUITE_P(Engine, OutputIsAnInput,
+    testing::Values(GuardCase{"colon", [](const std::string&, const std::string& source) { return source; }},
         GuardCase{"file_prefix_output", [](const std::string&, const std::string& source) { return "file:" + source; }},
         GuardCase{"file_prefix_input", [](const std::string&, const std::string& source) { return source; }, true},
         GuardCase{"hard_link",
-                  [](const std::string& folder, const std::string& source) {
-                      fs::create_hard_link(source, folder + "/hard.3gp");
-                      return folder + "/hard.3gp";
-                  }},
+            [](const std::string& folder, const std::string& source) {
+                fs::create_hard_link(source, folder + "/hard.3gp");
+                return folder + "/hard.3gp";
+            }},
         GuardCase{"symbolic_link",
-                  [](const std::string& folder, const std::string& source) {
-                      fs::create_symlink(source, folder + "/link.3gp");
-                      return folder + "/link.3gp";
-                  }},
+            [](const std::string& folder, const std::string& source) {
+                fs::create_symlink(source, folder + "/link.3gp");
+                return folder + "/link.3gp";
+            }},
         GuardCase{"dot_dot", [](const std::string& folder, const std::string&) { return folder + "/sub/../in.avi"; }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -95,7 +92,7 @@ TEST(FileNames, ColonAndFilePrefixNamesStillConvert)
 TEST(FileNames, TheLongestNameAFolderTakesStillConverts)
 {
     const ColonFolder files("long_name");
-    const std::string output = files.folder + "/" + std::string(251, 'n') + ".3gp";   // 255 bytes
+    const std::string output = files.folder + "/" + std::string(251, 'n') + ".3gp";  // 255 bytes
     const EngineChildResult run =
         RunEngineChild({"-i", files.source, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -160,8 +157,7 @@ TEST_P(ReferencingFile, IsRefusedWithoutOpeningTheReferencedFile)
     OpenWatch watch(video);
     ASSERT_TRUE(watch.valid());
     const std::string output = folder + "/out.3gp";
-    const EngineChildResult run =
-        RunEngineChild({"-i", list, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
+    const EngineChildResult run = RunEngineChild({"-i", list, "-s", "176x144", "-acodec", "amr_nb", "-y", output}, {});
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(list), std::string::npos) << run.err;
     if (c.expectedMessage) {
@@ -171,23 +167,19 @@ TEST_P(ReferencingFile, IsRefusedWithoutOpeningTheReferencedFile)
     EXPECT_FALSE(fs::exists(output));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, ReferencingFile,
-    testing::Values(
-        ReferenceCase{"hls_playlist", "list.avi",
-                      [](const std::string& path, const std::string&) {
-                          return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + path + "\n#EXT-X-ENDLIST\n";
-                      },
-                      "playlist"},
+INSTANTIATE_TEST_SUITE_P(Engine, ReferencingFile,
+    testing::Values(ReferenceCase{"hls_playlist", "list.avi",
+                        [](const std::string& path, const std::string&) {
+                            return "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + path + "\n#EXT-X-ENDLIST\n";
+                        },
+                        "playlist"},
         ReferenceCase{"concat_list", "list.avi",
-                      [](const std::string&, const std::string& name) {
-                          return "ffconcat version 1.0\nfile '" + name + "'\n";
-                      },
-                      "playlist"},
+            [](const std::string&, const std::string& name) { return "ffconcat version 1.0\nfile '" + name + "'\n"; },
+            "playlist"},
         ReferenceCase{"text_naming_a_file", "text.avi",
-                      [](const std::string& path, const std::string&) { return path + "\n"; }, nullptr},
+            [](const std::string& path, const std::string&) { return path + "\n"; }, nullptr},
         ReferenceCase{"script_outside_its_folder", "vlmpsp.avs",
-                      [](const std::string& path, const std::string&) { return path; }, nullptr}),
+            [](const std::string& path, const std::string&) { return path; }, nullptr}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ReferencingFile, IsNotTakenForAFilmByTheFileProbe)
@@ -198,8 +190,8 @@ TEST(ReferencingFile, IsNotTakenForAFilmByTheFileProbe)
     const std::string video = folder + "/video.avi";
     ASSERT_EQ(makeClip(presetClip(ClipKind::Avi), video), 0);
     const std::string list = folder + "/list.avi";
-    std::ofstream(list, std::ios::binary) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" << video
-                                          << "\n#EXT-X-ENDLIST\n";
+    std::ofstream(list, std::ios::binary) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                          << video << "\n#EXT-X-ENDLIST\n";
     OpenWatch watch(video);
     ASSERT_TRUE(watch.valid());
     ConversionJob job;

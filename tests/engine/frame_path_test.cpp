@@ -19,8 +19,8 @@ struct VolumeCase {
 
 TEST(AudioPath, VolumeScalesTruncatesAndLimits)
 {
-    const VolumeCase cases[] = {{200, 20000, 32767}, {200, -20000, -32768}, {200, 3, 6},
-                                {50, -3, -1},        {50, 3, 1},            {100, -32768, -32768}};
+    const VolumeCase cases[] = {
+        {200, 20000, 32767}, {200, -20000, -32768}, {200, 3, 6}, {50, -3, -1}, {50, 3, 1}, {100, -32768, -32768}};
     for (const VolumeCase& c : cases) {
         int16_t sample = c.in;
         ApplyVolume(&sample, 1, c.volume);
@@ -57,7 +57,8 @@ TEST(VideoPath, PadBandsPaintOnlyTheBands)
 
 TEST(VideoPath, ClosestSupportedFrameRateKeepsEarlierEntryOnTie)
 {
-    const AVRational rates[] = {{30000, 1001}, {25, 1}, {24000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}, {0, 0}};
+    const AVRational rates[] = {
+        {30000, 1001}, {25, 1}, {24000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}, {0, 0}};
     const AVRational fifteen = ClosestFrameRate(rates, AVRational{15, 1});
     EXPECT_EQ(fifteen.num, 24000);
     EXPECT_EQ(fifteen.den, 1001);

@@ -117,7 +117,7 @@ TEST_F(MediaProbeTest, StereoPcmIsDescribedWithItsRealBitRate)
     const std::string path = Make(Audio(2), "stereo.wav");
     ConversionJob job;
     MediaFileInfo info{};
-    info.width = 7;   // no video stream: left as provided
+    info.width = 7;  // no video stream: left as provided
     ASSERT_TRUE(job.ProbeFile(path.c_str(), &info));
     EXPECT_STREQ(info.stream_texts[0], "Audio: pcm_s16le, 44100 Hz, stereo, 1411 kb/s");
     EXPECT_STREQ(info.stream_texts[1], "");
@@ -126,7 +126,7 @@ TEST_F(MediaProbeTest, StereoPcmIsDescribedWithItsRealBitRate)
     EXPECT_STREQ(info.format_name, "wav");
     EXPECT_EQ(info.size, static_cast<float>(fs::file_size(path) / 1024));
     EXPECT_NEAR(info.duration, 0.5, 0.05);
-    EXPECT_NEAR(info.bit_rate, 1411, 2);   // the container's figure counts its header too
+    EXPECT_NEAR(info.bit_rate, 1411, 2);  // the container's figure counts its header too
     EXPECT_EQ(info.width, 7);
 }
 
@@ -217,14 +217,15 @@ TEST(DescribeStreamTest, DescribesEachKindOfStream)
 {
     const DescribeCase cases[] = {
         {"encoder side", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_H263, 0, true,
-         "Video: h263 (hq), 176X144, 15.00 fps, q=2-31, pass 1, 64 kb/s"},
+            "Video: h263 (hq), 176X144, 15.00 fps, q=2-31, pass 1, 64 kb/s"},
         {"unknown video codec", AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_NONE, MKTAG('A', 'B', 'C', 'D'), false,
-         "Video: ABCD (hq), 176X144, 15.00 fps, 64 kb/s"},
+            "Video: ABCD (hq), 176X144, 15.00 fps, 64 kb/s"},
         {"unknown audio codec", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_NONE, 0x55, false,
-         "Audio: 0x0055, 8000 Hz, 3 channels, 64 kb/s"},
-        {"AMR decoding", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AMR_NB, 0, false, "Audio: amrnb, 8000 Hz, 3 channels, 64 kb/s"},
+            "Audio: 0x0055, 8000 Hz, 3 channels, 64 kb/s"},
+        {"AMR decoding", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AMR_NB, 0, false,
+            "Audio: amrnb, 8000 Hz, 3 channels, 64 kb/s"},
         {"AMR encoding", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_AMR_NB, 0, true,
-         "Audio: libopencore_amrnb, 8000 Hz, 3 channels, pass 1, 64 kb/s"},
+            "Audio: libopencore_amrnb, 8000 Hz, 3 channels, pass 1, 64 kb/s"},
         {"8-bit PCM", AVMEDIA_TYPE_AUDIO, AV_CODEC_ID_PCM_U8, 0, false, "Audio: pcm_u8, 8000 Hz, 3 channels, 192 kb/s"},
         {"subtitles", AVMEDIA_TYPE_SUBTITLE, AV_CODEC_ID_SUBRIP, 0, false, "Invalid Codec type 3"},
     };

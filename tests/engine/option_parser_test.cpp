@@ -69,10 +69,10 @@ TEST_F(OptionParserTest, FrameSizeKeepsTheSourceAspectWithBands)
 {
     const FrameSizeCase cases[] = {
         {"letterbox", 640, 480, true, "176x144", 176, 132, 6, 6, 0, 0,
-         "Frame width = 176 , Frame height = 132 ,pad top = 6 ,pad bottom = 6\n"},
+            "Frame width = 176 , Frame height = 132 ,pad top = 6 ,pad bottom = 6\n"},
         {"pillarbox", 720, 576, true, "320X240", 300, 240, 0, 0, 10, 10, "Frame width = 300 , height = 240\n"},
         {"pillarbox uneven bands", 720, 576, true, "160x120", 150, 120, 0, 0, 4, 6,
-         "Frame width = 150 , height = 120\n"},
+            "Frame width = 150 , height = 120\n"},
         {"same ratio", 640, 480, true, "320x240", 320, 240, 0, 0, 0, 0, ""},
         {"aspect not kept", 640, 480, false, "176x144", 176, 144, 0, 0, 0, 0, ""},
         {"no input yet", 0, 0, true, "176x144", 176, 144, 0, 0, 0, 0, ""},
@@ -133,11 +133,11 @@ TEST_F(OptionParserTest, BadValuesEndTheEngineCallWithTheirMessage)
         {"croptop", "-2", "A>Incorrect top crop size\n"},
         {"cropleft", "3", "A>Left crop size must be a multiple of 2\n"},
         {"cropbottom", "480",
-         "A>Vertical crop dimensions are outside the range of the original image.\n"
-         "Remember to crop first and scale second.\n"},
+            "A>Vertical crop dimensions are outside the range of the original image.\n"
+            "Remember to crop first and scale second.\n"},
         {"cropright", "640",
-         "A>Horizontal crop dimensions are outside the range of the original image.\n"
-         "Remember to crop first and scale second.\n"},
+            "A>Horizontal crop dimensions are outside the range of the original image.\n"
+            "Remember to crop first and scale second.\n"},
         {"padbottom", "-2", "A>Incorrect bottom pad size\n"},
         {"padleft", "3", "A>Left pad size must be a multiple of 2\n"},
         {"padright", "5", "A>Right pad size must be a multiple of 2\n"},
@@ -181,20 +181,27 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
         {"vol", "250", [](const EngineOptions& o) { return o.audio_volume == 250; }, ""},
         {"muxdelay", "1.25", [](const EngineOptions& o) { return o.mux_max_delay == 1.25f; }, ""},
         {"padcolor", "FFFFFF",
-         [](const EngineOptions& o) { return o.pad_color[0] == 255 && o.pad_color[1] == 128 && o.pad_color[2] == 128; }, ""},
+            [](const EngineOptions& o) {
+                return o.pad_color[0] == 255 && o.pad_color[1] == 128 && o.pad_color[2] == 128;
+            },
+            ""},
         {"padcolor", "FF0000",
-         [](const EngineOptions& o) { return o.pad_color[0] == 76 && o.pad_color[1] == 85 && o.pad_color[2] == 255; }, ""},
+            [](const EngineOptions& o) {
+                return o.pad_color[0] == 76 && o.pad_color[1] == 85 && o.pad_color[2] == 255;
+            },
+            ""},
         {"padtop", "8", [](const EngineOptions& o) { return o.pad_top == 8; }, ""},
         // A bad top band is reported and parsing goes on, without the bad value.
-        {"padtop", "3", [](const EngineOptions& o) { return o.pad_top == 0; }, "A>Top pad size must be a multiple of 2\n"},
+        {"padtop", "3", [](const EngineOptions& o) { return o.pad_top == 0; },
+            "A>Top pad size must be a multiple of 2\n"},
         {"padtop", "-4", [](const EngineOptions& o) { return o.pad_top == 0; }, "A>Incorrect top pad size\n"},
         {"croptop", "16", [](const EngineOptions& o) { return o.crop_top == 16 && o.frame_height == 464; }, ""},
-        {"r", "29.970000",
-         [](const EngineOptions& o) { return std::fabs(av_q2d(o.frame_rate) - 29.97) < 1e-9; }, ""},
+        {"r", "29.970000", [](const EngineOptions& o) { return std::fabs(av_q2d(o.frame_rate) - 29.97) < 1e-9; }, ""},
         {"r", "ntsc", [](const EngineOptions& o) { return o.frame_rate.num == 30000 && o.frame_rate.den == 1001; }, ""},
         {"r", "fast", [](const EngineOptions& o) { return o.frame_rate.num == 25 && o.frame_rate.den == 1; },
-         "A>Incorrect frame rate\n"},
-        {"aspect", "16:9", [](const EngineOptions& o) { return std::fabs(o.frame_aspect_ratio - 16.0f / 9) < 1e-6; }, ""},
+            "A>Incorrect frame rate\n"},
+        {"aspect", "16:9", [](const EngineOptions& o) { return std::fabs(o.frame_aspect_ratio - 16.0f / 9) < 1e-6; },
+            ""},
         {"aspect", "1.3333", [](const EngineOptions& o) { return o.frame_aspect_ratio == 1.3333f; }, ""},
         {"t", "00:01:02.5", [](const EngineOptions& o) { return o.recording_time == 62500000; }, ""},
         {"ss", "12.50", [](const EngineOptions& o) { return o.start_time == 12500000; }, ""},
@@ -203,31 +210,44 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
         {"vtag", "DIVX", [](const EngineOptions& o) { return o.video_codec_tag == MKTAG('D', 'I', 'V', 'X'); }, ""},
         {"atag", "0x11", [](const EngineOptions& o) { return o.audio_codec_tag == 0x11; }, ""},
         {"vc", "010", [](const EngineOptions& o) { return o.video_channel == 8; }, ""},
-        {"map", "0:1", [](const EngineOptions& o) {
-             return o.stream_maps.size() == 1 && o.stream_maps[0].file_index == 0 && o.stream_maps[0].stream_index == 1;
-         }, ""},
-        {"map_meta_data", "1.0", [](const EngineOptions& o) {
-             return o.meta_data_maps.size() == 1 && o.meta_data_maps[0].out_file == 1 && o.meta_data_maps[0].in_file == 0;
-         }, ""},
-        {"vcodec", "h263", [](const EngineOptions& o) {
-             return o.video_codec_id == AV_CODEC_ID_H263 && o.video_codec_name == "h263";
-         }, ""},
-        {"vcodec", "xvid", [](const EngineOptions& o) {
-             return o.video_codec_id == AV_CODEC_ID_MPEG4 && o.video_codec_name == "libxvid";
-         }, ""},
+        {"map", "0:1",
+            [](const EngineOptions& o) {
+                return o.stream_maps.size() == 1 && o.stream_maps[0].file_index == 0 &&
+                    o.stream_maps[0].stream_index == 1;
+            },
+            ""},
+        {"map_meta_data", "1.0",
+            [](const EngineOptions& o) {
+                return o.meta_data_maps.size() == 1 && o.meta_data_maps[0].out_file == 1 &&
+                    o.meta_data_maps[0].in_file == 0;
+            },
+            ""},
+        {"vcodec", "h263",
+            [](const EngineOptions& o) { return o.video_codec_id == AV_CODEC_ID_H263 && o.video_codec_name == "h263"; },
+            ""},
+        {"vcodec", "xvid",
+            [](const EngineOptions& o) {
+                return o.video_codec_id == AV_CODEC_ID_MPEG4 && o.video_codec_name == "libxvid";
+            },
+            ""},
         {"vcodec", "copy", [](const EngineOptions& o) { return o.video_stream_copy == 1; }, ""},
-        {"acodec", "amr_nb", [](const EngineOptions& o) {
-             return o.audio_codec_id == AV_CODEC_ID_AMR_NB && o.audio_codec_name == "libopencore_amrnb";
-         }, ""},
-        {"f", "3gp", [](const EngineOptions& o) {
-             return o.file_oformat != nullptr && std::string(o.file_oformat->name) == "3gp";
-         }, ""},
+        {"acodec", "amr_nb",
+            [](const EngineOptions& o) {
+                return o.audio_codec_id == AV_CODEC_ID_AMR_NB && o.audio_codec_name == "libopencore_amrnb";
+            },
+            ""},
+        {"f", "3gp",
+            [](const EngineOptions& o) {
+                return o.file_oformat != nullptr && std::string(o.file_oformat->name) == "3gp";
+            },
+            ""},
         {"f", "pgmyuv", [](const EngineOptions& o) { return o.pgmyuv && o.file_iformat != nullptr; }, ""},
-        {"f", "nosuchformat", [](const EngineOptions& o) { return o.file_iformat == nullptr && o.file_oformat == nullptr; },
-         "A>Unknown input or output format: nosuchformat\n"},
+        {"f", "nosuchformat",
+            [](const EngineOptions& o) { return o.file_iformat == nullptr && o.file_oformat == nullptr; },
+            "A>Unknown input or output format: nosuchformat\n"},
         {"img", "png", [](const EngineOptions& o) { return o.image_format == "png"; }, ""},
         {"img", "nosuchimage", [](const EngineOptions& o) { return o.image_format.empty(); },
-         "A>Unknown image format: 'nosuchimage'\n"},
+            "A>Unknown image format: 'nosuchimage'\n"},
         {"hq", nullptr, [](const EngineOptions& o) { return o.mb_decision == 1; }, ""},
         {"title", "-bitexact", [](const EngineOptions& o) { return o.title == "-bitexact" && o.bitexact == 0; }, ""},
         // Out-of-range values are held at the limits of their variable; no number counts as 0.
@@ -270,8 +290,8 @@ TEST_F(OptionParserTest, VerbosityAlsoSetsTheLogThresholdWhichOutlivesTheRun)
     EXPECT_EQ(Options().verbose, 0);
     EXPECT_EQ(LogThreshold(), 0);
     RunEngine({"velmora-engine"}, &err);
-    EXPECT_EQ(Options().verbose, 1);   // the option itself is reset
-    EXPECT_EQ(LogThreshold(), 0);      // the threshold is not
+    EXPECT_EQ(Options().verbose, 1);  // the option itself is reset
+    EXPECT_EQ(LogThreshold(), 0);     // the threshold is not
 }
 
 TEST_F(OptionParserTest, OptionValueIsTakenLiterallyEvenWhenItLooksLikeAnOption)
@@ -295,8 +315,9 @@ TEST_F(OptionParserTest, MissingValueStopsParsingAndNamesTheProgram)
 {
     std::string err;
     EXPECT_EQ(RunEngine({"", "-y", "-title"}, &err), kEngineNothingToDo);
-    EXPECT_EQ(err, "A>velmora-engine: missing argument for option '-title'\n"
-                   "A>Must supply at least one output file\n");
+    EXPECT_EQ(err,
+        "A>velmora-engine: missing argument for option '-title'\n"
+        "A>Must supply at least one output file\n");
     EXPECT_EQ(Options().overwrite, 1);
 }
 
@@ -307,7 +328,7 @@ TEST_F(OptionParserTest, PadBandsThatMakeThePictureTooLargeAreRefused)
     const std::vector<std::vector<const char*>> cases = {
         {"velmora-engine", "-s", "176x144", "-padtop", "2147483646", "-y", "/nonexistent/a.3gp"},
         {"velmora-engine", "-s", "16000x2", "-fixaspect", "-s", "2x16000", "-padtop", "2147483646", "-padleft",
-         "2147483646", "/nonexistent/a.3gp"},
+            "2147483646", "/nonexistent/a.3gp"},
         {"velmora-engine", "-s", "176x144", "-padtop", "2000000", "-padbottom", "2000000", "/nonexistent/a.3gp"},
     };
     for (const auto& arguments : cases) {

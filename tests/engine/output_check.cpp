@@ -18,10 +18,9 @@ extern "C" {
 namespace velmora::test {
 namespace {
 
-const char kTemplate[] =
-    "General;G|%Format%|%Format_Profile%|%CodecID%|%Duration%\\n\n"
-    "Video;V|%Format%|%CodecID%|%Width%|%Height%|%FrameRate%|%Duration%|%FrameCount%\\n\n"
-    "Audio;A|%Format%|%SamplingRate%|%Channels%|%Duration%\\n\n";
+const char kTemplate[] = "General;G|%Format%|%Format_Profile%|%CodecID%|%Duration%\\n\n"
+                         "Video;V|%Format%|%CodecID%|%Width%|%Height%|%FrameRate%|%Duration%|%FrameCount%\\n\n"
+                         "Audio;A|%Format%|%SamplingRate%|%Channels%|%Duration%\\n\n";
 
 std::vector<std::string> split(const std::string& line)
 {
@@ -46,9 +45,8 @@ const std::string& TestFolder()
         std::filesystem::create_directories(path);
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("velmora_engine_" + std::to_string(getpid())),
-                                        ec);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("velmora_engine_" + std::to_string(getpid())), ec);
         });
         return path.string();
     }();
@@ -122,10 +120,11 @@ bool DecodePicture(const std::string& path, int index, Picture& picture)
     AVFrame* frame = av_frame_alloc();
     const AVCodec* codec = nullptr;
     const int stream = avformat_find_stream_info(fc, nullptr) >= 0
-                           ? av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
-                           : -1;
+        ? av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0)
+        : -1;
     if (stream >= 0 && codec && (dec = avcodec_alloc_context3(codec)) &&
-        avcodec_parameters_to_context(dec, fc->streams[stream]->codecpar) >= 0 && avcodec_open2(dec, codec, nullptr) >= 0) {
+        avcodec_parameters_to_context(dec, fc->streams[stream]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
         int seen = 0;
         bool draining = false;
         while (!found) {
@@ -150,9 +149,9 @@ bool DecodePicture(const std::string& path, int index, Picture& picture)
                     picture.v.resize(picture.u.size());
                     uint8_t* dst[4] = {picture.y.data(), picture.u.data(), picture.v.data(), nullptr};
                     int dstStride[4] = {frame->width, frame->width / 2, frame->width / 2, 0};
-                    SwsContext* sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                                     frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_POINT,
-                                                     nullptr, nullptr, nullptr);
+                    SwsContext* sws =
+                        sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                            frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
                     if (sws) {
                         sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
                         sws_freeContext(sws);

@@ -9,15 +9,15 @@ namespace velmora::test {
 
 struct MediaSummary {
     bool readable = false;
-    std::string format, profile, brand;          // "MPEG-4", "3GPP Media Release 4", "3gp4"
+    std::string format, profile, brand;  // "MPEG-4", "3GPP Media Release 4", "3gp4"
     double durationMs = 0;
     int videoTracks = 0, audioTracks = 0;
-    std::string videoFormat, videoCodecId;       // "H.263"/"s263", "MPEG-4 Visual"/"mp4v-20"
+    std::string videoFormat, videoCodecId;  // "H.263"/"s263", "MPEG-4 Visual"/"mp4v-20"
     int width = 0, height = 0;
     double frameRate = 0;
     double videoDurationMs = 0;
     int frameCount = 0;
-    std::string audioFormat;                     // "AMR"
+    std::string audioFormat;  // "AMR"
     int sampleRate = 0, channels = 0;
     double audioDurationMs = 0;
 };
@@ -27,7 +27,7 @@ MediaSummary ReadMediaInfo(const std::string& path);
 // One decoded picture as planar 4:2:0.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<uint8_t> y, u, v;   // rows packed, chroma (width/2) × (height/2)
+    std::vector<uint8_t> y, u, v;  // rows packed, chroma (width/2) × (height/2)
     uint8_t Y(int x, int yy) const { return y[static_cast<size_t>(yy) * width + x]; }
     uint8_t U(int x, int yy) const { return u[static_cast<size_t>(yy) * (width / 2) + x]; }
     uint8_t V(int x, int yy) const { return v[static_cast<size_t>(yy) * (width / 2) + x]; }

@@ -27,11 +27,11 @@ constexpr int kOutW = 176, kOutH = 144;
 
 struct Shape {
     const char* name;
-    const char* container;    // muxer
+    const char* container;  // muxer
     const char* extension;
-    const char* videoCodec;   // encoder that makes the clip
-    int rotation;             // clockwise turn recorded in the file
-    int storedW, storedH;     // picture size as stored
+    const char* videoCodec;  // encoder that makes the clip
+    int rotation;            // clockwise turn recorded in the file
+    int storedW, storedH;    // picture size as stored
     // Where the picture lies in the 176x144 output once turned and fitted (the rest is bands).
     int left, top, right, bottom;
 };
@@ -150,7 +150,7 @@ TEST_P(PhoneSourceTest, ConvertsUprightAndWholeThroughTheFrontEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PhoneSourceTest, testing::ValuesIn(kShapes),
-                         [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
+    [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace velmora

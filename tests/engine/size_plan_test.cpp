@@ -72,8 +72,7 @@ TEST(SizePlan, TableOfPlans)
         EXPECT_EQ(plan.videoBudgetBytes, c.videoBudgetBytes);
         EXPECT_EQ(DescribeSizePlan(plan), c.text);
         // The planned file stays under the limit.
-        EXPECT_LE(plan.videoKbps * 1000.0 / 8 * c.seconds + plan.audioBytes + plan.overheadBytes,
-                  c.limitBytes * 0.975);
+        EXPECT_LE(plan.videoKbps * 1000.0 / 8 * c.seconds + plan.audioBytes + plan.overheadBytes, c.limitBytes * 0.975);
     }
 }
 
@@ -106,9 +105,15 @@ TEST(SizePlan, AudioModesAndTheirBytes)
         int64_t bytesFor10s;
     };
     const Case cases[] = {
-        {12, 12200, 12, 16000}, {384, 12200, 12, 16000}, {10, 10200, 10, 13500},
-        {8, 7950, 8, 10500}, {7, 6700, 7, 9000}, {6, 5900, 6, 8000}, {5, 5150, 5, 7000},
-        {4, 4750, 4, 6500}, {1, 4750, 4, 6500},
+        {12, 12200, 12, 16000},
+        {384, 12200, 12, 16000},
+        {10, 10200, 10, 13500},
+        {8, 7950, 8, 10500},
+        {7, 6700, 7, 9000},
+        {6, 5900, 6, 8000},
+        {5, 5150, 5, 7000},
+        {4, 4750, 4, 6500},
+        {1, 4750, 4, 6500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.askedKbps);
@@ -128,7 +133,7 @@ TEST(SizePlan, RetriesComeDownInProportion)
     SizePlan plan = PlanForSize(request);
     ASSERT_EQ(plan.videoKbps, 31);
     // 330,000 bytes written: 285,000 wanted, 45,000 too many out of 279,705 of video.
-    EXPECT_EQ(LowerVideoRate(plan, 31, 330000), 25);   // 31 x 234705 / 279705 x 0.98
+    EXPECT_EQ(LowerVideoRate(plan, 31, 330000), 25);  // 31 x 234705 / 279705 x 0.98
     // Just over: at least one kbit/s less.
     EXPECT_EQ(LowerVideoRate(plan, 31, 285001), 30);
     EXPECT_EQ(LowerVideoRate(plan, 1, 400000), 0);

@@ -115,8 +115,8 @@ bool SourcePicture(const std::string& path, PictureChoice choice, test::Picture&
         return false;
     const int64_t fileStart = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
     // A millisecond early, so that a picture exactly at the time is not lost to rounding.
-    const int64_t wanted = av_rescale_q(fileStart + static_cast<int64_t>(choice.seconds * 1e6) - 1000,
-                                        AV_TIME_BASE_Q, ic->streams[stream]->time_base);
+    const int64_t wanted = av_rescale_q(
+        fileStart + static_cast<int64_t>(choice.seconds * 1e6) - 1000, AV_TIME_BASE_Q, ic->streams[stream]->time_base);
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     int seen = 0;
@@ -146,8 +146,7 @@ bool SourcePicture(const std::string& path, PictureChoice choice, test::Picture&
             picture.u.assign(static_cast<size_t>(kOutputWidth / 2) * (kOutputHeight / 2), 0);
             picture.v.assign(picture.u.size(), 0);
             SwsPtr sws(sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                      kOutputWidth, kOutputHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr));
+                kOutputWidth, kOutputHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr));
             if (!sws)
                 return false;
             uint8_t* planes[4] = {picture.y.data(), picture.u.data(), picture.v.data(), nullptr};
@@ -164,7 +163,7 @@ struct TimingCase {
     const char* name;
     test::ClipSpec clip;
     const char* extension;
-    double trimStart;   // content seconds; the trim lasts kTrimLength
+    double trimStart;  // content seconds; the trim lasts kTrimLength
 };
 
 void PrintTo(const TimingCase& c, std::ostream* out) { *out << c.name; }
@@ -225,7 +224,8 @@ std::vector<TimingCase> Cases()
         {"mpegps_clock_10h", MpegPs(6, 36000), ".mpg", 2.6},
         {"mpegts_clock_wraps", MpegTs(8, kTsClockWrap - 3), ".ts", 4.2},
         {"mpegts_jump_forward_60s", Jumping(MpegTs(8, 0), kJumpAt, 60), ".ts", 5.0},
-        {"mpegps_jump_back_2s", Jumping(MpegPs(8, 0), kJumpAt, -2), ".mpg", 3.6},  // across the jump; the probe says 5.4 s
+        {"mpegps_jump_back_2s", Jumping(MpegPs(8, 0), kJumpAt, -2), ".mpg",
+            3.6},  // across the jump; the probe says 5.4 s
         {"mp4_variable_rate", PhoneClip(60), ".mp4", 30.0},
     };
 }
@@ -233,8 +233,8 @@ std::vector<TimingCase> Cases()
 // The source has a picture every output frame: the first picture of a trim must be the one
 // shown at its start (`atStart`), not the one before it (`before`), nor a later one held still
 // (`later`, five pictures on). Measured on these clips: see the note at kNeighbourMarginDb.
-void ExpectOpensOn(const std::string& source, const std::string& output, PictureChoice atStart,
-                   PictureChoice before, PictureChoice later)
+void ExpectOpensOn(const std::string& source, const std::string& output, PictureChoice atStart, PictureChoice before,
+    PictureChoice later)
 {
     test::Picture got, expected, previous, afterwards;
     ASSERT_TRUE(test::DecodePicture(output, 0, got));
@@ -366,8 +366,7 @@ TEST_P(FirstPictureTest, ATrimOpensOnThePictureAtItsStart)
     if (c.console) {
         const std::string start = std::to_string(kStart), length = std::to_string(kTrimLength);
         const char* const argv[] = {"velmora-engine", "-ss", start.c_str(), "-i", source.c_str(), "-t", length.c_str(),
-                                    "-s", "176x144", "-r", "25", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-y",
-                                    output.c_str()};
+            "-s", "176x144", "-r", "25", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-y", output.c_str()};
         testing::internal::CaptureStderr();
         const int result = EngineMain(static_cast<int>(std::size(argv)), argv);
         const std::string err = testing::internal::GetCapturedStderr();
@@ -383,16 +382,12 @@ TEST_P(FirstPictureTest, ATrimOpensOnThePictureAtItsStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Avi, FirstPictureTest,
-                         testing::Values(FirstPictureCase{"intra_only", 1, false},
-                                         FirstPictureCase{"long_gop", 100, false},
-                                         FirstPictureCase{"intra_only_console", 1, true},
-                                         FirstPictureCase{"long_gop_console", 100, true}),
-                         [](const testing::TestParamInfo<FirstPictureCase>& param) {
-                             return std::string(param.param.name);
-                         });
+    testing::Values(FirstPictureCase{"intra_only", 1, false}, FirstPictureCase{"long_gop", 100, false},
+        FirstPictureCase{"intra_only_console", 1, true}, FirstPictureCase{"long_gop_console", 100, true}),
+    [](const testing::TestParamInfo<FirstPictureCase>& param) { return std::string(param.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Clips, SourceTimingTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<TimingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace velmora

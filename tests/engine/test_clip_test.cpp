@@ -74,7 +74,8 @@ TEST_P(ClipKinds, WritesReadableClipWithAskedStreams)
     ClipSpec clipSpec = presetClip(kind);
     clipSpec.durationSec = 1.0;
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("velmora_clip_" + std::to_string(getpid()) + "_" + clipKindName(kind) + clipExtension(kind))).string();
+        ("velmora_clip_" + std::to_string(getpid()) + "_" + clipKindName(kind) + clipExtension(kind)))
+                                 .string();
     std::string error;
     ASSERT_EQ(makeClip(clipSpec, path, &error), 0) << error;
     ReadBack r;
@@ -90,7 +91,7 @@ TEST_P(ClipKinds, WritesReadableClipWithAskedStreams)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, ClipKinds, ::testing::ValuesIn(allClipKinds()),
-                         [](const auto& testInfo) { return clipKindName(testInfo.param); });
+    [](const auto& testInfo) { return clipKindName(testInfo.param); });
 
 struct VariantCase {
     const char* name;
@@ -104,8 +105,9 @@ class ClipVariants : public ::testing::TestWithParam<VariantCase> {};
 TEST_P(ClipVariants, MatchesSpec)
 {
     const VariantCase& c = GetParam();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("velmora_clipvar_") + std::to_string(getpid()) + "_" + c.name + c.ext)).string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+        (std::string("velmora_clipvar_") + std::to_string(getpid()) + "_" + c.name + c.ext))
+                                 .string();
     std::string error;
     ASSERT_EQ(makeClip(c.clipSpec, path, &error), 0) << error;
     ReadBack r;
@@ -123,8 +125,8 @@ TEST_P(ClipVariants, MatchesSpec)
     std::remove(path.c_str());
 }
 
-ClipSpec variant(std::string container, std::string v, int w, int h, int fps, double secs, std::string a,
-                 int rate, int ch, int nv = 1, int na = 1)
+ClipSpec variant(std::string container, std::string v, int w, int h, int fps, double secs, std::string a, int rate,
+    int ch, int nv = 1, int na = 1)
 {
     ClipSpec s;
     s.container = container;
@@ -141,8 +143,7 @@ ClipSpec variant(std::string container, std::string v, int w, int h, int fps, do
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ClipVariants,
+INSTANTIATE_TEST_SUITE_P(Shapes, ClipVariants,
     ::testing::Values(
         VariantCase{"audio_only", variant("avi", "", 160, 120, 25, 1, "libmp3lame", 44100, 2), ".avi", 0, 1, 2, 0},
         VariantCase{"video_only", variant("avi", "mpeg4", 160, 120, 25, 1, "", 44100, 2), ".avi", 1, 0, 0, 25},
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"sixty_fps", variant("mp4", "mpeg4", 160, 120, 60, 1, "aac", 44100, 2), ".mp4", 1, 1, 2, 60},
         VariantCase{"pcm_wav", variant("wav", "", 160, 120, 25, 1, "pcm_s16le", 44100, 2), ".wav", 0, 1, 2, 0},
         VariantCase{"twelve_streams", variant("matroska", "mpeg4", 64, 48, 10, 0.5, "pcm_s16le", 8000, 1, 2, 10),
-                    ".mkv", 2, 10, 1, 5}),
+            ".mkv", 2, 10, 1, 5}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace

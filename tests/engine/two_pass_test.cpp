@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr int kOutW = 176, kOutH = 144;
 constexpr int kFps = 15;
-constexpr double kSeconds = 30.0;   // long enough for the rate controls to settle
+constexpr double kSeconds = 30.0;  // long enough for the rate controls to settle
 
 using LumaPicture = std::vector<uint8_t>;
 
@@ -42,15 +42,16 @@ std::vector<LumaPicture> DecodeAllLuma(const std::string& path, int width, int h
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return pictures;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fc(raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fc(
+        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
     const AVCodec* codec = nullptr;
     if (avformat_find_stream_info(fc.get(), nullptr) < 0)
         return pictures;
     const int stream = av_find_best_stream(fc.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec)
         return pictures;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(avcodec_alloc_context3(codec),
-                                                                    [](AVCodecContext* c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
+        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
     std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     if (!dec || !pkt || !frame || avcodec_parameters_to_context(dec.get(), fc->streams[stream]->codecpar) < 0 ||
@@ -60,8 +61,8 @@ std::vector<LumaPicture> DecodeAllLuma(const std::string& path, int width, int h
     auto take = [&] {
         while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
             sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height,
-                                           static_cast<AVPixelFormat>(frame->format), width, height,
-                                           AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_GRAY8, SWS_BICUBIC, nullptr,
+                nullptr, nullptr));
             LumaPicture luma(static_cast<size_t>(width) * height);
             uint8_t* dst[4] = {luma.data(), nullptr, nullptr, nullptr};
             int stride[4] = {width, 0, 0, 0};
@@ -183,8 +184,8 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
         // What the settings ask for: video and AMR audio (12.2 kbit/s) over the whole clip.
         const double asked = (c.kbits + 12.2) * 1000 / 8 * kSeconds;
         const double ratio = static_cast<double>(two.bytes) / static_cast<double>(one.bytes);
-        std::printf("%-6s %6d  %14ju  %14ju  %5.2f  %10.2f dB  %10.2f dB  (asked for %.0f bytes)\n", c.codec,
-                    c.kbits, one.bytes, two.bytes, ratio, one.psnr, two.psnr, asked);
+        std::printf("%-6s %6d  %14ju  %14ju  %5.2f  %10.2f dB  %10.2f dB  (asked for %.0f bytes)\n", c.codec, c.kbits,
+            one.bytes, two.bytes, ratio, one.psnr, two.psnr, asked);
         // The file keeps to the rate: about the one-pass size, or about the size asked for where
         // the one-pass rate control overshoots it on a clip this short.
         const bool nearOnePass = std::fabs(ratio - 1.0) <= 0.10;

@@ -86,8 +86,8 @@ struct UnluckyCase {
     const char* name;
     // Arguments for the run, given a folder for its inputs and the output path.
     std::function<std::vector<std::string>(const std::string& inputs, const std::string& out)> arguments;
-    long long fileSizeLimit = -1;           // bytes a file may hold, -1: no limit
-    double fillPoint = 0;                   // when set: limit = good size × fillPoint + fillOffset
+    long long fileSizeLimit = -1;  // bytes a file may hold, -1: no limit
+    double fillPoint = 0;          // when set: limit = good size × fillPoint + fillOffset
     long long fillOffset = 0;
     bool killMidway = false;
     const char* expectedMessage = nullptr;  // part of the error text, when the cause is known
@@ -138,8 +138,8 @@ void RunUnluckyCase(const UnluckyCase& c, bool withEarlierOutput)
     else
         EXPECT_FALSE(fs::exists(out));
 
-    const std::vector<std::string> expected = withEarlierOutput ? std::vector<std::string>{"result.3gp"}
-                                                                : std::vector<std::string>{};
+    const std::vector<std::string> expected =
+        withEarlierOutput ? std::vector<std::string>{"result.3gp"} : std::vector<std::string>{};
     if (c.killMidway) {
         // The killed process could not tidy up: its file is hidden and says what it is, and the
         // next run in that folder removes it.
@@ -168,43 +168,41 @@ std::vector<std::string> ConvertOne(const std::string&, const std::string& out)
     return ConvertArguments(Clip("one.avi", 1), out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engine, UnluckyRuns,
-    testing::Values(
-        UnluckyCase{"missing_input",
-                    [](const std::string& inputs, const std::string& out) {
-                        return ConvertArguments(inputs + "/not_there.avi", out);
-                    }},
+INSTANTIATE_TEST_SUITE_P(Engine, UnluckyRuns,
+    testing::Values(UnluckyCase{"missing_input",
+                        [](const std::string& inputs, const std::string& out) {
+                            return ConvertArguments(inputs + "/not_there.avi", out);
+                        }},
         UnluckyCase{"noise_input",
-                    [](const std::string& inputs, const std::string& out) {
-                        writeRandomFile(inputs + "/unlucky_noise.avi", 200000, 7);
-                        return ConvertArguments(inputs + "/unlucky_noise.avi", out);
-                    }},
+            [](const std::string& inputs, const std::string& out) {
+                writeRandomFile(inputs + "/unlucky_noise.avi", 200000, 7);
+                return ConvertArguments(inputs + "/unlucky_noise.avi", out);
+            }},
         UnluckyCase{"zero_byte_input",
-                    [](const std::string& inputs, const std::string& out) {
-                        std::ofstream(inputs + "/unlucky_empty.avi", std::ios::binary).flush();
-                        return ConvertArguments(inputs + "/unlucky_empty.avi", out);
-                    }},
+            [](const std::string& inputs, const std::string& out) {
+                std::ofstream(inputs + "/unlucky_empty.avi", std::ios::binary).flush();
+                return ConvertArguments(inputs + "/unlucky_empty.avi", out);
+            }},
         UnluckyCase{"size_the_encoder_refuses",
-                    [](const std::string&, const std::string& out) {
-                        return std::vector<std::string>{"-i", Clip("one.avi", 1), "-s", "4096x4096", "-vcodec",
-                                                        "h263", "-acodec", "amr_nb", "-y", out};
-                    }},
+            [](const std::string&, const std::string& out) {
+                return std::vector<std::string>{
+                    "-i", Clip("one.avi", 1), "-s", "4096x4096", "-vcodec", "h263", "-acodec", "amr_nb", "-y", out};
+            }},
         UnluckyCase{"output_before_input",
-                    [](const std::string&, const std::string& out) {
-                        return std::vector<std::string>{"-y", out, "-i", Clip("one.avi", 1)};
-                    }},
+            [](const std::string&, const std::string& out) {
+                return std::vector<std::string>{"-y", out, "-i", Clip("one.avi", 1)};
+            }},
         UnluckyCase{"disk_full_at_once", &ConvertOne, 0, 0, 0, false, "File too large"},
         UnluckyCase{"disk_full_after_header", &ConvertOne, -1, 0.02, 0, false, "File too large"},
         UnluckyCase{"disk_full_midway", &ConvertOne, -1, 0.5, 0, false, "File too large"},
         UnluckyCase{"disk_full_in_trailer", &ConvertOne, -1, 1.0, -64, false, "File too large"},
         UnluckyCase{"killed_midway",
-                    [](const std::string&, const std::string& out) {
-                        // Read at the pace of playback, so that there is time to kill it.
-                        return std::vector<std::string>{"-re", "-i", Clip("long.avi", 8), "-s", "176x144",
-                                                        "-acodec", "amr_nb", "-y", out};
-                    },
-                    -1, 0, 0, true}),
+            [](const std::string&, const std::string& out) {
+                // Read at the pace of playback, so that there is time to kill it.
+                return std::vector<std::string>{
+                    "-re", "-i", Clip("long.avi", 8), "-s", "176x144", "-acodec", "amr_nb", "-y", out};
+            },
+            -1, 0, 0, true}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(UnluckyRuns, FullDiskIsReportedWithItsCauseAndTheFileName)
@@ -277,7 +275,8 @@ TEST(NothingConverted, ARunThatWritesNoPictureAndNoSampleFails)
     for (size_t i = movi + 4; i < (index == std::string::npos ? bytes.size() : index); ++i)
         if (bytes.compare(i, 4, "00dc") == 0) {
             const uint32_t size = static_cast<uint8_t>(bytes[i + 4]) | static_cast<uint8_t>(bytes[i + 5]) << 8 |
-                                  static_cast<uint8_t>(bytes[i + 6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 7])) << 24;
+                static_cast<uint8_t>(bytes[i + 6]) << 16 |
+                static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 7])) << 24;
             for (size_t k = i + 8; k < i + 8 + size && k < bytes.size(); ++k)
                 bytes[k] = 0;
             i += 7 + size;

@@ -32,8 +32,7 @@ bool IsPlainName(const QString& name)
         return false;
     for (const QChar c : name)
         if (c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('=') || c == QLatin1Char(';') ||
-            c == QLatin1Char('#') ||
-            c.unicode() < 0x20 || c.isSpace() != (c == QLatin1Char(' ')))
+            c == QLatin1Char('#') || c.unicode() < 0x20 || c.isSpace() != (c == QLatin1Char(' ')))
             return false;
     return true;
 }
@@ -41,7 +40,8 @@ bool IsPlainName(const QString& name)
 // In memory where the system offers it: each write syncs the file to its disk.
 const QString& FilePath()
 {
-    static const QString folder = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    static const QString folder =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static const QString path = folder + QStringLiteral("/velmora-fuzz-ini-%1.ini").arg(getpid());
     return path;
 }

@@ -81,8 +81,7 @@ TEST_F(DesktopNotifierTest, WithoutANotificationServiceNothingIsShown)
 TEST(DesktopNotifierWithoutBus, EverythingIsSkippedSilently)
 {
     const QDBusConnection none = QDBusConnection::connectToBus(
-        QStringLiteral("unix:path=") + QDir::tempPath() + "/velmora-no-such-bus",
-        QStringLiteral("no-bus"));
+        QStringLiteral("unix:path=") + QDir::tempPath() + "/velmora-no-such-bus", QStringLiteral("no-bus"));
     ASSERT_FALSE(none.isConnected());
     DesktopNotifier notifier(none);
     notifier.setLauncherProgress(0.5);

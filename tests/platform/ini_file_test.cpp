@@ -96,16 +96,8 @@ TEST_F(IniFileTest, LeadingDecimalNumber)
         int expected;
     };
     const Case cases[] = {
-        {"118", 118},
-        {"  42  ", 42},
-        {"12 kbps", 12},
-        {"-1", -1},
-        {"+5", 5},
-        {"0x1F", 0},
-        {"abc", 0},
-        {"-", 0},
-        {"99999999999999999999", INT_MAX},
-        {"-99999999999999999999", INT_MIN},
+        {"118", 118}, {"  42  ", 42}, {"12 kbps", 12}, {"-1", -1}, {"+5", 5}, {"0x1F", 0}, {"abc", 0}, {"-", 0},
+        {"99999999999999999999", INT_MAX}, {"-99999999999999999999", INT_MIN},
         {"", 77},  // empty value takes the default
     };
     for (const Case& c : cases) {
@@ -186,8 +178,7 @@ TEST_F(IniFileTest, LinesAWriteDoesNotChangeKeepTheirBytes)
                               "Volume=100\r\n"
                               "  Note =caf\xe9";
     writeText(before);
-    EXPECT_EQ(ini::readString(path(), "temp folder", "temp folder"),
-        QString::fromUtf8("/home/Vidéos/"));
+    EXPECT_EQ(ini::readString(path(), "temp folder", "temp folder"), QString::fromUtf8("/home/Vidéos/"));
 
     ASSERT_TRUE(ini::writeInt(path(), "Volume", "Volume", 150));
     QByteArray expected = before;
@@ -196,8 +187,7 @@ TEST_F(IniFileTest, LinesAWriteDoesNotChangeKeepTheirBytes)
 
     // Writing the value a key already holds leaves its line, and the file, as they are.
     const ino_t inode = inodeOf(path());
-    ASSERT_TRUE(ini::writeString(path(), "Temp Folder", "Temp Folder",
-        QString::fromUtf8("/home/Vidéos/")));
+    ASSERT_TRUE(ini::writeString(path(), "Temp Folder", "Temp Folder", QString::fromUtf8("/home/Vidéos/")));
     ASSERT_TRUE(ini::writeString(path(), "volume", "note", QString::fromUtf8("café")));
     EXPECT_EQ(text(), expected);
     EXPECT_EQ(inodeOf(path()), inode);
@@ -209,8 +199,8 @@ TEST_F(IniFileTest, LinesAWriteDoesNotChangeKeepTheirBytes)
 
 TEST_F(IniFileTest, ValuesKeepTheirEdgeBlanksAndQuotes)
 {
-    const char* const values[] = {"plain", "  leading", "trailing  ", " both ", "\tTab\t",
-        "\"quoted\"", "\"", "\"\"", "say \"hi\" there", "\" half", "", "   "};
+    const char* const values[] = {"plain", "  leading", "trailing  ", " both ", "\tTab\t", "\"quoted\"", "\"", "\"\"",
+        "say \"hi\" there", "\" half", "", "   "};
     for (const char* value : values) {
         const QString v = QString::fromUtf8(value);
         ASSERT_TRUE(ini::writeString(path(), "Profile0", "Description", v));

@@ -27,8 +27,7 @@ TEST_P(QuitSignalsTest, SignalArrivesThroughTheEventLoopAndTheOldHandlerComesBac
     {
         QuitSignals quit;
         ASSERT_TRUE(quit.isActive());
-        QObject::connect(&quit, &QuitSignals::received,
-            [&received](int number) { received.push_back(number); });
+        QObject::connect(&quit, &QuitSignals::received, [&received](int number) { received.push_back(number); });
         // A second object cannot take the signals from the first.
         QuitSignals second;
         EXPECT_FALSE(second.isActive());

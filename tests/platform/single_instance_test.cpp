@@ -30,8 +30,7 @@ struct SingleInstanceFixture : ::testing::Test {
         });
         QElapsedTimer clock;
         clock.start();
-        while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready
-               && clock.elapsed() < 10000)
+        while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && clock.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return sent.get();
     }
@@ -43,8 +42,8 @@ TEST_F(SingleInstanceFixture, FilesReachTheRunningInstanceUnchanged)
     ASSERT_TRUE(first.listen());
     QSignalSpy received(&first, &SingleInstance::filesReceived);
 
-    const QStringList files = {"/videos/holiday.avi", "/videos/with space/ünïcode.mpg",
-        "/videos/line\nbreak.mov", "/videos/semi;colon.wmv"};
+    const QStringList files = {
+        "/videos/holiday.avi", "/videos/with space/ünïcode.mpg", "/videos/line\nbreak.mov", "/videos/semi;colon.wmv"};
     EXPECT_TRUE(handOffFromAnotherThread(files));
     ASSERT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(), files);

@@ -68,8 +68,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     }
 
-    template <typename T>
-    T* Child(const char* name) const
+    template <typename T> T* Child(const char* name) const
     {
         T* w = dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;

@@ -33,8 +33,7 @@ double Difference(const QImage& a, const QImage& b)
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row);
             const QRgb q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
-                + std::abs(qBlue(p) - qBlue(q));
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * x.width() * x.height());
 }
@@ -132,10 +131,7 @@ protected:
 
     QImage Screen() const { return screen->grab().toImage(); }
 
-    static QImage Background()
-    {
-        return QImage(programFile(QStringLiteral("ScreenBackground.bmp"))).scaled(287, 200);
-    }
+    static QImage Background() { return QImage(programFile(QStringLiteral("ScreenBackground.bmp"))).scaled(287, 200); }
 
     // The picture of the long clip at the given time, as the detector grabs it.
     static QImage FrameAt(double seconds)
@@ -164,15 +160,14 @@ protected:
         option.maximum = slider->maximum();
         option.sliderPosition = slider->sliderPosition();
         option.sliderValue = slider->value();
-        const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option,
-            QStyle::SC_SliderHandle, slider);
+        const QRect handle =
+            slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
         QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, handle.center());
         const int steps = 4;
         for (int i = 1; i <= steps; ++i)
-            QTest::mouseMove(slider, QPoint(handle.center().x() + (x - handle.center().x()) * i / steps,
-                handle.center().y()));
-        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier,
-            QPoint(x, handle.center().y()));
+            QTest::mouseMove(
+                slider, QPoint(handle.center().x() + (x - handle.center().x()) * i / steps, handle.center().y()));
+        QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(x, handle.center().y()));
     }
 
     static QTemporaryDir* folder;
@@ -242,8 +237,8 @@ TEST_F(PreviewPlayerTest, PlayPauseResumeStop)
     EXPECT_EQ(PlayButtonColour(), 0x00FF00u);
     const QString snapshot = PreviewPlayer::SnapshotPath();
     ASSERT_TRUE(QFileInfo::exists(snapshot));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(QFileInfo(snapshot).path()).permissions() & others, QFileDevice::Permissions());
     const double pausedAt = Position() / 1e7;
     const QImage paused = Screen();

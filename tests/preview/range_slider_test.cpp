@@ -91,11 +91,11 @@ TEST_F(RangeSliderTest, SetSelectionCorrectionsAndTheirNotifications)
         double wantL, wantR;
     };
     const std::vector<Case> cases = {
-        {-5, 3, {0}, 0, 3},      // left below min
-        {4, 12, {1}, 4, 10},     // right above max
-        {7, 2, {}, 7, 2},        // reversed inside the bounds stays as it is
-        {-5, -2, {0, 1}, 0, 0},  // both below: right follows the corrected left
-        {12, 15, {1, 0}, 10, 10} // both above: left follows the corrected right
+        {-5, 3, {0}, 0, 3},       // left below min
+        {4, 12, {1}, 4, 10},      // right above max
+        {7, 2, {}, 7, 2},         // reversed inside the bounds stays as it is
+        {-5, -2, {0, 1}, 0, 0},   // both below: right follows the corrected left
+        {12, 15, {1, 0}, 10, 10}  // both above: left follows the corrected right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "SetSelection(" << c.l << ", " << c.r << ")");
@@ -128,16 +128,16 @@ TEST_F(RangeSliderTest, TwelvePixelControlHasNinePixelThumbsAndPaintsAsDescribed
     const QRgb black = qRgb(0, 0, 0);
     const QRgb white = qRgb(255, 255, 255);
     const QPalette& pal = slider->palette();
-    EXPECT_EQ(img.pixel(5, 6), gray);    // track before the left thumb
-    EXPECT_EQ(img.pixel(100, 6), gray);  // track after the right thumb
-    EXPECT_EQ(img.pixel(0, 0), black);   // track outline
-    EXPECT_EQ(img.pixel(20, 6), black);  // left thumb outline
-    EXPECT_EQ(img.pixel(23, 6), black);  // left triangle at (x1 + A/3, h/2)
+    EXPECT_EQ(img.pixel(5, 6), gray);                                // track before the left thumb
+    EXPECT_EQ(img.pixel(100, 6), gray);                              // track after the right thumb
+    EXPECT_EQ(img.pixel(0, 0), black);                               // track outline
+    EXPECT_EQ(img.pixel(20, 6), black);                              // left thumb outline
+    EXPECT_EQ(img.pixel(23, 6), black);                              // left triangle at (x1 + A/3, h/2)
     EXPECT_EQ(img.pixel(25, 2), pal.color(QPalette::Button).rgb());  // thumb face
     EXPECT_EQ(img.pixel(21, 2), pal.color(QPalette::Light).rgb());   // raised edge, lit side
     EXPECT_EQ(img.pixel(27, 5), pal.color(QPalette::Dark).rgb());    // raised edge, shadow side
-    EXPECT_EQ(img.pixel(75, 6), black);  // right triangle at (x2 + A + 2A/3, h/2)
-    EXPECT_EQ(img.pixel(29, 6), gray);   // the selection starts at x1 + A + 1
+    EXPECT_EQ(img.pixel(75, 6), black);                              // right triangle at (x2 + A + 2A/3, h/2)
+    EXPECT_EQ(img.pixel(29, 6), gray);                               // the selection starts at x1 + A + 1
     EXPECT_EQ(img.pixel(30, 1), white);
     EXPECT_EQ(img.pixel(68, 10), white);
 }
@@ -240,10 +240,8 @@ TEST_F(RangeSliderTest, ArrowKeys)
         {"Left moves the selection", 20, 60, Qt::Key_Left, Qt::NoModifier, 19, 59, {2}},
         {"Left at pixel 0 changes nothing", 0, 50, Qt::Key_Left, Qt::NoModifier, 0, 50, {2}},
         {"Right at the end changes nothing", 50, 100, Qt::Key_Right, Qt::NoModifier, 50, 100, {2}},
-        {"Shift+Left moves only the right thumb", 20, 60, Qt::Key_Left, Qt::ShiftModifier, 20, 59,
-            {0}},
-        {"Shift+Right moves only the right thumb", 20, 60, Qt::Key_Right, Qt::ShiftModifier, 20,
-            61, {0}},
+        {"Shift+Left moves only the right thumb", 20, 60, Qt::Key_Left, Qt::ShiftModifier, 20, 59, {0}},
+        {"Shift+Right moves only the right thumb", 20, 60, Qt::Key_Right, Qt::ShiftModifier, 20, 61, {0}},
         {"Shift+Left passes the left thumb", 20, 20, Qt::Key_Left, Qt::ShiftModifier, 20, 19, {0}},
         {"Ctrl+Left is not the slider's", 20, 60, Qt::Key_Left, Qt::ControlModifier, 20, 60, {}},
     };

@@ -40,8 +40,7 @@ namespace velmora {
 namespace {
 
 // Answers the folder browser in place of a person and records what it was asked.
-template <typename T, int N>
-void fill(QComboBox* box, const T (&texts)[N])
+template <typename T, int N> void fill(QComboBox* box, const T (&texts)[N])
 {
     for (const char* text : texts)
         box->addItem(QString::fromLatin1(text));
@@ -162,14 +161,13 @@ protected:
     test::AnsweringPrompts answers;
 };
 
-const QByteArray kThreeProfiles =
-    "[common]\nprofiles=3\n\n"
-    "[Profile0]\nDescription=QCIF\nFrameWidth=176\nFrameHeight=144\nVideoBitrate=64\n"
-    "AudioBitrate=1\nAudioChannels=0\nAudioFrequency=0\nFramerate=0\n\n"
-    "[Profile1]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
-    "AudioBitrate=2\nAudioChannels=0\nAudioFrequency=0\nFrameRate=3\n\n"
-    "[Profile2]\nDescription=D1\nFrameWidth=720\nFrameHeight=576\nVideoBitrate=1200\n"
-    "AudioBitrate=4\nAudioChannels=1\nAudioFrequency=1\nFramerate=2\n\n";
+const QByteArray kThreeProfiles = "[common]\nprofiles=3\n\n"
+                                  "[Profile0]\nDescription=QCIF\nFrameWidth=176\nFrameHeight=144\nVideoBitrate=64\n"
+                                  "AudioBitrate=1\nAudioChannels=0\nAudioFrequency=0\nFramerate=0\n\n"
+                                  "[Profile1]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
+                                  "AudioBitrate=2\nAudioChannels=0\nAudioFrequency=0\nFrameRate=3\n\n"
+                                  "[Profile2]\nDescription=D1\nFrameWidth=720\nFrameHeight=576\nVideoBitrate=1200\n"
+                                  "AudioBitrate=4\nAudioChannels=1\nAudioFrequency=1\nFramerate=2\n\n";
 
 // ---------------------------------------------------------------------------------------------
 
@@ -403,7 +401,7 @@ TEST_F(OutputPanelTest, EverySettingSurvivesARestart)
         answers.folder = "/tmp/out";
         w.browseFolder->click();
         win.settings.twoPass = false;  // the Advanced Settings dialog's three values, the two
-        win.settings.shutDown = true;   // booleans unlike each other
+        win.settings.shutDown = true;  // booleans unlike each other
         win.settings.fileNumber = 20009;
         win.panel->writeSettings();
     }
@@ -495,11 +493,11 @@ TEST_F(OutputPanelTest, AddSaveDeleteAndReloadRewriteTheFile)
     typeInto(w.description, "Small");
     panel.runProfileCommand(kCmdAddProfile);
     EXPECT_EQ(fileText("profiles.ini"),
-        kThreeProfiles.left(kThreeProfiles.indexOf("profiles=3")) + "profiles=4"
-            + kThreeProfiles.mid(kThreeProfiles.indexOf("profiles=3") + 10) + "\n"
-            + "[Profile3]\nDescription=Small\nFrameWidth=160\nFrameHeight=120\n"
-              "VideoBitrate=80\nAudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\n"
-              "Framerate=0\n");
+        kThreeProfiles.left(kThreeProfiles.indexOf("profiles=3")) + "profiles=4" +
+            kThreeProfiles.mid(kThreeProfiles.indexOf("profiles=3") + 10) + "\n" +
+            "[Profile3]\nDescription=Small\nFrameWidth=160\nFrameHeight=120\n"
+            "VideoBitrate=80\nAudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\n"
+            "Framerate=0\n");
     EXPECT_EQ(w.profiles->count(), 4);
     EXPECT_EQ(w.profiles->currentIndex(), 3);
     EXPECT_EQ(win.settings.profileIndex, 3);
@@ -514,9 +512,9 @@ TEST_F(OutputPanelTest, AddSaveDeleteAndReloadRewriteTheFile)
     EXPECT_EQ(w.profiles->currentIndex(), 1);
     EXPECT_EQ(ini::readString(dataPath("profiles.ini"), "Profile1", "Description"), "CIF 25");
     // The old "FrameRate" line is the one key now written "Framerate".
-    EXPECT_TRUE(fileText("profiles.ini").contains(
-        "[Profile1]\nDescription=CIF 25\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
-        "AudioBitrate=2\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n[Profile2]"));
+    EXPECT_TRUE(fileText("profiles.ini")
+                    .contains("[Profile1]\nDescription=CIF 25\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
+                              "AudioBitrate=2\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n[Profile2]"));
 
     // Delete the last of four: the new last is selected and applied.
     choose(w.profiles, 3);
@@ -548,9 +546,10 @@ TEST_F(OutputPanelTest, AddSaveDeleteAndReloadRewriteTheFile)
 
 TEST_F(OutputPanelTest, CommandsWithoutProfilesOrWithAJunkFileAreHarmless)
 {
-    writeFile("profiles.ini", "[common]\nprofiles=1\n[Profile0]\nDescription=Junk\n"
-                              "FrameWidth=99999999\nFrameHeight=-3\nVideoBitrate=abc\n"
-                              "AudioBitrate=77\nAudioChannels=-1\nAudioFrequency=9\nFrameRate=4\n");
+    writeFile("profiles.ini",
+        "[common]\nprofiles=1\n[Profile0]\nDescription=Junk\n"
+        "FrameWidth=99999999\nFrameHeight=-3\nVideoBitrate=abc\n"
+        "AudioBitrate=77\nAudioChannels=-1\nAudioFrequency=9\nFrameRate=4\n");
     PanelWindow win;
     win.startUp();
     const OutputPanelWidgets& w = win.w;
@@ -614,25 +613,19 @@ TEST_F(OutputPanelTest, EverySizeEndsAsOneTheCodecEncodes)
     };
     const Case cases[] = {
         {"typed odd, H.263", kTyped, kCodecH263, "177", "143", 176, 144, kCodecH263},
-        {"typed even but not a multiple of 4, H.263", kTyped, kCodecH263, "178", "146", 180, 148,
-            kCodecH263},
-        {"typed odd beyond CIF, MPEG-4", kTyped, kCodecMpeg4, "401", "301", 402, 302,
-            kCodecMpeg4},
-        {"typed over the maximum keeps the last size", kTyped, kCodecH263, "9000", "700", 176,
-            144, kCodecH263},
+        {"typed even but not a multiple of 4, H.263", kTyped, kCodecH263, "178", "146", 180, 148, kCodecH263},
+        {"typed odd beyond CIF, MPEG-4", kTyped, kCodecMpeg4, "401", "301", 402, 302, kCodecMpeg4},
+        {"typed over the maximum keeps the last size", kTyped, kCodecH263, "9000", "700", 176, 144, kCodecH263},
         {"typed zero keeps the last size", kTyped, kCodecH263, "0", "0", 176, 144, kCodecH263},
         {"file odd, H.263", kSettingsFile, kCodecH263, "177", "145", 176, 144, kCodecH263},
-        {"file not a multiple of 4, H.263", kSettingsFile, kCodecH263, "178", "146", 180, 148,
-            kCodecH263},
+        {"file not a multiple of 4, H.263", kSettingsFile, kCodecH263, "178", "146", 180, 148, kCodecH263},
         {"file odd, MPEG-4", kSettingsFile, kCodecMpeg4, "353", "241", 354, 242, kCodecMpeg4},
-        {"file over the maximum", kSettingsFile, kCodecH263, "1000", "700", 800, 600,
-            kCodecMpeg4},
+        {"file over the maximum", kSettingsFile, kCodecH263, "1000", "700", 800, 600, kCodecMpeg4},
         {"file zero", kSettingsFile, kCodecH263, "0", "0", 128, 96, kCodecH263},
         // The height's size rule turns a size within CIF back to H.263 at start-up.
         {"file negative", kSettingsFile, kCodecMpeg4, "-20", "-4", 128, 96, kCodecH263},
         {"profile odd, H.263", kProfile, kCodecH263, "161", "121", 160, 120, kCodecH263},
-        {"profile not a multiple of 4, H.263", kProfile, kCodecH263, "242", "182", 244, 184,
-            kCodecH263},
+        {"profile not a multiple of 4, H.263", kProfile, kCodecH263, "242", "182", 244, 184, kCodecH263},
         {"profile over the maximum", kProfile, kCodecH263, "2000", "900", 800, 600, kCodecMpeg4},
         {"profile zero", kProfile, kCodecH263, "0", "0", 128, 96, kCodecH263},
         // Profiles set the up-downs with the values' low 16 bits: a negative size is huge.
@@ -652,20 +645,20 @@ TEST_F(OutputPanelTest, EverySizeEndsAsOneTheCodecEncodes)
         const QByteArray codec = QByteArray::number(c.codec);
         if (c.from == kSettingsFile) {
             writeFile("Settings.ini",
-                "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width="
-                    + QByteArray(c.width) + "\n[Resolution Height]\nResolution Height="
-                    + QByteArray(c.height) + "\n[Video Codec Index]\nVideo Codec Index=" + codec
-                    + "\n");
+                "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width=" + QByteArray(c.width) +
+                    "\n[Resolution Height]\nResolution Height=" + QByteArray(c.height) +
+                    "\n[Video Codec Index]\nVideo Codec Index=" + codec + "\n");
         } else {
             writeFile("Settings.ini",
                 "[Resolution Index]\nResolution Index=3\n[Resolution Width]\nResolution Width=176\n"
                 "[Resolution Height]\nResolution Height=144\n[Video Codec Index]\n"
-                "Video Codec Index=" + codec + "\n");
+                "Video Codec Index=" +
+                    codec + "\n");
         }
         if (c.from == kProfile)
             writeFile("profiles.ini",
-                "[common]\nprofiles=1\n\n[Profile0]\nDescription=Odd\nFrameWidth="
-                    + QByteArray(c.width) + "\nFrameHeight=" + QByteArray(c.height) + "\n");
+                "[common]\nprofiles=1\n\n[Profile0]\nDescription=Odd\nFrameWidth=" + QByteArray(c.width) +
+                    "\nFrameHeight=" + QByteArray(c.height) + "\n");
         PanelWindow win;
         win.startUp();
         const OutputPanelWidgets& w = win.w;
@@ -709,7 +702,7 @@ TEST_F(OutputPanelTest, ChangingTheCodecCorrectsTheSize)
     choose(w.videoCodec, kCodecMpeg4);
     typeInto(w.widthEdit, "178");
     QTest::keyClick(w.widthEdit, Qt::Key_Return);
-    EXPECT_EQ(win.settings.frameWidth, 178);   // even: MPEG-4 takes it
+    EXPECT_EQ(win.settings.frameWidth, 178);  // even: MPEG-4 takes it
     EXPECT_EQ(win.settings.videoCodecIndex, kCodecMpeg4);
     choose(w.videoCodec, kCodecH263);
     EXPECT_EQ(win.settings.videoCodecIndex, kCodecH263);

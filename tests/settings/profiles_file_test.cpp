@@ -33,13 +33,12 @@ protected:
     QTemporaryDir dir;
 };
 
-const QByteArray kThreeProfiles =
-    "[common]\nprofiles=3\n\n"
-    "[Profile0]\nDescription=QCIF\nFrameWidth=176\nFrameHeight=144\nVideoBitrate=64\n"
-    "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=0\n\n"
-    "[Profile1]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
-    "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n"
-    "[Profile2]\nDescription=Tiny\nFrameWidth=128\nVideoBitrate=48\n\n";
+const QByteArray kThreeProfiles = "[common]\nprofiles=3\n\n"
+                                  "[Profile0]\nDescription=QCIF\nFrameWidth=176\nFrameHeight=144\nVideoBitrate=64\n"
+                                  "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=0\n\n"
+                                  "[Profile1]\nDescription=CIF\nFrameWidth=352\nFrameHeight=288\nVideoBitrate=256\n"
+                                  "AudioBitrate=0\nAudioChannels=0\nAudioFrequency=0\nFramerate=2\n\n"
+                                  "[Profile2]\nDescription=Tiny\nFrameWidth=128\nVideoBitrate=48\n\n";
 
 TEST_F(ProfilesFileTest, ProfilesWithoutDescriptionAreSkippedAndTheCountCorrected)
 {

@@ -83,8 +83,7 @@ TEST_F(SettingsFileTest, ReadCases)
                 EXPECT_EQ(s.videoCodecIndex, kCodecMpeg4);
             }},
         {"resolution index without width starts at the smallest width the codec takes",
-            "[Resolution Index]\nResolution Index=9\n[Resolution Height]\nResolution Height=288\n",
-            3,
+            "[Resolution Index]\nResolution Index=9\n[Resolution Height]\nResolution Height=288\n", 3,
             [](const OutputSettings& s) {
                 EXPECT_EQ(s.resolutionIndex, 9);
                 EXPECT_EQ(s.frameWidth, 128);  // width 0 cannot be encoded
@@ -92,18 +91,15 @@ TEST_F(SettingsFileTest, ReadCases)
                 EXPECT_EQ(s.videoCodecIndex, kCodecH263);
             }},
         {"size without resolution index is ignored",
-            "[Resolution Width]\nResolution Width=720\n[Resolution Height]\nResolution Height=576\n",
-            3,
+            "[Resolution Width]\nResolution Width=720\n[Resolution Height]\nResolution Height=576\n", 3,
             [](const OutputSettings& s) {
                 EXPECT_EQ(s.frameWidth, 128);
                 EXPECT_EQ(s.frameHeight, 96);
                 EXPECT_EQ(s.videoCodecIndex, kCodecH263);
             }},
-        {"profile index beyond the list takes the last profile",
-            "[Profiles Index]\nProfiles Index=5\n", 3,
+        {"profile index beyond the list takes the last profile", "[Profiles Index]\nProfiles Index=5\n", 3,
             [](const OutputSettings& s) { EXPECT_EQ(s.profileIndex, 2); }},
-        {"negative profile index takes the first profile",
-            "[Profiles Index]\nProfiles Index=-4\n", 3,
+        {"negative profile index takes the first profile", "[Profiles Index]\nProfiles Index=-4\n", 3,
             [](const OutputSettings& s) { EXPECT_EQ(s.profileIndex, 0); }},
         {"empty values and names in other cases",
             "[video bitrate]\nVIDEO BITRATE=\n[temp folder]\ntemp folder=\n"
@@ -330,7 +326,7 @@ TEST_F(SettingsFileTest, SizeLimitIsReadAsWrittenAndAbsentMeansNone)
     EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 100);
     writeText("[size limit]\nsize limit=-3\n");
     EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 0);
-    writeText("[Video Bitrate]\nVideo Bitrate=90\n");   // a file from before the key
+    writeText("[Video Bitrate]\nVideo Bitrate=90\n");  // a file from before the key
     EXPECT_EQ(readSettingsFile(path(), 0).sizeLimitKb, 0);
 
     OutputSettings s;

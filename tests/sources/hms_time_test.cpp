@@ -25,7 +25,7 @@ TEST(HmsTime, ParsesOnlyEightCharacterTimes)
         {"01:02:03", 3723},
         {"00:99:99", 99 * 60 + 99},  // minutes and seconds are not limited to 59
         {"99:59:59", 99 * 3600 + 59 * 60 + 59},
-        {"1:00:00", -1},             // seven characters
+        {"1:00:00", -1},  // seven characters
         {"001:00:00", -1},
         {"", -1},
         {"00-00-00", -1},

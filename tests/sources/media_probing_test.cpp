@@ -41,7 +41,8 @@ protected:
         auto it = made.find(kind);
         if (it != made.end())
             return it->second;
-        const QString path = test::clipPath(QString::fromStdString("probe_" + test::clipKindName(kind) + test::clipExtension(kind)));
+        const QString path =
+            test::clipPath(QString::fromStdString("probe_" + test::clipKindName(kind) + test::clipExtension(kind)));
         std::string error;
         EXPECT_EQ(test::makeClip(test::presetClip(kind), path.toStdString(), &error), 0) << error;
         made[kind] = path;
@@ -182,7 +183,8 @@ TEST_F(ProbingTest, GetFileInfoFailsEarlyOnAnEmptyOrMissingFileAndSkipsMissingOu
         EXPECT_THAT(log, Not(HasSubstr("CoCreateInstance")));  // no detector was made
     }
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(Succeeded(GetFileInfo(clipOf(ClipKind::Mp4), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
+    EXPECT_TRUE(
+        Succeeded(GetFileInfo(clipOf(ClipKind::Mp4), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)));
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("HRESULT hr=0, pDet->put_Filename(Filename) in GetFileInfo"));
     EXPECT_THAT(log, Not(HasSubstr("max(dAudioDuration, dVideoDuration)")));  // no bit rate asked

@@ -34,18 +34,15 @@ TEST(OutputPathTest, FolderTextPlusBaseNamePlusExtension)
         const char* output;
     };
     const Case cases[] = {
-        {"/clips/holiday.avi", "/out/", 0, "/out/holiday.3gp"},
-        {"/clips/holiday.avi", "/out/", 1, "/out/holiday.3g2"},
-        {"/clips/a.b.avi", "/out/", 0, "/out/a.b.3gp"},         // only the last dot ends the name
-        {"/clips/noext", "/out/", 0, "/out/.3gp"},              // no dot: empty base name
-        {"/clips.d/noext", "/out/", 0, "/out/.3gp"},            // a dot in a folder is no extension
-        {"/clips/.hidden", "/out/", 0, "/out/.3gp"},
-        {"relative.mpg", "/out/", 0, "/out/relative.3gp"},
-        {"/clips/x.avi", "/out", 0, "/outx.3gp"},               // the folder text is used as it is
+        {"/clips/holiday.avi", "/out/", 0, "/out/holiday.3gp"}, {"/clips/holiday.avi", "/out/", 1, "/out/holiday.3g2"},
+        {"/clips/a.b.avi", "/out/", 0, "/out/a.b.3gp"},  // only the last dot ends the name
+        {"/clips/noext", "/out/", 0, "/out/.3gp"},       // no dot: empty base name
+        {"/clips.d/noext", "/out/", 0, "/out/.3gp"},     // a dot in a folder is no extension
+        {"/clips/.hidden", "/out/", 0, "/out/.3gp"}, {"relative.mpg", "/out/", 0, "/out/relative.3gp"},
+        {"/clips/x.avi", "/out", 0, "/outx.3gp"},  // the folder text is used as it is
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OutputPathFor(c.source, SettingsFor(c.folder, c.type)).toStdString(), c.output)
-            << c.source;
+        EXPECT_EQ(OutputPathFor(c.source, SettingsFor(c.folder, c.type)).toStdString(), c.output) << c.source;
 }
 
 TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
@@ -62,10 +59,10 @@ TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
     // (1 x 12 + 118) kbit/s over 3725.5 s, / 8 / 1024, + 8.5 %
     EXPECT_NEAR(EstimatedOutputMb(3725.5, s), 3725.5 * 130 / 8192.0 * 1.085, 1e-9);
     EXPECT_EQ(AddedRowText("/clips/a.avi", info, s).toStdString(),
-              "Dimension:160 x 120   File size:3.0M   Duration:01:02:05\r\n"
-              "Frame rate:25.000   Frames:93137.5\r\n"
-              "Start time:00:00:00 <-> End time:01:02:05\r\n"
-              "/clips/a.avi\nOutput filesize: 64.15M");
+        "Dimension:160 x 120   File size:3.0M   Duration:01:02:05\r\n"
+        "Frame rate:25.000   Frames:93137.5\r\n"
+        "Start time:00:00:00 <-> End time:01:02:05\r\n"
+        "/clips/a.avi\nOutput filesize: 64.15M");
 
     VideoItemData record;
     record.sourcePath = "/clips/a.avi";
@@ -76,10 +73,10 @@ TEST(RowTextTest, AddedAndRefreshedTextsDescribeTheFile)
     record.start = 2.7;
     record.end = 8.2;  // the estimate covers end - start
     EXPECT_EQ(RecordRowText(record, 1572864, s).toStdString(),
-              "Dimension:176 x 144   File size:1.5M   Duration:00:00:10\r\n"
-              "Frame rate:29.970   Frames:326.7\r\n"
-              "Start time:00:00:02 <-> End time:00:00:08\r\n"
-              "/clips/a.avi\nOutput filesize: 0.09M");
+        "Dimension:176 x 144   File size:1.5M   Duration:00:00:10\r\n"
+        "Frame rate:29.970   Frames:326.7\r\n"
+        "Start time:00:00:02 <-> End time:00:00:08\r\n"
+        "/clips/a.avi\nOutput filesize: 0.09M");
 }
 
 TEST(RowTextTest, AddFilesFilterOffersEveryFormatGroup)
@@ -87,13 +84,13 @@ TEST(RowTextTest, AddFilesFilterOffersEveryFormatGroup)
     const QStringList filters = AddFilesFilter().split(";;");
     ASSERT_EQ(filters.size(), 14);
     EXPECT_EQ(filters[0].toStdString(),
-              "All Supported Video Media Format (*.avi *.divx *.div *.xvid *.mpeg *.mpg *.wmv "
-              "*.asf *.asx *.rm *.rmvb *.dat *.mov *.swf *.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts "
-              "*.ts *.vob *.flv *.ogv)");
+        "All Supported Video Media Format (*.avi *.divx *.div *.xvid *.mpeg *.mpg *.wmv "
+        "*.asf *.asx *.rm *.rmvb *.dat *.mov *.swf *.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts "
+        "*.ts *.vob *.flv *.ogv)");
     EXPECT_EQ(filters[11].toStdString(), "\t\t\t\t\tSWF (*.swf) (*.swf)");
     EXPECT_EQ(filters[12].toStdString(),
-              "\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; "
-              "*.ts; *.vob; *.flv; *.ogv) (*.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts *.ts *.vob *.flv *.ogv)");
+        "\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; "
+        "*.ts; *.vob; *.flv; *.ogv) (*.mp4 *.m4v *.3gp *.3g2 *.mkv *.webm *.mts *.m2ts *.ts *.vob *.flv *.ogv)");
     EXPECT_EQ(filters[13].toStdString(), "\t\t\t\t\tAll files (*) (*)");
     // Every pattern of every group is also in the first entry (the MPEG group's "*mpg" lacks
     // its dot and stands for the first entry's "*.mpg").
@@ -115,14 +112,14 @@ TEST(LoadImageTest, FitsWithoutEnlargingAndCentres)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
-        int pw, ph;        // picture
-        int w, h;          // box
-        QRect painted;     // where the picture lands in the box
+        int pw, ph;     // picture
+        int w, h;       // box
+        QRect painted;  // where the picture lands in the box
     };
     const Case cases[] = {
-        {320, 120, 89, 68, QRect(0, 17, 89, 33)},   // wide picture: width binds, 120*89/320 = 33
-        {100, 200, 89, 68, QRect(27, 0, 34, 68)},   // tall picture: height binds, 100*68/200 = 34
-        {40, 30, 89, 68, QRect(24, 19, 40, 30)},    // small picture: not enlarged, centred
+        {320, 120, 89, 68, QRect(0, 17, 89, 33)},  // wide picture: width binds, 120*89/320 = 33
+        {100, 200, 89, 68, QRect(27, 0, 34, 68)},  // tall picture: height binds, 100*68/200 = 34
+        {40, 30, 89, 68, QRect(24, 19, 40, 30)},   // small picture: not enlarged, centred
         {89, 68, 89, 68, QRect(0, 0, 89, 68)},
     };
     for (const Case& c : cases) {
@@ -146,9 +143,9 @@ TEST(LoadImageTest, FitsWithoutEnlargingAndCentres)
     ASSERT_TRUE(picture.save(dir.filePath("red.bmp")));
     ASSERT_TRUE(QFile::copy(dir.filePath("red.bmp"), dir.filePath("red.xyz")));
     EXPECT_FALSE(LoadImage(89, 68, dir.filePath("red.bmp")).isNull());
-    EXPECT_TRUE(LoadImage(89, 68, dir.filePath("red.xyz")).isNull());   // not an image extension
+    EXPECT_TRUE(LoadImage(89, 68, dir.filePath("red.xyz")).isNull());  // not an image extension
     EXPECT_TRUE(LoadImage(89, 68, dir.filePath("missing.bmp")).isNull());
-    EXPECT_TRUE(LoadImage(89, 68, dir.filePath("red")).isNull());       // no extension at all
+    EXPECT_TRUE(LoadImage(89, 68, dir.filePath("red")).isNull());  // no extension at all
 }
 
 TEST(RowColoursTest, AlternateWhileNotSelectedAndShowTheSelection)

@@ -68,13 +68,12 @@ protected:
         tree_->setGeometry(18, 26, 685, 167);
         main_.show();
         list_.setHooks({[this] { events_ << "show loading"; }, [this] { events_ << "hide loading"; },
-                        [this] { return previewStatus_; }, [this] { return previewIndex_; },
-                        [this](int i) { previewIndex_ = i; },
-                        [this] {
-                            events_ << "close preview";
-                            previewStatus_ = 0;
-                            previewIndex_ = -1;
-                        }});
+            [this] { return previewStatus_; }, [this] { return previewIndex_; }, [this](int i) { previewIndex_ = i; },
+            [this] {
+                events_ << "close preview";
+                previewStatus_ = 0;
+                previewIndex_ = -1;
+            }});
     }
     void TearDown() override { setDataFolder(QString()); }
 
@@ -116,8 +115,7 @@ TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
     ASSERT_EQ(tree_->topLevelItemCount(), 3);
     EXPECT_EQ(events_, QStringList({"show loading", "hide loading"}));
 
-    const char* dimensions[] = {"Dimension:160 x 120   ", "Dimension:176 x 144   ",
-                                "Dimension:128 x 96   "};
+    const char* dimensions[] = {"Dimension:160 x 120   ", "Dimension:176 x 144   ", "Dimension:128 x 96   "};
     for (int i = 0; i < 3; ++i) {
         const QString text = list_.rowText(i);
         EXPECT_TRUE(text.startsWith(dimensions[i])) << text.toStdString();
@@ -166,18 +164,17 @@ TEST_F(SourceListTest, RefreshFollowsTheSettingsAndTheTrimmedRange)
     list_.RefreshListText();
     const VideoItemData& record = list_.items()[0];
     EXPECT_EQ(list_.rowText(0), RecordRowText(record, QFileInfo(record.sourcePath).size(), settings_));
-    EXPECT_TRUE(list_.rowText(0).endsWith(QString::asprintf("Output filesize: %.2fM",
-                                                            0.5 * 212 / 8192.0 * 1.085)))
+    EXPECT_TRUE(list_.rowText(0).endsWith(QString::asprintf("Output filesize: %.2fM", 0.5 * 212 / 8192.0 * 1.085)))
         << list_.rowText(0).toStdString();
 }
 
 struct RowOperationCase {
     const char* name;
-    int selected;        // -1: nothing selected
-    char operation;      // 'u' up, 'd' down, 'x' delete
+    int selected;    // -1: nothing selected
+    char operation;  // 'u' up, 'd' down, 'x' delete
     int previewStatus;
     int previewIndexBefore;
-    const char* order;   // file order afterwards
+    const char* order;  // file order afterwards
     int previewIndexAfter;
     bool previewClosed;
     int selectedAfter;
@@ -214,9 +211,12 @@ TEST_F(SourceListTest, MoveAndDeleteKeepThePreviewOnItsFile)
         events_.clear();
         const QString textOfSelected = c.selected >= 0 ? list_.rowText(c.selected) : QString();
 
-        if (c.operation == 'u') list_.MoveUp();
-        if (c.operation == 'd') list_.MoveDown();
-        if (c.operation == 'x') list_.DeleteSelected();
+        if (c.operation == 'u')
+            list_.MoveUp();
+        if (c.operation == 'd')
+            list_.MoveDown();
+        if (c.operation == 'x')
+            list_.DeleteSelected();
 
         QStringList expected;
         for (const QString& n : QString(c.order).split(' '))
@@ -254,7 +254,7 @@ TEST_F(SourceListTest, DroppedFilesAreAddedLikeChosenOnes)
     const SourceClips& clips = SourceClips::get();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(clips.path(2)), QUrl::fromLocalFile(clips.path(0)),
-                  QUrl::fromLocalFile(data_.path()), QUrl("https://example.org/x.avi")});
+        QUrl::fromLocalFile(data_.path()), QUrl("https://example.org/x.avi")});
     QWidget* viewport = tree_->viewport();
     const QPoint at(40, 20);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);

@@ -2,8 +2,8 @@
 
 namespace velmora::test {
 
-bool startAnnouncingProcess(QProcess& process, const QString& program, const QStringList& args,
-    QString* line, QString* error)
+bool startAnnouncingProcess(
+    QProcess& process, const QString& program, const QStringList& args, QString* line, QString* error)
 {
     process.start(program, args);
     if (!process.waitForStarted(10000)) {
@@ -13,8 +13,8 @@ bool startAnnouncingProcess(QProcess& process, const QString& program, const QSt
     QByteArray output;
     while (!output.contains('\n')) {
         if (!process.waitForReadyRead(20000)) {
-            *error = program + QStringLiteral(" said nothing: ")
-                + QString::fromLocal8Bit(process.readAllStandardError());
+            *error =
+                program + QStringLiteral(" said nothing: ") + QString::fromLocal8Bit(process.readAllStandardError());
             return false;
         }
         output += process.readAllStandardOutput();

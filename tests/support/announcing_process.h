@@ -9,8 +9,8 @@ namespace velmora::test {
 
 // Starts the program and waits for its first line. False, with a reason in error, when it does
 // not start or says nothing.
-bool startAnnouncingProcess(QProcess& process, const QString& program, const QStringList& args,
-    QString* line, QString* error);
+bool startAnnouncingProcess(
+    QProcess& process, const QString& program, const QStringList& args, QString* line, QString* error);
 
 // Ends it: politely first, then by force.
 void stopProcess(QProcess& process);

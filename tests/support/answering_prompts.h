@@ -16,8 +16,8 @@ public:
     AnsweringPrompts() { setPrompts(this); }
     ~AnsweringPrompts() override { setPrompts(nullptr); }
 
-    QMessageBox::StandardButton message(QWidget*, const QString& text, QMessageBox::Icon icon,
-        QMessageBox::StandardButtons buttons) override
+    QMessageBox::StandardButton message(
+        QWidget*, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override
     {
         messages << text;
         icons << icon;
@@ -29,15 +29,13 @@ public:
     }
     // The message is recorded like any other; the offered action is noted and taken when
     // takeAction says so.
-    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon,
-        const QString& action) override
+    bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action) override
     {
         offeredActions << action;
         message(parent, text, icon, QMessageBox::Ok);
         return takeAction;
     }
-    QStringList openFiles(QWidget*, const QString&, const QString& startFolder,
-        const QString& filter) override
+    QStringList openFiles(QWidget*, const QString&, const QString& startFolder, const QString& filter) override
     {
         lastFilter = filter;
         openFolders << startFolder;
@@ -62,7 +60,7 @@ public:
     QStringList messages;
     QList<QMessageBox::Icon> icons;
     std::function<void(const QString&)> onMessage;
-    bool answerYes = true;  // the reply to a Yes/No question
+    bool answerYes = true;       // the reply to a Yes/No question
     QStringList offeredActions;  // one entry per message that offered an action ("Open Folder")
     bool takeAction = false;     // whether the user chooses that action
 

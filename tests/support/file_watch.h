@@ -15,8 +15,7 @@ namespace velmora::test {
 
 class FolderWatch {
 public:
-    explicit FolderWatch(const QString& folder)
-        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FolderWatch(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (fd_ >= 0)
             inotify_add_watch(fd_, QFile::encodeName(folder).constData(),

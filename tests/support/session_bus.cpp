@@ -27,9 +27,8 @@ public:
     }
 
 public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& icon,
-        const QString& summary, const QString& body, const QStringList& actions,
-        const QVariantMap& hints, int timeout)
+    uint Notify(const QString& appName, uint replacesId, const QString& icon, const QString& summary,
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout)
     {
         QMutexLocker lock(&mutex_);
         calls_.push_back({appName, replacesId, icon, summary, body, actions, hints, timeout});
@@ -45,8 +44,7 @@ public slots:
 
     void emitActionInvoked(uint id, const QString& key)
     {
-        QDBusMessage invoked = QDBusMessage::createSignal(
-            QStringLiteral("/org/freedesktop/Notifications"),
+        QDBusMessage invoked = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
         invoked << id << key;
         bus_.send(invoked);
@@ -76,9 +74,8 @@ SessionBus::~SessionBus()
 bool SessionBus::start(QString* error)
 {
     return startAnnouncingProcess(daemon_, QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"),
-            QStringLiteral("--print-address=1")},
-        &address_, error);
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")}, &address_,
+        error);
 }
 
 QDBusConnection SessionBus::connect(const QString& name)
@@ -95,11 +92,11 @@ bool SessionBus::startNotificationServer()
     server_ = new NotificationServer(bus);
     server_->moveToThread(&serverThread_);
     serverThread_.start();
-    bool ok = bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_,
-        QDBusConnection::ExportAllSlots);
+    bool ok =
+        bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_, QDBusConnection::ExportAllSlots);
     ok = bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
-             QStringLiteral("Update"), server_, SLOT(launcherUpdate(QString, QVariantMap)))
-        && ok;
+             QStringLiteral("Update"), server_, SLOT(launcherUpdate(QString, QVariantMap))) &&
+        ok;
     return ok;
 }
 
@@ -116,8 +113,8 @@ std::vector<LauncherUpdate> SessionBus::launcherUpdates() const
 void SessionBus::invokeAction(uint id, const QString& key)
 {
     if (server_)
-        QMetaObject::invokeMethod(server_, "emitActionInvoked", Qt::QueuedConnection,
-            Q_ARG(uint, id), Q_ARG(QString, key));
+        QMetaObject::invokeMethod(
+            server_, "emitActionInvoked", Qt::QueuedConnection, Q_ARG(uint, id), Q_ARG(QString, key));
 }
 
 }  // namespace velmora::test

@@ -24,8 +24,8 @@ TEST(CImageButton, TransparentColourIsKeyedOut)
 {
     const QColor magenta(255, 0, 255);
     CImageButton button;
-    ASSERT_TRUE(button.SetStateBitmaps(filled(Qt::red, magenta), magenta,
-        filled(Qt::green, magenta), magenta, filled(Qt::blue, magenta), magenta));
+    ASSERT_TRUE(button.SetStateBitmaps(
+        filled(Qt::red, magenta), magenta, filled(Qt::green, magenta), magenta, filled(Qt::blue, magenta), magenta));
     const QImage normal = button.CurrentImage().toImage();
     EXPECT_EQ(normal.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(normal.pixelColor(5, 5), QColor(Qt::green));
@@ -35,8 +35,7 @@ TEST(CImageButton, StateChoosesTheImage)
 {
     const QColor blue(0, 0, 255);
     CImageButton button;
-    button.SetStateBitmaps(filled(Qt::red, blue), blue, filled(Qt::green, blue), blue,
-        filled(Qt::yellow, blue), blue);
+    button.SetStateBitmaps(filled(Qt::red, blue), blue, filled(Qt::green, blue), blue, filled(Qt::yellow, blue), blue);
     button.resize(30, 30);
     button.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
@@ -62,8 +61,8 @@ TEST(CImageButton, UnloadableImagesLeaveNoImage)
     EXPECT_FALSE(button.SetIconImage(QString("/nonexistent/icon.png")));
     EXPECT_TRUE(button.CurrentImage().isNull());
     // A missing pressed image: the normal one still shows, the call reports the loss.
-    EXPECT_FALSE(button.SetStateBitmaps(filled(Qt::red, Qt::blue), Qt::blue,
-        filled(Qt::green, Qt::blue), Qt::blue, QImage(), Qt::blue));
+    EXPECT_FALSE(button.SetStateBitmaps(
+        filled(Qt::red, Qt::blue), Qt::blue, filled(Qt::green, Qt::blue), Qt::blue, QImage(), Qt::blue));
     EXPECT_FALSE(button.CurrentImage().isNull());
 }
 

@@ -90,8 +90,7 @@ TEST(CLinkLabel, EmptyAddressOpensNothing)
 TEST(CLinkLabel, ErrorTexts)
 {
     EXPECT_EQ(CLinkLabel::ErrorText(2), "The specified file was not found.");
-    EXPECT_EQ(CLinkLabel::ErrorText(31),
-        "There is no application associated\nwith the given filename extension.");
+    EXPECT_EQ(CLinkLabel::ErrorText(31), "There is no application associated\nwith the given filename extension.");
     EXPECT_EQ(CLinkLabel::ErrorText(26), "A sharing violation occurred. ");
     EXPECT_EQ(CLinkLabel::ErrorText(77), "Unknown Error (77) occurred.");
 }

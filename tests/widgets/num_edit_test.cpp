@@ -43,7 +43,7 @@ TEST(CNumEdit, CheckTextCases)
         {"2.5KBPS", CNumEdit::kTextValid, 2.5f},
         {"118KB", CNumEdit::kTextValid, 118},
         {"2000KBPS", CNumEdit::kTextOutOfLimits, 0},
-        {"20x", CNumEdit::kTextNotANumber, 0},  // within limits but followed by text
+        {"20x", CNumEdit::kTextNotANumber, 0},     // within limits but followed by text
         {"9999x", CNumEdit::kTextOutOfLimits, 0},  // the limits are checked first
         {"abc", CNumEdit::kTextNotANumber, 0},
         {"", CNumEdit::kTextNotANumber, 0},

@@ -30,8 +30,8 @@ namespace {
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
 {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -47,13 +47,13 @@ QString WindowManagerTitle(QWidget* widget)
     const auto window = static_cast<xcb_window_t>(widget->window()->winId());
     // The program's own connection: the reply comes after every title change it has sent.
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
-        xcb_get_property(connection, 0, window, Atom(connection, "_NET_WM_NAME"),
-            Atom(connection, "UTF8_STRING"), 0, 4096),
+        xcb_get_property(
+            connection, 0, window, Atom(connection, "_NET_WM_NAME"), Atom(connection, "UTF8_STRING"), 0, 4096),
         nullptr);
     if (!reply)
         return QStringLiteral("<no reply>");
-    const QString title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-        xcb_get_property_value_length(reply));
+    const QString title = QString::fromUtf8(
+        static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     std::free(reply);
     return title;
 }
@@ -98,8 +98,7 @@ TEST_F(WindowTitles, TheWindowManagerSeesADisplayNameSuffix)
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora 3GP Video Converter"));
     {
         AdvancedSettingsDialog dialog(false, 20005, false);
-        EXPECT_EQ(ShownTitle(&dialog),
-            QString::fromUtf8("Advanced Settings \u2014 Velmora 3GP Video Converter"));
+        EXPECT_EQ(ShownTitle(&dialog), QString::fromUtf8("Advanced Settings \u2014 Velmora 3GP Video Converter"));
     }
     // An empty display name appends nothing again.
     QApplication::setApplicationDisplayName(QString());
@@ -114,8 +113,7 @@ TEST_F(WindowTitles, EveryWindowHasExactlyItsCaption)
         std::function<std::unique_ptr<QWidget>()> make;
     } windows[] = {
         {"Velmora 3GP Video Converter", [] { return std::make_unique<MainDialog>(); }},
-        {"Advanced Settings",
-            [] { return std::make_unique<AdvancedSettingsDialog>(false, 20005, false); }},
+        {"Advanced Settings", [] { return std::make_unique<AdvancedSettingsDialog>(false, 20005, false); }},
         {"About Velmora 3GP Video Converter", [] { return std::make_unique<AboutDialog>(); }},
         {"Information", [] { return std::make_unique<DecoderDialog>(); }},
         {"Movie Editor", [] { return std::make_unique<MovieEditorDialog>(); }},
@@ -144,14 +142,13 @@ TEST_F(WindowTitles, TheDesktopDialogsHaveExactlyTheirCaptions)
     QString title;
 
     TitleOfNextModal(&title);
-    desktop.message(&owner, QStringLiteral("Mission accomplished!"), QMessageBox::Information,
-        QMessageBox::Ok);
+    desktop.message(&owner, QStringLiteral("Mission accomplished!"), QMessageBox::Information, QMessageBox::Ok);
     EXPECT_EQ(title, QStringLiteral("Velmora 3GP Video Converter"));
 
     title.clear();
     TitleOfNextModal(&title);
-    desktop.messageOffering(&owner, QStringLiteral("Mission accomplished!"),
-        QMessageBox::Information, QStringLiteral("Open Folder"));
+    desktop.messageOffering(
+        &owner, QStringLiteral("Mission accomplished!"), QMessageBox::Information, QStringLiteral("Open Folder"));
     EXPECT_EQ(title, QStringLiteral("Velmora 3GP Video Converter"));
 
     title.clear();

@@ -12,9 +12,8 @@ bool XServer::start(QString* error)
     // output once it accepts connections.
     QString number;
     if (!startAnnouncingProcess(process_, QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")},
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")},
             &number, error))
         return false;
     display_ = QLatin1Char(':') + number;

@@ -20,7 +20,8 @@ QString clipOf(ClipKind kind)
     auto it = made.find(kind);
     if (it != made.end())
         return it->second;
-    const QString path = test::clipPath(QString::fromStdString("detector_" + test::clipKindName(kind) + test::clipExtension(kind)));
+    const QString path =
+        test::clipPath(QString::fromStdString("detector_" + test::clipKindName(kind) + test::clipExtension(kind)));
     std::string error;
     const int rc = test::makeClip(test::presetClip(kind), path.toStdString(), &error);
     EXPECT_EQ(rc, 0) << error;

@@ -100,7 +100,7 @@ protected:
     }
 
     QString m_path;
-    QSize m_shown;   // the picture's size once turned upright
+    QSize m_shown;  // the picture's size once turned upright
 };
 
 TEST_P(PhoneMediaTest, DetectorReportsTheShownSizeAndGrabsUprightThumbnails)
@@ -137,22 +137,24 @@ TEST_P(PhoneMediaTest, PlaybackWindowShowsThePicturesUpright)
     ASSERT_EQ(graph.put_Visible(true), kHrOk);
     ReferenceTime at = kUnitsPerSecond / 2;
     ASSERT_EQ(graph.SetPositions(&at, kAbsolutePositioning), kHrOk);
-    ASSERT_TRUE(Succeeded(graph.StopWhenReady()));   // may finish later (S_FALSE)
+    ASSERT_TRUE(Succeeded(graph.StopWhenReady()));  // may finish later (S_FALSE)
     long state = -1;
     ASSERT_EQ(graph.GetState(2000, &state), kHrOk);
     QWidget* window = graph.videoWindow();
     ASSERT_NE(window, nullptr);
     QImage shown;
     // The first picture reaches the window through the event loop.
-    waitUntil([&] {
-        shown = window->grab().toImage();
-        return qGray(shown.pixel(shown.width() / 4, shown.height() / 4)) > 100;
-    }, 3000);
+    waitUntil(
+        [&] {
+            shown = window->grab().toImage();
+            return qGray(shown.pixel(shown.width() / 4, shown.height() / 4)) > 100;
+        },
+        3000);
     EXPECT_EQ(shown.size(), m_shown);
     expectUpright(shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PhoneMediaTest, testing::ValuesIn(kShapes),
-                         [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
+    [](const testing::TestParamInfo<Shape>& row) { return std::string(row.param.name); });
 
 }  // namespace

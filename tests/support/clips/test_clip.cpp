@@ -37,17 +37,17 @@ using OutputPtr = velmora::OutputFilePtr;
 struct StreamWriter {
     AVStream* stream = nullptr;
     CodecContextPtr enc;
-    FramePtr frame;           // in the encoder's format
-    FramePtr pattern;         // 4:2:0 source picture when the encoder wants another format
+    FramePtr frame;    // in the encoder's format
+    FramePtr pattern;  // 4:2:0 source picture when the encoder wants another format
     SwsPtr sws;
-    int64_t nextPts = 0;      // in the encoder's time base
-    int64_t endPts = 0;       // first pts past the clip
-    int64_t frameIndex = 0;   // pictures painted so far (the pattern's position)
-    int64_t clockUs = 0;      // container clock of content time 0
+    int64_t nextPts = 0;     // in the encoder's time base
+    int64_t endPts = 0;      // first pts past the clip
+    int64_t frameIndex = 0;  // pictures painted so far (the pattern's position)
+    int64_t clockUs = 0;     // container clock of content time 0
     bool variableRate = false;
-    int variant = 0;          // stream number, so that twin streams differ
+    int variant = 0;  // stream number, so that twin streams differ
     ClipPicture picture = ClipPicture::Moving;
-    int rotation = 0;         // with orientation marks: the clockwise turn a player gives them
+    int rotation = 0;  // with orientation marks: the clockwise turn a player gives them
     bool marks = false;
     bool flushed = false;
 };
@@ -115,8 +115,8 @@ void paintPanning(AVFrame* f, int64_t index)
         uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
         for (int x = 0; x < w; ++x) {
             const double u = (x + pan) / w, v = static_cast<double>(y) / h;
-            const double light = 0.5 + 0.25 * std::sin(6.0 * u + 2.0 * std::sin(3.0 * v))
-                + 0.2 * std::cos(9.0 * v - 4.0 * u) + 0.05 * std::sin(40.0 * u) * std::sin(30.0 * v);
+            const double light = 0.5 + 0.25 * std::sin(6.0 * u + 2.0 * std::sin(3.0 * v)) +
+                0.2 * std::cos(9.0 * v - 4.0 * u) + 0.05 * std::sin(40.0 * u) * std::sin(30.0 * v);
             row[x] = static_cast<uint8_t>(std::clamp(16.0 + 219.0 * light, 16.0, 235.0));
         }
     }
@@ -173,16 +173,25 @@ void paintMarks(AVFrame* f, int64_t index, int rotation)
     for (int y = 0; y < h; ++y) {
         uint8_t* row = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
         for (int x = 0; x < w; ++x) {
-            int ux = x, uy = y;   // where this stored pixel appears in the upright picture
+            int ux = x, uy = y;  // where this stored pixel appears in the upright picture
             switch (rotation) {
-            case 90: ux = h - 1 - y; uy = x; break;
-            case 180: ux = w - 1 - x; uy = h - 1 - y; break;
-            case 270: ux = y; uy = w - 1 - x; break;
+            case 90:
+                ux = h - 1 - y;
+                uy = x;
+                break;
+            case 180:
+                ux = w - 1 - x;
+                uy = h - 1 - y;
+                break;
+            case 270:
+                ux = y;
+                uy = w - 1 - x;
+                break;
             default: break;
             }
             const bool left = ux < uprightW / 2, top = uy < uprightH / 2;
-            row[x] = static_cast<uint8_t>(top ? (left ? kMarkTopLeft : kMarkTopRight)
-                                              : (left ? kMarkBottomLeft : kMarkBottomRight));
+            row[x] = static_cast<uint8_t>(
+                top ? (left ? kMarkTopLeft : kMarkTopRight) : (left ? kMarkBottomLeft : kMarkBottomRight));
         }
     }
     const int step = static_cast<int>(index % 4);
@@ -214,17 +223,10 @@ void paintTone(AVFrame* f, int64_t firstSample, int sampleRate, int variant)
             case AV_SAMPLE_FMT_S32:
                 reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0);
                 break;
-            case AV_SAMPLE_FMT_FLT:
-                reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s);
-                break;
-            case AV_SAMPLE_FMT_DBL:
-                reinterpret_cast<double*>(f->data[plane])[idx] = s;
-                break;
-            case AV_SAMPLE_FMT_U8:
-                f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127);
-                break;
-            default:
-                break;
+            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s); break;
+            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(f->data[plane])[idx] = s; break;
+            case AV_SAMPLE_FMT_U8: f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127); break;
+            default: break;
             }
         }
     }
@@ -233,11 +235,12 @@ void paintTone(AVFrame* f, int64_t firstSample, int sampleRate, int variant)
 bool sampleFormatSupported(AVSampleFormat fmt)
 {
     switch (av_get_packed_sample_fmt(fmt)) {
-    case AV_SAMPLE_FMT_S16: case AV_SAMPLE_FMT_S32: case AV_SAMPLE_FMT_FLT:
-    case AV_SAMPLE_FMT_DBL: case AV_SAMPLE_FMT_U8:
-        return true;
-    default:
-        return false;
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S32:
+    case AV_SAMPLE_FMT_FLT:
+    case AV_SAMPLE_FMT_DBL:
+    case AV_SAMPLE_FMT_U8: return true;
+    default: return false;
     }
 }
 
@@ -256,8 +259,8 @@ int defaultAudioBitrate(const AVCodec* codec, int channels)
 constexpr int kVariableIntervalsMs[] = {33, 34, 33, 50, 33, 17, 33, 67};
 constexpr int kVariableIntervalCount = sizeof kVariableIntervalsMs / sizeof kVariableIntervalsMs[0];
 
-int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant,
-             StreamWriter& w, std::string* error)
+int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant, StreamWriter& w,
+    std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.videoCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
@@ -334,8 +337,8 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
         w.pattern->height = c->height;
         if ((rc = av_frame_get_buffer(w.pattern.get(), 0)) < 0)
             return fail(error, "pattern frame", rc);
-        w.sws.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_YUV420P, c->width, c->height,
-                                   c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        w.sws.reset(sws_getContext(c->width, c->height, AV_PIX_FMT_YUV420P, c->width, c->height, c->pix_fmt,
+            SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!w.sws)
             return fail(error, "no picture conversion to the encoder's format", AVERROR(EINVAL));
     }
@@ -353,8 +356,8 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
     return 0;
 }
 
-int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant,
-             StreamWriter& w, std::string* error)
+int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, double toSec, int variant, StreamWriter& w,
+    std::string* error)
 {
     const AVCodec* codec = avcodec_find_encoder_by_name(clipSpec.audioCodec.c_str());
     if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
@@ -485,7 +488,8 @@ std::string kindContainer(ClipKind kind)
     case ClipKind::Avi: return "avi";
     case ClipKind::MpegPs: return "mpeg";
     case ClipKind::VcdDat: return "vcd";
-    case ClipKind::Wmv: case ClipKind::Asf: return "asf";
+    case ClipKind::Wmv:
+    case ClipKind::Asf: return "asf";
     case ClipKind::Mov: return "mov";
     case ClipKind::Mp4: return "mp4";
     case ClipKind::Rm: return "rm";
@@ -498,9 +502,8 @@ std::string kindContainer(ClipKind kind)
 
 const std::vector<ClipKind>& allClipKinds()
 {
-    static const std::vector<ClipKind> kinds = {ClipKind::Avi, ClipKind::MpegPs, ClipKind::VcdDat,
-                                                ClipKind::Wmv, ClipKind::Asf,   ClipKind::Mov,
-                                                ClipKind::Mp4, ClipKind::Rm,    ClipKind::Swf};
+    static const std::vector<ClipKind> kinds = {ClipKind::Avi, ClipKind::MpegPs, ClipKind::VcdDat, ClipKind::Wmv,
+        ClipKind::Asf, ClipKind::Mov, ClipKind::Mp4, ClipKind::Rm, ClipKind::Swf};
     return kinds;
 }
 
@@ -512,19 +515,37 @@ ClipSpec presetClip(ClipKind kind)
     s.container = kindContainer(kind);
     switch (kind) {
     case ClipKind::Avi:
-        s.videoCodec = "mpeg4"; s.audioCodec = "libmp3lame"; break;
-    case ClipKind::MpegPs: case ClipKind::VcdDat:
-        s.videoCodec = "mpeg1video"; s.audioCodec = "mp2"; break;
-    case ClipKind::Wmv: case ClipKind::Asf:
-        s.videoCodec = "wmv2"; s.audioCodec = "wmav2"; break;
-    case ClipKind::Mov: case ClipKind::Mp4:
-        s.videoCodec = hasEncoder("libx264") ? "libx264" : "mpeg4"; s.audioCodec = "aac"; break;
+        s.videoCodec = "mpeg4";
+        s.audioCodec = "libmp3lame";
+        break;
+    case ClipKind::MpegPs:
+    case ClipKind::VcdDat:
+        s.videoCodec = "mpeg1video";
+        s.audioCodec = "mp2";
+        break;
+    case ClipKind::Wmv:
+    case ClipKind::Asf:
+        s.videoCodec = "wmv2";
+        s.audioCodec = "wmav2";
+        break;
+    case ClipKind::Mov:
+    case ClipKind::Mp4:
+        s.videoCodec = hasEncoder("libx264") ? "libx264" : "mpeg4";
+        s.audioCodec = "aac";
+        break;
     case ClipKind::Rm:
         // RealVideo 1 takes only sizes that are multiples of 16.
-        s.videoCodec = "rv10"; s.audioCodec = "ac3"; s.sampleRate = 48000; s.width = 176; s.height = 144;
+        s.videoCodec = "rv10";
+        s.audioCodec = "ac3";
+        s.sampleRate = 48000;
+        s.width = 176;
+        s.height = 144;
         break;
     case ClipKind::Swf:
-        s.videoCodec = "flv"; s.audioCodec = "libmp3lame"; s.sampleRate = 22050; break;
+        s.videoCodec = "flv";
+        s.audioCodec = "libmp3lame";
+        s.sampleRate = 22050;
+        break;
     }
     return s;
 }
@@ -566,7 +587,7 @@ namespace {
 // Writes content time [fromSec, toSec) of the clip, stamped with the container clock clockSec at
 // content time 0.
 int writeClipPart(const ClipSpec& clipSpec, const std::string& path, double fromSec, double toSec, double clockSec,
-                  std::string* error)
+    std::string* error)
 {
     const bool video = !clipSpec.videoCodec.empty() && clipSpec.videoStreams > 0;
     const bool audio = !clipSpec.audioCodec.empty() && clipSpec.audioStreams > 0;
@@ -577,9 +598,8 @@ int writeClipPart(const ClipSpec& clipSpec, const std::string& path, double from
         return fail(error, "bad clip description", AVERROR(EINVAL));
 
     AVFormatContext* raw = nullptr;
-    int rc = avformat_alloc_output_context2(&raw, nullptr,
-                                            clipSpec.container.empty() ? nullptr : clipSpec.container.c_str(),
-                                            path.c_str());
+    int rc = avformat_alloc_output_context2(
+        &raw, nullptr, clipSpec.container.empty() ? nullptr : clipSpec.container.c_str(), path.c_str());
     if (rc < 0 || !raw)
         return fail(error, "no muxer for " + (clipSpec.container.empty() ? path : clipSpec.container), rc);
     OutputPtr oc(raw);
@@ -648,7 +668,7 @@ int makeClip(const ClipSpec& clipSpec, const std::string& path, std::string* err
     int rc = writeClipPart(clipSpec, first, 0, clipSpec.jumpAtSec, clipSpec.clockStartSec, error);
     if (rc >= 0)
         rc = writeClipPart(clipSpec, second, clipSpec.jumpAtSec, clipSpec.durationSec,
-                           clipSpec.clockStartSec + clipSpec.jumpBySec, error);
+            clipSpec.clockStartSec + clipSpec.jumpBySec, error);
     std::string a, b;
     if (rc >= 0 && !(readAll(first, a) && readAll(second, b) && writeAll(path, a + b)))
         rc = fail(error, "cannot join the parts into " + path, AVERROR(EIO));

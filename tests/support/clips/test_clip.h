@@ -20,8 +20,8 @@ enum class ClipPicture {
 };
 
 struct ClipSpec {
-    std::string container;           // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
-                                     // "rm", "swf", "3gp", "matroska", "wav"...); empty: from the path
+    std::string container;             // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
+                                       // "rm", "swf", "3gp", "matroska", "wav"...); empty: from the path
     std::string videoCodec = "mpeg4";  // encoder name; empty: no video stream
     int width = 160;
     int height = 120;
@@ -31,11 +31,11 @@ struct ClipSpec {
     std::string audioCodec = "libmp3lame";  // encoder name; empty: no audio stream
     int sampleRate = 44100;
     int channels = 2;
-    int videoStreams = 1;            // used only when videoCodec is set
-    int audioStreams = 1;            // used only when audioCodec is set
-    int videoBitrate = 0;            // bit/s; 0: the encoder's default
-    int gopSize = 12;                // pictures from one key picture to the next; 1: intra only
-    int audioBitrate = 0;            // bit/s; 0: a sensible rate for the codec
+    int videoStreams = 1;  // used only when videoCodec is set
+    int audioStreams = 1;  // used only when audioCodec is set
+    int videoBitrate = 0;  // bit/s; 0: the encoder's default
+    int gopSize = 12;      // pictures from one key picture to the next; 1: intra only
+    int audioBitrate = 0;  // bit/s; 0: a sensible rate for the codec
     // Timestamps as real recordings carry them:
     double clockStartSec = 0;        // the container's clock at the first picture and sound
                                      // (added to every timestamp; MPEG muxers add their preload)
@@ -46,10 +46,10 @@ struct ClipSpec {
     bool variableFrameRate = false;  // pictures at irregular intervals (a millisecond clock, gaps
                                      // of 17 to 67 ms around the nominal rate), as phones record
     ClipPicture picture = ClipPicture::Moving;
-    int rotationDegrees = 0;         // clockwise turn a player must give the pictures (display
-                                     // matrix of the video stream): 0, 90, 180 or 270
-    bool orientationMarks = false;   // pictures show the four orientation marks (below) instead
-                                     // of the moving pattern, upright once turned as recorded
+    int rotationDegrees = 0;        // clockwise turn a player must give the pictures (display
+                                    // matrix of the video stream): 0, 90, 180 or 270
+    bool orientationMarks = false;  // pictures show the four orientation marks (below) instead
+                                    // of the moving pattern, upright once turned as recorded
 };
 
 // Luma of the four quarters of an upright picture with orientation marks: top left, top right,
@@ -58,21 +58,22 @@ inline constexpr int kMarkTopLeft = 220, kMarkTopRight = 160, kMarkBottomLeft = 
 
 // The kinds of source file the converter is asked to read, each with the codecs such files carry.
 enum class ClipKind {
-    Avi,       // AVI, MPEG-4 Part 2 + MP3
-    MpegPs,    // MPEG program stream (.mpg), MPEG-1 video + MP2
-    VcdDat,    // VCD ".dat", MPEG-1 video + MP2
-    Wmv,       // ASF (.wmv), WMV2 + WMA2
-    Asf,       // ASF (.asf), WMV2 + WMA2
-    Mov,       // QuickTime (.mov), H.264 (MPEG-4 Part 2 without an H.264 encoder) + AAC
-    Mp4,       // MP4 (.mp4), as Mov
-    Rm,        // RealMedia (.rm), RealVideo 1 + AC-3
-    Swf,       // Flash (.swf), Sorenson H.263 + MP3
+    Avi,     // AVI, MPEG-4 Part 2 + MP3
+    MpegPs,  // MPEG program stream (.mpg), MPEG-1 video + MP2
+    VcdDat,  // VCD ".dat", MPEG-1 video + MP2
+    Wmv,     // ASF (.wmv), WMV2 + WMA2
+    Asf,     // ASF (.asf), WMV2 + WMA2
+    Mov,     // QuickTime (.mov), H.264 (MPEG-4 Part 2 without an H.264 encoder) + AAC
+    Mp4,     // MP4 (.mp4), as Mov
+    Rm,      // RealMedia (.rm), RealVideo 1 + AC-3
+    Swf,     // Flash (.swf), Sorenson H.263 + MP3
 };
 
 // Every kind above, in declaration order.
 const std::vector<ClipKind>& allClipKinds();
 
-// A ready description of a clip for the kind (160x120 (RM: 176x144), 25 fps, 1 s, 44100 Hz stereo unless the kind needs other).
+// A ready description of a clip for the kind (160x120 (RM: 176x144), 25 fps, 1 s, 44100 Hz stereo unless the kind needs
+// other).
 ClipSpec presetClip(ClipKind kind);
 
 // File extension of the kind, with the dot (".avi", ".mpg", ".dat", ".wmv"...).
