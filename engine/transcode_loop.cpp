@@ -56,9 +56,10 @@ bool buildTables(TranscodeRun& run)
         file.first_stream_index = first;
         file.stream_count = static_cast<int>(ic->nb_streams);
         file.ts_base = (!o.copy_ts && ic->start_time != AV_NOPTS_VALUE) ? ic->start_time : 0;
+        const InputFileDetails& details = InputDetails(static_cast<int>(f));
+        file.decoded_start = o.start_time != 0 ? o.start_time : details.seek_offset;
         first += file.stream_count;
         run.files.push_back(file);
-        const InputFileDetails& details = InputDetails(static_cast<int>(f));
         for (unsigned s = 0; s < ic->nb_streams; ++s) {
             InputStreamState ist;
             ist.file_no = static_cast<int>(f);
@@ -404,16 +405,6 @@ int64_t packetDuration(const InputStreamState& ist, const AVPacket* pkt)
     return duration;
 }
 
-// Where decoded pictures and sound of input `file` start counting (µs of content): the output's
-// "-ss" when one is given; otherwise the input's own "-ss", which positioned the file at a key
-// frame before that time, so that what precedes it is dropped there too and the output does not
-// open on the key frame held still. Copied streams keep the key frame and are not affected.
-int64_t DecodedStart(int file)
-{
-    const int64_t outputStart = Options().start_time;
-    return outputStart != 0 ? outputStart : InputDetails(file).seek_offset;
-}
-
 // Passes a packet of a stream that is only copied to every output it feeds.
 void copyPacket(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
 {
@@ -489,7 +480,7 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
         return;
 
     const int64_t offset = InputOffset(run, ist.file_no);
-    const int64_t start = DecodedStart(ist.file_no);
+    const int64_t start = run.files[static_cast<size_t>(ist.file_no)].decoded_start;
     if (start != 0 && ts + offset < start)
         return;
     for (OutputStreamState& ost : run.outputs) {
@@ -527,7 +518,7 @@ bool dispatchAudio(TranscodeRun& run, int inputIndex, AVFrame* frame, bool& deco
     const uint8_t* data = ist.samples.data();
     int size = bytes;
     const int64_t offset = InputOffset(run, ist.file_no);
-    const int64_t start = DecodedStart(ist.file_no);
+    const int64_t start = run.files[static_cast<size_t>(ist.file_no)].decoded_start;
     if (start != 0 && ts + offset < start) {
         // Samples before the start are not output; a block that straddles it keeps its tail.
         const int64_t skip = av_rescale_rnd(start - (ts + offset), rate, AV_TIME_BASE, AV_ROUND_UP);

@@ -46,7 +46,12 @@ struct InputFileState {
     bool at_end = false;
     int first_stream_index = 0;
     int stream_count = 0;
-    int64_t ts_base = 0;        // µs subtracted so that the file's own start is time 0
+    int64_t ts_base = 0;  // µs subtracted so that the file's own start is time 0
+    // Where decoded pictures and sound start counting (µs of content): the output's "-ss" when
+    // one is given; otherwise the input's own "-ss", which positioned the file at a key frame
+    // before that time, so that what precedes it is dropped there too and the output does not
+    // open on the key frame held still. Copied streams keep the key frame and ignore it.
+    int64_t decoded_start = 0;
     int64_t ts_correction = 0;  // µs added to every packet's timestamps: the sum of the
                                 // file's clock jumps so far, so that the content runs on
 };

@@ -20,7 +20,6 @@ const QString kNotifyPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kNotifyInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kLauncherPath = QStringLiteral("/com/velmora/Velmora3GP/LauncherEntry");
 const QString kLauncherInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
-const char* const kAppName = "Velmora 3GP Video Converter";
 // A desktop that does not answer within this time gets no notification.
 constexpr int kCallTimeoutMs = 2000;
 constexpr int kExpireDefault = -1;  // the server's own display time
@@ -79,7 +78,8 @@ uint DesktopNotifier::notifyRunEnded(const QString& summary, const QString& body
     // The desktop entry's name, which is also the name of the installed icon.
     const QString entry = QString::fromLatin1(kVelmoraAppId);
     hints.insert(QStringLiteral("desktop-entry"), entry);
-    call << QString::fromLatin1(kAppName) << uint(0) << entry << summary << body << actions << hints << kExpireDefault;
+    call << QString::fromLatin1(kVelmoraAppName) << uint(0) << entry << summary << body << actions << hints
+         << kExpireDefault;
     const QDBusReply<uint> reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     if (!reply.isValid())
         return 0;

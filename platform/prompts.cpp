@@ -1,11 +1,13 @@
 #include "platform/prompts.h"
 
+#include "base/version.h"
+
 #include <QFileDialog>
 #include <QPushButton>
 
 namespace velmora {
 
-const char* const kAppCaption = "Velmora 3GP Video Converter";
+const char* const kAppCaption = kVelmoraAppName;
 
 namespace {
 DesktopPrompts g_desktop;

@@ -1,5 +1,7 @@
 #include "platform/sleep_inhibit.h"
 
+#include "base/version.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,7 +11,6 @@ namespace velmora {
 
 namespace {
 
-const char* const kAppName = "Velmora 3GP Video Converter";
 const char* const kReason = "Converting video files";
 constexpr int kCallTimeoutMs = 2000;
 
@@ -33,7 +34,7 @@ SleepInhibitor::SleepInhibitor()
     if (serviceRunning(session, kScreenSaverService)) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("Inhibit"));
-        call << QString::fromLatin1(kAppName) << QString::fromLatin1(kReason);
+        call << QString::fromLatin1(kVelmoraAppName) << QString::fromLatin1(kReason);
         const QDBusReply<unsigned> reply = session.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())
             m_screenSaverCookie = reply.value();
@@ -43,7 +44,7 @@ SleepInhibitor::SleepInhibitor()
     if (serviceRunning(system, kLoginService)) {
         QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kAppName) << QString::fromLatin1(kReason)
+        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kVelmoraAppName) << QString::fromLatin1(kReason)
              << QStringLiteral("block");
         const QDBusReply<QDBusUnixFileDescriptor> reply = system.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())

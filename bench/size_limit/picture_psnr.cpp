@@ -16,11 +16,6 @@ namespace velmora::bench {
 
 namespace {
 
-struct InputClose {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputClose>;
-
 // Decodes the first video stream picture by picture, each scaled to a given luma size.
 class PictureReader {
 public:
@@ -88,7 +83,7 @@ private:
         return true;
     }
 
-    InputPtr input_;
+    InputFilePtr input_;
     CodecContextPtr decoder_;
     PacketPtr packet_;
     FramePtr frame_;

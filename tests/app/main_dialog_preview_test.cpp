@@ -25,31 +25,11 @@
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
+#include "tests/support/media_info_field.h"
+#include "tests/support/next_modal.h"
 
 namespace velmora {
 namespace {
-
-// What mediainfo, an independent reader, finds in a file.
-QString MediaInfo(const QString& path, const char* inform)
-{
-    QProcess process;
-    process.start("mediainfo", {QString("--Inform=") + inform, path});
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Runs act on the next modal dialog that opens, from inside its own event loop.
-void OnNextModal(std::function<void(QWidget*)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
 
 class MainDialogPreviewTest : public ::testing::Test {
 protected:
@@ -174,7 +154,7 @@ TEST_F(MainDialogPreviewTest, EditMovieWithoutSelectionDoesNothing)
 TEST_F(MainDialogPreviewTest, TrimmedEntryConvertsToTheTrimmedLength)
 {
     Select(1);
-    OnNextModal([](QWidget* modal) {
+    test::OnNextModal([](QWidget* modal) {
         auto* editor = qobject_cast<MovieEditorDialog*>(modal);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->ItemIndex(), 1);
@@ -199,8 +179,8 @@ TEST_F(MainDialogPreviewTest, TrimmedEntryConvertsToTheTrimmedLength)
 
     ui().startButton->click();
     ASSERT_EQ(window->batchRun().lastResults(), (std::vector<int>{2, 2}));
-    const double trimmedMs = MediaInfo(dir.filePath("out/second.3gp"), "General;%Duration%").toDouble();
-    const double wholeMs = MediaInfo(dir.filePath("out/first.3gp"), "General;%Duration%").toDouble();
+    const double trimmedMs = test::MediaInfo(dir.filePath("out/second.3gp"), "General;%Duration%").toDouble();
+    const double wholeMs = test::MediaInfo(dir.filePath("out/first.3gp"), "General;%Duration%").toDouble();
     EXPECT_NEAR(trimmedMs, 1000.0, 150.0);
     EXPECT_NEAR(wholeMs, 3000.0, 150.0);
 }

@@ -25,41 +25,13 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "tests/support/answering_prompts.h"
+#include "tests/support/next_modal.h"
+#include "tests/support/url_catcher.h"
 #include "ui_advanced_settings_dialog.h"
 #include "ui_main_dialog.h"
 
 namespace velmora {
 namespace {
-
-// Runs act on the next modal dialog that opens, from inside its own event loop.
-void onNextModal(std::function<void(QWidget*)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
-}
-
-// Takes the place of the desktop's browser for one URL scheme.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString& scheme) : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-
-private:
-    QString m_scheme;
-};
 
 struct MainDialogFixture : ::testing::Test {
     MainDialogFixture() { setDataFolder(data.path()); }
@@ -244,7 +216,7 @@ TEST_F(MainDialogFixture, AdvancedSettingsOkStoresAndCancelKeeps)
     window.settings().shutDown = false;
     window.settings().fileNumber = 20005;
 
-    onNextModal([](QWidget* modal) {
+    test::OnNextModal([](QWidget* modal) {
         auto* dialog = qobject_cast<AdvancedSettingsDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->ui().fileNumberEdit->text(), "20005");
@@ -256,7 +228,7 @@ TEST_F(MainDialogFixture, AdvancedSettingsOkStoresAndCancelKeeps)
     EXPECT_FALSE(window.settings().twoPass);
     EXPECT_FALSE(window.settings().shutDown);
 
-    onNextModal([](QWidget* modal) {
+    test::OnNextModal([](QWidget* modal) {
         auto* dialog = qobject_cast<AdvancedSettingsDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         dialog->ui().twoPassCheck->setChecked(true);
@@ -273,7 +245,7 @@ TEST_F(MainDialogFixture, AboutOpensModally)
 {
     MainDialog window;
     bool opened = false;
-    onNextModal([&opened](QWidget* modal) {
+    test::OnNextModal([&opened](QWidget* modal) {
         opened = qobject_cast<AboutDialog*>(modal) != nullptr;
         static_cast<QDialog*>(modal)->accept();
     });
@@ -283,8 +255,8 @@ TEST_F(MainDialogFixture, AboutOpensModally)
 
 TEST_F(MainDialogFixture, HelpOpensTheOverviewPageAndHomeTheHomePage)
 {
-    UrlCatcher files("file");
-    UrlCatcher web("https");
+    test::UrlCatcher files("file");
+    test::UrlCatcher web("https");
     MainDialog window;
     window.ui().helpButton->click();
     ASSERT_EQ(files.opened.size(), 1);
@@ -328,5 +300,3 @@ TEST_F(MainDialogFixture, JunkSettingsAndProfilesStartWithUsableValues)
 
 }  // namespace
 }  // namespace velmora
-
-#include "main_dialog_test.moc"

@@ -26,6 +26,7 @@
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "ui_main_dialog.h"
+#include "tests/support/next_modal.h"
 
 namespace velmora {
 namespace {
@@ -65,19 +66,6 @@ void SaveShot(QWidget* widget, const char* name)
     const QString folder = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         widget->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
-}
-
-// Runs act on the next modal dialog that opens, from inside its own event loop.
-void OnNextModal(std::function<void(QWidget*)> act)
-{
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            act(modal);
-        else
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
 }
 
 TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
@@ -137,7 +125,7 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
         QTest::mouseClick(ui.stopButton, Qt::LeftButton);
 
         // Trim to 1 s .. 4 s in the movie editor, whose two frames show the picture upright.
-        OnNextModal([](QWidget* modal) {
+        test::OnNextModal([](QWidget* modal) {
             auto* editor = qobject_cast<MovieEditorDialog*>(modal);
             ASSERT_NE(editor, nullptr);
             for (const auto& [name, text] : {std::pair{"startEdit", "00:00:01"}, {"endEdit", "00:00:04"}}) {

@@ -11,6 +11,7 @@
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/session_bus.h"
+#include "tests/support/media_info_field.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,15 +51,6 @@ public:
 private:
     QStringList& events_;
 };
-
-// What mediainfo, an independent reader, finds in a file.
-QString MediaInfo(const QString& path, const char* inform)
-{
-    QProcess process;
-    process.start("mediainfo", {QString("--Inform=") + inform, path});
-    process.waitForFinished(20000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
 
 // Frames the libraries decode from the file's video stream, or its sound stream when it has no
 // picture (a run stopped at once may have written sound only); negative when the file cannot be
@@ -195,8 +187,8 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
         const QString output = dir_.filePath(QString("out/phone/") + name);
         ASSERT_TRUE(QFileInfo::exists(output)) << name;
-        EXPECT_EQ(MediaInfo(output, "Video;%Width%x%Height% %Format%"), "176x144 H.263") << name;
-        EXPECT_EQ(MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1") << name;
+        EXPECT_EQ(test::MediaInfo(output, "Video;%Width%x%Height% %Format%"), "176x144 H.263") << name;
+        EXPECT_EQ(test::MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1") << name;
     }
 }
 
@@ -263,8 +255,8 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     const QString stoppedFile = dir_.filePath("out/b.3gp");
     ASSERT_TRUE(QFileInfo::exists(stoppedFile));
     EXPECT_GT(DecodedFrames(stoppedFile), 0);
-    const double stopped = MediaInfo(stoppedFile, "General;%Duration%").toDouble();
-    const double whole = MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
+    const double stopped = test::MediaInfo(stoppedFile, "General;%Duration%").toDouble();
+    const double whole = test::MediaInfo(dir_.filePath("out/c.3gp"), "General;%Duration%").toDouble();
     EXPECT_GT(stopped, 0);
     EXPECT_LT(stopped, 3000);  // the source lasts 3 s
     EXPECT_GT(whole, 300);
@@ -295,7 +287,7 @@ TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
     // No box waits for an answer and the computer is not shut down for a closing program.
     EXPECT_EQ(prompts_.messages, QStringList{});
     EXPECT_FALSE(events_.contains("shut down"));
-    const double stopped = MediaInfo(dir_.filePath("out/a.3gp"), "General;%Duration%").toDouble();
+    const double stopped = test::MediaInfo(dir_.filePath("out/a.3gp"), "General;%Duration%").toDouble();
     EXPECT_GT(stopped, 0);
     EXPECT_LT(stopped, 2000);
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/b.3gp")));
@@ -363,7 +355,7 @@ TEST_F(BatchRunTest, SourcesSharingABaseNameDoNotReplaceEachOthersOutput)
     ASSERT_EQ(prompts_.messages.size(), 1);
     EXPECT_EQ(prompts_.messages[0],
         "1 of 2 files could not be converted:\n\n" + second + " (another file of this run has the same output file)");
-    const QString duration = MediaInfo(out + "/clip.3gp", "General;%Duration%");
+    const QString duration = test::MediaInfo(out + "/clip.3gp", "General;%Duration%");
     EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();  // the first file's length
 }
 
@@ -453,7 +445,7 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
         EXPECT_EQ(prompts_.messages[0],
             "1 of 2 files could not be converted:\n\n" + second +
                 " (another file of this run has the same output file)");
-        const QString duration = MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
+        const QString duration = test::MediaInfo(dir_.filePath("real out/clip.3gp"), "General;%Duration%");
         EXPECT_NEAR(duration.toDouble(), 300, 100) << duration.toStdString();
     }
 }

@@ -78,17 +78,9 @@ TEST_P(PhoneSourceTest, ConvertsUprightAndWholeThroughTheFrontEnd)
     if (!test::hasEncoder(shape.videoCodec))
         GTEST_SKIP() << "this build has no " << shape.videoCodec << " encoder to make the clip";
 
-    test::ClipSpec clip;
-    clip.container = shape.container;
-    clip.videoCodec = shape.videoCodec;
-    clip.audioCodec = std::string(shape.container) == "webm" ? "libopus" : "aac";
-    clip.sampleRate = 48000;
-    clip.width = shape.storedW;
-    clip.height = shape.storedH;
+    test::ClipSpec clip =
+        test::phoneClip(shape.container, shape.videoCodec, shape.storedW, shape.storedH, shape.rotation, kSeconds);
     clip.fpsNum = kFps;
-    clip.durationSec = kSeconds;
-    clip.rotationDegrees = shape.rotation;
-    clip.orientationMarks = true;
     const std::string source = (m_dir / (std::string("source") + shape.extension)).string();
     std::string error;
     ASSERT_EQ(test::makeClip(clip, source, &error), 0) << error;

@@ -19,6 +19,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "base/av_handles.h"
 #include "engine/conversion_job.h"
 #include "engine/engine_main.h"
 #include "tests/engine/output_check.h"
@@ -42,22 +43,20 @@ std::vector<LumaPicture> DecodeAllLuma(const std::string& path, int width, int h
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
         return pictures;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fc(
-        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    InputFilePtr fc(raw);
     const AVCodec* codec = nullptr;
     if (avformat_find_stream_info(fc.get(), nullptr) < 0)
         return pictures;
     const int stream = av_find_best_stream(fc.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec)
         return pictures;
-    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
-        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
-    std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    CodecContextPtr dec(avcodec_alloc_context3(codec));
+    PacketPtr pkt(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
     if (!dec || !pkt || !frame || avcodec_parameters_to_context(dec.get(), fc->streams[stream]->codecpar) < 0 ||
         avcodec_open2(dec.get(), codec, nullptr) < 0)
         return pictures;
-    std::unique_ptr<SwsContext, void (*)(SwsContext*)> sws(nullptr, sws_freeContext);
+    SwsPtr sws;
     auto take = [&] {
         while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
             sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height,

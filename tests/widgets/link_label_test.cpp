@@ -6,26 +6,10 @@
 
 #include "widgets/link_label.h"
 #include "tests/support/answering_prompts.h"
+#include "tests/support/url_catcher.h"
 
 namespace velmora {
 namespace {
-
-// Takes the place of the desktop's browser for one URL scheme.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    explicit UrlCatcher(const QString& scheme) : m_scheme(scheme)
-    {
-        QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(m_scheme); }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
-
-private:
-    QString m_scheme;
-};
 
 TEST(CLinkLabel, AttachingTakesTheTextAsAddressOrShowsTheAddress)
 {
@@ -55,7 +39,7 @@ TEST(CLinkLabel, FitsItsText)
 
 TEST(CLinkLabel, ClickOpensTheAddressAndMarksItVisited)
 {
-    UrlCatcher catcher("https");
+    test::UrlCatcher catcher("https");
     test::AnsweringPrompts answers;
     CLinkLabel label;
     label.setText("Home page");
@@ -75,7 +59,7 @@ TEST(CLinkLabel, ClickOpensTheAddressAndMarksItVisited)
 
 TEST(CLinkLabel, EmptyAddressOpensNothing)
 {
-    UrlCatcher catcher("https");
+    test::UrlCatcher catcher("https");
     CLinkLabel label;
     label.Attach();
     label.SetAddress(QString());
@@ -97,5 +81,3 @@ TEST(CLinkLabel, ErrorTexts)
 
 }  // namespace
 }  // namespace velmora
-
-#include "link_label_test.moc"

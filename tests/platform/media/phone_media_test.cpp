@@ -2,7 +2,7 @@
 // display rotation, and HEVC, VP9 and AV1 streams. The thumbnail grab, the stream's reported size
 // and the playback window all show the four orientation marks upright.
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -63,18 +63,6 @@ void expectUpright(const QImage& image)
     EXPECT_NEAR(quarter(1, 1), shownLevel(test::kMarkBottomRight), 20);
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 class PhoneMediaTest : public testing::TestWithParam<Shape> {
 protected:
     void SetUp() override
@@ -82,16 +70,8 @@ protected:
         const Shape& shape = GetParam();
         if (!test::hasEncoder(shape.videoCodec))
             GTEST_SKIP() << "this build has no " << shape.videoCodec << " encoder to make the clip";
-        test::ClipSpec clip;
-        clip.container = shape.container;
-        clip.videoCodec = shape.videoCodec;
-        clip.audioCodec = std::string(shape.container) == "webm" ? "libopus" : "aac";
-        clip.sampleRate = 48000;
-        clip.width = kStoredW;
-        clip.height = kStoredH;
-        clip.durationSec = 1.0;
-        clip.rotationDegrees = shape.rotation;
-        clip.orientationMarks = true;
+        const test::ClipSpec clip =
+            test::phoneClip(shape.container, shape.videoCodec, kStoredW, kStoredH, shape.rotation, 1.0);
         m_path = test::clipPath(QString::fromLatin1("phone_%1%2").arg(shape.name, shape.extension));
         std::string error;
         ASSERT_EQ(test::makeClip(clip, m_path.toStdString(), &error), 0) << error;
@@ -143,8 +123,9 @@ TEST_P(PhoneMediaTest, PlaybackWindowShowsThePicturesUpright)
     QWidget* window = graph.videoWindow();
     ASSERT_NE(window, nullptr);
     QImage shown;
-    // The first picture reaches the window through the event loop.
-    waitUntil(
+    // The first picture reaches the window through the event loop; what it shows is checked
+    // below whether or not it came in time.
+    (void)QTest::qWaitFor(
         [&] {
             shown = window->grab().toImage();
             return qGray(shown.pixel(shown.width() / 4, shown.height() / 4)) > 100;

@@ -1,6 +1,7 @@
 // The playback graph, offscreen and without a sound device: real files, a real decode thread,
 // a real child widget, the wall clock.
 #include <QCoreApplication>
+#include <QtCore/qtestsupport_core.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,22 +35,7 @@ const QString& tenSecondClip()
     return path;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void pump(int ms)
-{
-    waitUntil([] { return false; }, ms);
-}
+void pump(int ms) { QTest::qWait(ms); }
 
 ReferenceTime positionOf(PlaybackGraph& graph)
 {
@@ -112,7 +98,7 @@ TEST_F(PlaybackGraphTest, RunMovesWithRealTimePauseHoldsStopKeepsThePosition)
     ASSERT_EQ(graph.RenderFile(tenSecondClip()), kHrOk);
     ASSERT_EQ(graph.Run(), kHrOk);
     EXPECT_EQ(stateOf(graph), kStateRunning);
-    ASSERT_TRUE(waitUntil([&] { return positionOf(graph) > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positionOf(graph) > 0; }, 3000));
 
     QElapsedTimer wall;
     wall.start();
@@ -130,7 +116,7 @@ TEST_F(PlaybackGraphTest, RunMovesWithRealTimePauseHoldsStopKeepsThePosition)
     EXPECT_EQ(positionOf(graph), held);
 
     ASSERT_EQ(graph.Run(), kHrOk);
-    ASSERT_TRUE(waitUntil([&] { return positionOf(graph) > held + kSecond / 10; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positionOf(graph) > held + kSecond / 10; }, 3000));
 
     ASSERT_EQ(graph.Stop(), kHrOk);
     EXPECT_EQ(stateOf(graph), kStateStopped);
@@ -151,7 +137,7 @@ TEST_F(PlaybackGraphTest, RunReachesTheEndAndPostsPlaybackCompleteOnce)
     ASSERT_EQ(graph.SetPositions(&start, kAbsolutePositioning), kHrOk);
     ASSERT_EQ(graph.Run(), kHrOk);
     EXPECT_LT(positionOf(graph), duration);
-    ASSERT_TRUE(waitUntil([&] { return events.complete > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.complete > 0; }, 5000));
     EXPECT_EQ(positionOf(graph), duration);
     pump(300);
     EXPECT_EQ(events.complete, 1);
@@ -304,7 +290,7 @@ TEST_F(PlaybackGraphTest, AudioOnlyFilePlaysToItsEndWithoutAWindow)
     QWidget owner;
     EXPECT_EQ(graph.put_MessageDrain(&owner), kHrNoInterface);
     ASSERT_EQ(graph.Run(), kHrOk);
-    ASSERT_TRUE(waitUntil([&] { return events.complete == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.complete == 1; }, 3000));
     ReferenceTime duration = 0;
     graph.GetDuration(&duration);
     EXPECT_EQ(positionOf(graph), duration);

@@ -550,6 +550,22 @@ ClipSpec presetClip(ClipKind kind)
     return s;
 }
 
+ClipSpec phoneClip(const std::string& container, const std::string& videoCodec, int storedWidth, int storedHeight,
+    int rotationDegrees, double seconds)
+{
+    ClipSpec s;
+    s.container = container;
+    s.videoCodec = videoCodec;
+    s.audioCodec = container == "webm" ? "libopus" : "aac";
+    s.sampleRate = 48000;
+    s.width = storedWidth;
+    s.height = storedHeight;
+    s.durationSec = seconds;
+    s.rotationDegrees = rotationDegrees;
+    s.orientationMarks = true;
+    return s;
+}
+
 std::string clipExtension(ClipKind kind)
 {
     switch (kind) {

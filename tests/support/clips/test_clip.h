@@ -76,6 +76,11 @@ const std::vector<ClipKind>& allClipKinds();
 // other).
 ClipSpec presetClip(ClipKind kind);
 
+// A phone recording: the container's usual sound (Opus in WebM, AAC elsewhere) at 48 kHz, the
+// orientation marks, and the clockwise turn a player must give the stored pictures.
+ClipSpec phoneClip(const std::string& container, const std::string& videoCodec, int storedWidth, int storedHeight,
+    int rotationDegrees, double seconds);
+
 // File extension of the kind, with the dot (".avi", ".mpg", ".dat", ".wmv"...).
 std::string clipExtension(ClipKind kind);
 
