@@ -1,6 +1,7 @@
 #include "engine/encoder_output.h"
 
 #include "engine/engine_options.h"
+#include "engine/mpeg4_headers.h"
 #include "engine/video_stats.h"
 
 extern "C" {
@@ -28,6 +29,23 @@ void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
             (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
 }
 
+// A phone file's label states the rates of what was written and, for MPEG-4 levels 0 and 0b,
+// whether any picture went beyond what those levels allow.
+void notePhonePicture(OutputStreamState& ost, const AVPacket* pkt)
+{
+    if (!ost.setup || !ost.setup->level.found || ost.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+        return;
+    const double unit = av_q2d(ost.stream->time_base);
+    const int64_t start = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    ost.rate_meter.Add(start * unit, pkt->duration * unit, pkt->size);
+    if (!ost.setup->level.restricted || ost.beyond_level_zero || !ost.enc)
+        return;
+    if (ost.vop_time_increment_bits < 0)
+        ost.vop_time_increment_bits = VopTimeIncrementBits(ost.enc->extradata, static_cast<size_t>(ost.enc->extradata_size));
+    ost.beyond_level_zero = ost.vop_time_increment_bits == 0 ||
+        VopBeyondLevelZero(pkt->data, static_cast<size_t>(pkt->size), ost.vop_time_increment_bits);
+}
+
 }  // namespace
 
 int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
@@ -36,6 +54,7 @@ int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
     const int64_t end = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
     if (end != AV_NOPTS_VALUE)
         ost.muxed_until = std::max(ost.muxed_until, (end + pkt->duration) * av_q2d(ost.stream->time_base));
+    notePhonePicture(ost, pkt);
     const int rc = av_interleaved_write_frame(ost.file, pkt);
     if (rc < 0) {
         if (!run.write_failed)

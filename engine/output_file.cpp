@@ -7,6 +7,7 @@
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
+#include "engine/level_hold.h"
 #include "engine/staged_output.h"
 
 extern "C" {
@@ -336,6 +337,9 @@ void setUpVideo(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
     if (o.packet_size)
         setPrivate(c, "ps", int64_t{o.packet_size});
     parseRateControlOverride(c, o.video_rc_override_string);
+    s.level = PhoneLevelFor(oc->oformat, c, o);
+    if (s.level.found)
+        HoldToPhoneLevel(c, s.level, s.codec);
 }
 
 void setUpAudio(AVFormatContext* oc, const char* filename, OutputStreamSetup& s)

@@ -4,6 +4,7 @@
 // far. The muxer contexts sit in Options().output_files; this module keeps, beside each, the
 // prepared encoders that the transcode loop opens.
 #include "base/av_handles.h"
+#include "engine/phone_level.h"
 
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct OutputStreamSetup {
     float quality = 0;                             // fixed quality (lambda), 0 = rate control
     int copy_channels = 0;                         // stream copy of audio: "-ac", "-ar"
     int copy_sample_rate = 0;
+    PhoneLevel level;  // the decoder level a phone file's video is held to (found: held)
 };
 
 struct OutputFileDetails {

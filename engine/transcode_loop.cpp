@@ -10,6 +10,7 @@
 #include "engine/engine_run.h"
 #include "engine/input_file.h"
 #include "engine/pass_statistics.h"
+#include "engine/phone_labelling.h"
 #include "engine/progress_record.h"
 #include "engine/progress_report.h"
 #include "engine/video_path.h"
@@ -759,6 +760,7 @@ bool closeOutputs(TranscodeRun& run, bool whole)
             whole = false;
         }
     }
+    whole = whole && LabelPhoneFiles(run);
     for (size_t f = 0; whole && f < run.output_files.size(); ++f)
         if (CommitOutput(static_cast<int>(f)) < 0)
             whole = false;

@@ -4,6 +4,7 @@
 #include "base/av_handles.h"
 #include "engine/picture_turn.h"
 #include "engine/output_file.h"
+#include "engine/video_rate_meter.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -105,6 +106,9 @@ struct OutputStreamState {
     double input_time = 0;
     int64_t output_position = 0;
     double muxed_until = 0;  // seconds: end of the last packet written
+    VideoRateMeter rate_meter;        // what a phone file's label states of the written pictures
+    int vop_time_increment_bits = -1; // MPEG-4 held to level 0 or 0b: read once, then each picture
+    bool beyond_level_zero = false;   // ... is checked against what those levels forbid
 
     // Video path.
     VideoMode mode = VideoMode::None;

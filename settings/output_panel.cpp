@@ -1,5 +1,7 @@
 #include "settings/output_panel.h"
 
+#include "settings/phone_reach.h"
+
 #include "base/debug_log.h"
 #include "engine/frame_size_rules.h"
 #include "widgets/image_button.h"
@@ -147,6 +149,23 @@ void OutputPanel::connectHandlers()
         connect(w_.volume, &QSlider::valueChanged, this, &OutputPanel::onVolumeMoved);
     if (w_.browseFolder)
         connect(w_.browseFolder, &QAbstractButton::clicked, this, &OutputPanel::browseOutputFolder);
+    // Connected after the handlers above, so that it reads the settings they have just written.
+    for (QComboBox* box : {w_.resolution, w_.frameRate, w_.videoCodec})
+        if (box)
+            connect(box, &QComboBox::activated, this, [this] { showPhoneReach(); });
+    for (QLineEdit* edit : {w_.widthEdit, w_.heightEdit, static_cast<QLineEdit*>(w_.videoQuality)})
+        if (edit)
+            connect(edit, &QLineEdit::textChanged, this, [this] { showPhoneReach(); });
+    connect(this, &OutputPanel::listTextNeedsRefresh, this, [this] { showPhoneReach(); });
+}
+
+void OutputPanel::showPhoneReach()
+{
+    const QString reach = phoneReachText(settings_);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             w_.resolution, w_.widthEdit, w_.heightEdit, w_.videoCodec, w_.frameRate, w_.videoQuality})
+        if (control)
+            control->setToolTip(reach);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -257,6 +276,7 @@ void OutputPanel::initControls()
         w_.outputFolder->setText(settings_.outputFolder);
     // The height handler's size rule may have chosen H.263 for a size only MPEG-4 steps reach.
     showLegalSize();
+    showPhoneReach();
 }
 
 void OutputPanel::writeSettings()

@@ -136,6 +136,8 @@ private:
     void showLegalSize();
     void onSizeStepped(int position, bool width);
     void finishSizeEdit();
+    // The tooltip of the size, codec, rate and bit-rate controls: which phones play the file.
+    void showPhoneReach();
     void showVideoBitrate(int kbps);
     void showAudioNumber();
     void setWidthPosition(int value);

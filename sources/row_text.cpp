@@ -4,6 +4,7 @@
 #include "engine/conversion_job.h"
 #include "settings/job_settings.h"
 #include "settings/output_settings.h"
+#include "settings/phone_reach.h"
 #include "sources/hms_time.h"
 
 namespace velmora {
@@ -42,6 +43,20 @@ QString OutputSizeText(double start, double end, const OutputSettings& settings)
         return text + QString::fromStdString(DescribeSizePlan(plan));
     return text + QStringLiteral("Cannot fit ") + limit + QStringLiteral(": needs ") +
         QString::fromStdString(LimitText(plan.smallestLimitBytes));
+}
+
+QString RowPhoneReach(double start, double end, const OutputSettings& settings)
+{
+    if (settings.sizeLimitKb <= 0)
+        return phoneReachText(settings);
+    // Under a size limit the plan decides size, rate and bit rate.
+    const SizePlan plan = PlanForRange(start, end, settings);
+    OutputSettings planned = settings;
+    planned.frameWidth = plan.width;
+    planned.frameHeight = plan.height;
+    planned.frameRate = plan.frameRate;
+    planned.videoBitrate = plan.videoKbps;
+    return phoneReachText(planned);
 }
 
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)

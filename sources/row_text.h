@@ -25,6 +25,9 @@ SizePlan PlanForRange(double start, double end, const OutputSettings& settings);
 // could meet when it cannot fit.
 QString OutputSizeText(double start, double end, const OutputSettings& settings);
 
+// A row's tooltip: which phones play the file it will give (under a size limit, the plan's).
+QString RowPhoneReach(double start, double end, const OutputSettings& settings);
+
 // The text of a row just added, from the probe of its file.
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings);
 

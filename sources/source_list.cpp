@@ -194,6 +194,7 @@ int SourceList::AddSourceFile(const QString& path)
     entries_.push_back(std::move(entry));
 
     auto* item = new QTreeWidgetItem(QStringList{text});
+    item->setToolTip(0, RowPhoneReach(range.start, range.end, settings_));
     list_->addTopLevelItem(item);
 
     QApplication::restoreOverrideCursor();
@@ -230,6 +231,7 @@ void SourceList::RefreshListText()
         if (!item)
             break;
         item->setText(0, RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_));
+        item->setToolTip(0, RowPhoneReach(items_[i].start, items_[i].end, settings_));
     }
 }
 

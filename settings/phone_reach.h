@@ -1,0 +1,12 @@
+#pragma once
+// Which phones play a file made with the output settings, in a phone owner's words: the lowest
+// decoder level the settings need ("H.263 level 10: plays on every 3GPP phone").
+#include <QString>
+
+namespace velmora {
+
+struct OutputSettings;
+
+QString phoneReachText(const OutputSettings& settings);
+
+}  // namespace velmora

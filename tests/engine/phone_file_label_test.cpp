@@ -1,0 +1,235 @@
+// Phone files as a phone's decoder checks them: every shipped profile and the default settings,
+// with both codecs, in 3GP and 3G2, converted through the front end as the window drives it and
+// read back with our own box reader. The label must name the lowest level the stream meets, the
+// stream must meet it (picture size and format, picture rate, average rate and the level's
+// decoder buffer), the stated rates must be the written ones, and the video rate must be the
+// asked one within 5 %.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/conversion_job.h"
+#include "tests/engine/output_check.h"
+#include "tests/support/clips/test_clip.h"
+#include "tests/support/phone_file/phone_file_reader.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PhoneFile;
+
+constexpr double kSeconds = 20;
+
+struct Profile {
+    const char* name;
+    int width, height;
+    double frameRate;
+    int kbps;
+};
+
+const Profile kProfiles[] = {
+    {"Default", 128, 96, 25.0, 118},
+    {"OlderPhones", 176, 144, 14.985, 96},
+    {"MostPhones", 176, 144, 25.0, 128},
+    {"Mms", 128, 96, 14.985, 48},
+    {"LargeScreens", 352, 288, 25.0, 384},
+    {"Smartphones", 320, 240, 25.0, 320},
+    {"VideoCalls", 176, 144, 14.985, 64},
+};
+
+// The decoder levels as the standards give them, written out here apart from the engine's table
+// so that the test checks the label against the standard, not against itself.
+struct Level {
+    int label;  // d263 level, or the MPEG-4 profile_and_level_indication
+    int maxWidth, maxHeight;
+    bool customSizes;
+    double maxRate;  // pictures per second at the checked size
+    double bitRate;
+    double bufferBits;
+};
+
+double H263Buffer(double rate, int width, int height)
+{
+    return 4 * rate / (30000.0 / 1001) + (width * height <= 176 * 144 ? 64 : 256) * 1024.0;
+}
+
+std::vector<Level> H263Levels(int width, int height)
+{
+    const bool qcif = width <= 176 && height <= 144;
+    const double slow = 30000.0 / 2002, full = 30000.0 / 1001;
+    const double small = width <= 352 && height <= 240 ? 60 : 50;
+    std::vector<Level> levels = {
+        {10, 176, 144, false, slow, 64000, 0},
+        {45, 176, 144, false, slow, 128000, 0},
+        {20, 352, 288, false, qcif ? full : slow, 128000, 0},
+        {30, 352, 288, false, full, 384000, 0},
+        {40, 352, 288, false, full, 2048000, 0},
+        {50, 352, 288, true, small, 4096000, 0},
+    };
+    for (Level& level : levels)
+        level.bufferBits = H263Buffer(level.bitRate, width, height);
+    return levels;
+}
+
+std::vector<Level> Mpeg4Levels(int width, int height)
+{
+    const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+    const bool small = width <= 176 && height <= 144;
+    auto row = [&](int label, int maxMbs, double mbPerSecond, double rate, double vbv, bool restricted) {
+        const bool fits = macroblocks <= maxMbs && (!restricted || small);
+        return Level{label, fits ? 4096 : 0, fits ? 4096 : 0, true,
+            restricted ? std::min(15.0, mbPerSecond / macroblocks) : mbPerSecond / macroblocks, rate, vbv};
+    };
+    return {row(0x08, 99, 1485, 64000, 163840, true), row(0x01, 99, 1485, 64000, 163840, false),
+        row(0x09, 99, 1485, 128000, 327680, true), row(0x02, 396, 5940, 128000, 655360, false),
+        row(0x03, 396, 11880, 384000, 655360, false), row(0x04, 1200, 36000, 4000000, 1310720, false)};
+}
+
+bool IsStandardH263(int width, int height)
+{
+    return (width == 128 && height == 96) || (width == 176 && height == 144) || (width == 352 && height == 288);
+}
+
+// True when the written stream is within what the level's decoder takes.
+bool Meets(const Level& level, const PhoneFile& file, int width, int height, double pictureRate)
+{
+    return width <= level.maxWidth && height <= level.maxHeight &&
+        (level.customSizes || IsStandardH263(width, height)) && pictureRate <= level.maxRate * 1.001 &&
+        test::TrackBitRate(file.video) <= level.bitRate &&
+        test::FitsLeakyBucket(file.video, level.bitRate, level.bufferBits);
+}
+
+double PictureRate(const PhoneFile& file)
+{
+    const auto& times = file.video.sampleTimes;
+    return (times.size() - 1) / (static_cast<double>(times.back() - times.front()) / file.video.timescale);
+}
+
+struct Case {
+    Profile profile;
+    bool mpeg4;
+    const char* extension;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return std::string(info.param.profile.name) + (info.param.mpeg4 ? "Mpeg4" : "H263") +
+        (info.param.extension[3] == 'p' ? "In3gp" : "In3g2");
+}
+
+class PhoneFileLabelTest : public ::testing::TestWithParam<Case> {
+protected:
+    static std::string Source()
+    {
+        const std::string path = test::TestFolder() + "/phone_label_source.avi";
+        if (!fs::exists(path)) {
+            test::ClipSpec clip = test::presetClip(test::ClipKind::Avi);
+            clip.width = 640;
+            clip.height = 480;
+            clip.durationSec = kSeconds;
+            clip.picture = test::ClipPicture::Noisy;
+            clip.videoBitrate = 4000000;
+            EXPECT_EQ(test::makeClip(clip, path), 0);
+        }
+        return path;
+    }
+};
+
+TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsTheAskedOne)
+{
+    const Case& c = GetParam();
+    const Profile& p = c.profile;
+    const std::string output = test::TestFolder() + "/" + CaseName({c, 0}) + c.extension;
+    ConversionJob job;
+    job.SetSourcePath(Source().c_str());
+    job.SetOutputPath(output.c_str());
+    job.m_dEndTime = kSeconds;
+    job.m_dSourceDuration = kSeconds;
+    job.SetFrameSize(p.width, p.height);
+    job.m_dFrameRate = p.frameRate;
+    job.m_nVideoBitrate = p.kbps;
+    job.m_nAudioBitrate = 12;
+    job.m_nChannels = 1;
+    job.m_nSampleRate = 8000;
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.mpeg4 ? "mpeg4" : "h263");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(job.Run(), 2);
+    testing::internal::GetCapturedStderr();
+
+    const PhoneFile file = test::ReadPhoneFile(output);
+    ASSERT_TRUE(file.ok) << file.error;
+    const test::PhoneVideoTrack& video = file.video;
+    int width = 0, height = 0, declared = -1;
+    std::vector<Level> levels;
+    if (c.mpeg4) {
+        ASSERT_EQ(video.entryType, "mp4v");
+        ASSERT_TRUE(video.hasEsds);
+        const test::Mpeg4Configuration config = test::ParseMpeg4Configuration(video.decoderSpecificInfo);
+        ASSERT_TRUE(config.ok);
+        width = config.width;
+        height = config.height;
+        declared = config.profileAndLevel;
+        levels = Mpeg4Levels(width, height);
+    } else {
+        ASSERT_EQ(video.entryType, "s263");
+        ASSERT_TRUE(video.hasD263);
+        const test::H263PictureHeader header = test::ParseH263PictureHeader(video.firstSample);
+        ASSERT_TRUE(header.ok);
+        width = header.width;
+        height = header.height;
+        // Version 2 exactly where the size is not one of H.263's own, and then labelled so.
+        EXPECT_EQ(header.plusType, !IsStandardH263(p.width, p.height));
+        EXPECT_EQ(video.h263Profile, 0);
+        declared = video.h263Level;
+        levels = H263Levels(width, height);
+    }
+    EXPECT_EQ(width, p.width);
+    EXPECT_EQ(height, p.height);
+
+    const double pictureRate = PictureRate(file);
+    size_t at = 0;
+    while (at < levels.size() && levels[at].label != declared)
+        ++at;
+    ASSERT_LT(at, levels.size()) << "declared level " << declared;
+    EXPECT_TRUE(Meets(levels[at], file, width, height, pictureRate)) << "declared level " << declared;
+    for (size_t lower = 0; lower < at; ++lower)
+        EXPECT_FALSE(Meets(levels[lower], file, width, height, pictureRate))
+            << "level " << levels[lower].label << " takes the stream too";
+
+    // The stated rates are the written ones.
+    const double average = test::TrackBitRate(video);
+    const double peak = static_cast<double>(test::PeakOneSecondBits(video));
+    if (c.mpeg4) {
+        EXPECT_NEAR(video.esdsAvgBitrate, average, average * 0.01);
+        EXPECT_NEAR(video.esdsMaxBitrate, peak, peak * 0.01);
+        EXPECT_NEAR(video.bufferSizeDB * 8.0, levels[at].bufferBits, 8);
+    } else {
+        ASSERT_TRUE(video.hasBitr);
+        EXPECT_NEAR(video.bitrAverage, average, average * 0.01);
+        EXPECT_NEAR(video.bitrMaximum, peak, peak * 0.01);
+    }
+    EXPECT_NEAR(average, p.kbps * 1000.0, p.kbps * 1000.0 * 0.05);
+
+    // Still a file every reader takes.
+    const test::MediaSummary summary = test::ReadMediaInfo(output);
+    EXPECT_TRUE(summary.readable);
+    EXPECT_EQ(summary.width, p.width);
+}
+
+std::vector<Case> AllCases()
+{
+    std::vector<Case> cases;
+    for (const char* extension : {".3gp", ".3g2"})
+        for (bool mpeg4 : {false, true})
+            for (const Profile& profile : kProfiles)
+                cases.push_back(Case{profile, mpeg4, extension});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShippedProfiles, PhoneFileLabelTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace velmora
