@@ -284,15 +284,18 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         // so a lower rate alone would not help.
         const double videoBytes = static_cast<double>(result.bytes - plan.audioBytes - plan.overheadBytes);
         const double askedBytes = m_nVideoBitrate * 1000.0 / 8.0 * std::max(seconds, 0.01);
-        if (videoBytes > askedBytes * 1.3) {
+        if (videoBytes > askedBytes * 1.1) {
             // A first pass alone does not keep every encoder to its rate (MPEG-4 holds one
-            // quantiser there): the same plan in one pass first, then a smaller plan.
-            if (m_bTwoPass && !triedOnePass) {
+            // quantiser there): the same plan in one pass first.
+            if (m_bTwoPass && !triedOnePass && videoBytes > askedBytes * 1.3) {
                 m_bTwoPass = false;
                 triedOnePass = true;
                 continue;
             }
-            if (StepDownPlan(plan, seconds)) {
+            // Then a smaller plan, chosen by what this try measured: the video's bytes per
+            // second tell where the encoder's floor lies at each smaller size and rate.
+            const double measuredKbps = videoBytes * 8.0 / std::max(seconds, 0.01) / 1000.0;
+            if (StepDownPlanToMeasuredFloor(plan, seconds, measuredKbps)) {
                 m_nVideoBitrate = plan.videoKbps;
                 continue;
             }

@@ -81,7 +81,7 @@ struct SizeLimitOutcome {
 class ConversionJob : public ConversionJobBase {
 public:
     // At most this many conversions follow the first when a file comes out over its limit.
-    static constexpr int kMaxSizeRetries = 2;
+    static constexpr int kMaxSizeRetries = 3;
 
     int m_nSizeLimitKb = 0;  // size limit of the output, 1000-byte KB; 0: no limit
     // How far the video rate may stray before rate control pulls it back, kbit ("-bt");

@@ -219,6 +219,24 @@ bool StepDownPlan(SizePlan& plan, double seconds)
     return true;
 }
 
+bool StepDownPlanToMeasuredFloor(SizePlan& plan, double seconds, double measuredVideoKbps)
+{
+    // At the coarsest quantiser an encoder spends about the same bits per pixel whatever the
+    // size and rate; a tenth more leaves the rate control room to work.
+    constexpr double kHeadroom = 1.1;
+    const double measuredPixelsPerSecond = static_cast<double>(plan.width) * plan.height * plan.frameRate;
+    SizePlan candidate = plan;
+    while (StepDownPlan(candidate, seconds)) {
+        const double pixelsPerSecond = static_cast<double>(candidate.width) * candidate.height * candidate.frameRate;
+        const double floorKbps = measuredVideoKbps * pixelsPerSecond / measuredPixelsPerSecond;
+        if (candidate.videoKbps >= floorKbps * kHeadroom) {
+            plan = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes)
 {
     const double target = static_cast<double>(plan.limitBytes) * kFillShare;

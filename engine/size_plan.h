@@ -53,6 +53,13 @@ int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes);
 // False, with the plan unchanged, when it is already the smallest or leaves no video rate.
 bool StepDownPlan(SizePlan& plan, double seconds);
 
+// The next smaller plan for a file whose encoder wrote `measuredVideoKbps` where it was asked for
+// less: steps down (frame rate, then size, with the lowest audio mode) until the video rate the
+// limit leaves is above what the encoder's coarsest quantiser will write there, reckoned from
+// the measured rate by pixels per second. False, with the plan unchanged, when no smaller plan
+// gets there.
+bool StepDownPlanToMeasuredFloor(SizePlan& plan, double seconds, double measuredVideoKbps);
+
 // "Fits 300 KB: 176 x 144, 12.5 fps, 41 kbps video, 4.75 kbps audio".
 std::string DescribeSizePlan(const SizePlan& plan);
 

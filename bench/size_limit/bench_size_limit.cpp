@@ -40,6 +40,8 @@ const Clip kClips[] = {
     {"10 s noisy", 10, ClipPicture::Noisy},
     {"60 s moving", 60, ClipPicture::Panning},
     {"3 min still", 180, ClipPicture::Still},
+    {"3 min moving", 180, ClipPicture::Panning},
+    {"30 s noisy", 30, ClipPicture::Noisy},
 };
 
 std::string ClipPath(const Clip& clip)
@@ -91,9 +93,10 @@ int LimitTable()
         int clip;
         int limitKb;
         const char* codec;
+        bool defaultSettings = false;  // the window's first-start settings: 128 x 96, 25 fps, 118 kbps
     };
     const Row rows[] = {{0, 300, "h263"}, {1, 300, "h263"}, {2, 300, "h263"}, {0, 100, "h263"}, {1, 100, "h263"},
-        {1, 300, "mpeg4"}, {1, 100, "mpeg4"}};
+        {1, 300, "mpeg4"}, {1, 100, "mpeg4"}, {3, 300, "h263", true}, {4, 100, "h263"}, {4, 100, "mpeg4"}};
     std::printf("%-12s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan", "bytes", "% limit",
         "retries", "PSNR dB", "time s");
     for (const Row& row : rows) {
@@ -104,13 +107,16 @@ int LimitTable()
         ChooseSettings(job, source, output, clip.seconds);
         job.m_nSizeLimitKb = row.limitKb;
         std::strcpy(job.m_szVideoCodec, row.codec);
+        if (row.defaultSettings)
+            job.SetFrameSize(128, 96);
         const SizePlan plan = job.PlanSizeLimit();
         SizeLimitOutcome outcome;
         const auto start = std::chrono::steady_clock::now();
         const int code = plan.fits ? job.RunWithinSizeLimit(plan, &outcome) : 0;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double psnr = outcome.bytes > 0 ? velmora::bench::LumaPsnr(source, output) : -1;
-        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name, row.limitKb, row.codec,
+        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name, row.limitKb,
+            row.defaultSettings ? "h263 d" : row.codec,
             velmora::DescribeSizePlan(plan).c_str(), static_cast<long long>(outcome.bytes),
             outcome.bytes * 100.0 / (row.limitKb * 1000.0), outcome.retries, psnr, elapsed,
             code == 2 ? "" : "  (not converted)");

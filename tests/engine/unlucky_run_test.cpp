@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -115,10 +117,10 @@ void RunUnluckyCase(const UnluckyCase& c, bool withEarlierOutput)
         options.fileSizeLimit = c.fileSizeLimit;
     if (c.killMidway) {
         options.signalToSend = SIGKILL;
-        options.sendSignalWhen = [folder] {
-            const std::string staged = StagedFileIn(folder);
-            std::error_code ec;
-            return !staged.empty() && fs::file_size(staged, ec) > 4096;
+        // The muxer may hold the first packets until every stream has one, so the staged file's
+        // size says little of how far the run is: two seconds of the real-time run instead.
+        options.sendSignalWhen = [folder, since = std::chrono::steady_clock::now()] {
+            return !StagedFileIn(folder).empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
         };
     }
     const EngineChildResult run = RunEngineChild(c.arguments(TestFolder(), out), options);
@@ -240,10 +242,10 @@ TEST(StoppedRun, LeavesAPlayableFileAtTheFinalName)
             std::ofstream(out, std::ios::binary) << kEarlierOutput;
         EngineChildOptions options;
         options.signalToSend = SIGINT;
-        options.sendSignalWhen = [folder] {
-            const std::string staged = StagedFileIn(folder);
-            std::error_code ec;
-            return !staged.empty() && fs::file_size(staged, ec) > 4096;
+        // The muxer may hold the first packets until every stream has one, so the staged file's
+        // size says little of how far the run is: two seconds of the real-time run instead.
+        options.sendSignalWhen = [folder, since = std::chrono::steady_clock::now()] {
+            return !StagedFileIn(folder).empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
         };
         const EngineChildResult run = RunEngineChild(
             {"-re", "-i", Clip("long.avi", 8), "-s", "176x144", "-acodec", "amr_nb", "-y", out}, options);
