@@ -263,6 +263,10 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
     m_nVideoBitrate = plan.videoKbps;
 
     const std::filesystem::path output(m_strOutputPath);
+    // A file under the limit, kept aside while a try at a higher rate runs.
+    const std::filesystem::path kept = output.parent_path() / ("." + output.filename().string() + ".kept");
+    SizeLimitOutcome keptOutcome;
+    bool raised = false;
     int code = 0;
     bool triedOnePass = false;
     for (;;) {
@@ -277,8 +281,23 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         std::error_code error;
         const auto bytes = std::filesystem::file_size(output, error);
         result.bytes = error ? 0 : static_cast<int64_t>(bytes);
-        if (code != 2 || result.bytes <= plan.limitBytes || result.retries >= kMaxSizeRetries)
+        if (code != 2 || result.retries >= kMaxSizeRetries)
             break;
+        if (result.bytes <= plan.limitBytes) {
+            // Far under the limit (an encoder that fell short of its rate): again with the rate
+            // scaled up, keeping this file in case that try passes the limit.
+            const int higher = RaiseVideoRate(plan, m_nVideoBitrate, result.bytes);
+            if (higher <= m_nVideoBitrate)
+                break;
+            std::filesystem::rename(output, kept, error);  // replaces a smaller one kept before
+            if (error)
+                break;
+            keptOutcome = result;
+            raised = true;
+            ++result.retries;
+            m_nVideoBitrate = higher;
+            continue;
+        }
         ++result.retries;
         // Far over the rate asked: the coarsest quantiser still gives more for this picture,
         // so a lower rate alone would not help.
@@ -295,6 +314,10 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
             // Then a smaller plan, chosen by what this try measured: the video's bytes per
             // second tell where the encoder's floor lies at each smaller size and rate.
             const double measuredKbps = videoBytes * 8.0 / std::max(seconds, 0.01) / 1000.0;
+            std::fprintf(stderr,
+                "The encoder writes %.0f kbps of video at %d x %d, %g fps, where %d kbps were asked: its coarsest "
+                "quantiser gives no less\n",
+                measuredKbps, plan.width, plan.height, plan.frameRate, m_nVideoBitrate);
             if (StepDownPlanToMeasuredFloor(plan, seconds, measuredKbps)) {
                 m_nVideoBitrate = plan.videoKbps;
                 continue;
@@ -306,6 +329,20 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         m_nVideoBitrate = lower;
     }
     m_nVideoBitrateTolerance = toleranceBefore;
+    if (raised) {
+        std::error_code error;
+        if (code == 2 && result.bytes <= plan.limitBytes && result.bytes > keptOutcome.bytes) {
+            std::filesystem::remove(kept, error);
+        } else {
+            std::filesystem::rename(kept, output, error);
+            if (!error) {
+                keptOutcome.retries = result.retries;
+                result = keptOutcome;
+                plan = keptOutcome.plan;
+                code = 2;
+            }
+        }
+    }
     if (result.bytes > plan.limitBytes) {
         std::error_code error;
         std::filesystem::remove(output, error);

@@ -15,6 +15,8 @@ namespace {
 // The plan fills this share of the limit: rate control lands within a few percent of its
 // target, and a file over the limit costs a whole new conversion.
 constexpr double kFillShare = 0.95;
+// Below this share of the limit a file is converted once more at a higher rate.
+constexpr double kLowestFill = 0.85;
 
 // Highest first. Whole kbit/s figures that the AMR-NB encoder snaps onto each mode; 7.4 kbit/s
 // has no whole figure of its own (7 gives 6.7, 8 gives 7.95) and is left out.
@@ -235,6 +237,23 @@ bool StepDownPlanToMeasuredFloor(SizePlan& plan, double seconds, double measured
         }
     }
     return false;
+}
+
+bool FarUnderLimit(const SizePlan& plan, int64_t writtenBytes)
+{
+    return static_cast<double>(writtenBytes) < static_cast<double>(plan.limitBytes) * kLowestFill;
+}
+
+int RaiseVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes)
+{
+    if (!FarUnderLimit(plan, writtenBytes))
+        return videoKbps;
+    const double target = static_cast<double>(plan.limitBytes) * kFillShare;
+    const double videoTaken = static_cast<double>(writtenBytes - plan.audioBytes - plan.overheadBytes);
+    if (videoTaken <= 0)
+        return videoKbps;
+    const double videoBudget = target - static_cast<double>(plan.audioBytes + plan.overheadBytes);
+    return std::max(videoKbps, static_cast<int>(std::floor(videoKbps * videoBudget / videoTaken * 0.98)));
 }
 
 int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes)

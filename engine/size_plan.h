@@ -47,6 +47,13 @@ SizePlan PlanForSize(const SizePlanRequest& request);
 // 0 when no lower rate is left.
 int LowerVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes);
 
+// Video bit rate for another try after a file of writtenBytes came out far under the limit: the
+// rate scaled by what the video may take over what it took, with a margin.
+int RaiseVideoRate(const SizePlan& plan, int videoKbps, int64_t writtenBytes);
+
+// True when a file of writtenBytes fills too little of the plan's limit to be left as it is.
+bool FarUnderLimit(const SizePlan& plan, int64_t writtenBytes);
+
 // The next smaller plan for a file whose encoder could not come down to the planned rate (its
 // coarsest quantiser still gives more): one frame rate lower, or at the lowest rate one frame
 // size smaller, with the lowest audio mode and the video rate the limit then leaves.

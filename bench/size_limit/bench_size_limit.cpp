@@ -123,7 +123,7 @@ int LimitTable()
         std::printf("%-12s %6s %-6s last try: %s%s\n", "", "", "", velmora::DescribeSizePlan(outcome.plan).c_str(),
             job.m_bTwoPass ? "" : ", one pass");
         if (outcome.videoKbps != outcome.plan.videoKbps)
-            std::printf("%-12s %6s %-6s video lowered to %d kbps\n", "", "", "", outcome.videoKbps);
+            std::printf("%-12s %6s %-6s video rate of the last try: %d kbps\n", "", "", "", outcome.videoKbps);
         std::error_code ignored;
         fs::remove(output, ignored);
     }

@@ -153,5 +153,39 @@ TEST(SizePlan, RetriesComeDownInProportion)
     EXPECT_FALSE(StepDownPlan(plan, 60));
 }
 
+TEST(SizePlan, AStepDownGoesAsFarAsTheMeasuredFloorNeeds)
+{
+    // 30 s at 100 KB, 176 x 144 at 25 fps; the first plan asks 19 kbit/s of video at 10 fps.
+    SizePlan plan = PlanForSize(SizePlanRequest{100000, 30, 176, 144, false, 25, 12});
+    ASSERT_TRUE(plan.fits);
+    const SizePlan first = plan;
+    // The encoder wrote twice the rate: the plan must drop until the floor, reckoned per pixel
+    // per second from that measurement, is below the rate it leaves.
+    const double measured = first.videoKbps * 2.0;
+    ASSERT_TRUE(StepDownPlanToMeasuredFloor(plan, 30, measured));
+    const double floorThere = measured * (plan.width * plan.height * plan.frameRate) /
+        (first.width * first.height * first.frameRate);
+    EXPECT_GE(plan.videoKbps, floorThere);
+    EXPECT_LT(plan.width * plan.height * plan.frameRate, first.width * first.height * first.frameRate / 2);
+    EXPECT_EQ(plan.audio.bitsPerSecond, 4750);
+
+    // A floor no plan gets under leaves the plan as it was.
+    SizePlan unchanged = first;
+    EXPECT_FALSE(StepDownPlanToMeasuredFloor(unchanged, 30, first.videoKbps * 100.0));
+    EXPECT_EQ(unchanged.width, first.width);
+    EXPECT_DOUBLE_EQ(unchanged.frameRate, first.frameRate);
+}
+
+TEST(SizePlan, AFileFarUnderTheLimitIsTriedAgainHigher)
+{
+    const SizePlan plan = PlanForSize(SizePlanRequest{300000, 60, 176, 144, false, 25, 12});
+    ASSERT_EQ(plan.videoKbps, 31);
+    EXPECT_FALSE(FarUnderLimit(plan, 260000));
+    EXPECT_EQ(RaiseVideoRate(plan, 31, 260000), 31);
+    // 200,000 bytes: 149,705 of video where 234,705 may go.
+    ASSERT_TRUE(FarUnderLimit(plan, 200000));
+    EXPECT_EQ(RaiseVideoRate(plan, 31, 200000), 47);  // 31 x 234705 / 149705 x 0.98
+}
+
 }  // namespace
 }  // namespace velmora
