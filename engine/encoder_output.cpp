@@ -33,7 +33,7 @@ void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
 // whether any picture went beyond what those levels allow.
 void notePhonePicture(OutputStreamState& ost, const AVPacket* pkt)
 {
-    if (!ost.setup || !ost.setup->level.found || ost.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+    if (!ost.setup || !ost.setup->level.found)  // only video encoders are held to a level
         return;
     const double unit = av_q2d(ost.stream->time_base);
     const int64_t start = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;

@@ -30,4 +30,13 @@ bool IsLegalFrameSize(int width, int height, bool mpeg4)
     return LegalFrameSize(width, height, mpeg4) == FrameSize{width, height};
 }
 
+bool IsStandardH263Size(int width, int height)
+{
+    static const int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
+    for (const auto& s : kSizes)
+        if (s[0] == width && s[1] == height)
+            return true;
+    return false;
+}
+
 }  // namespace velmora

@@ -27,4 +27,8 @@ FrameSize LegalFrameSize(int width, int height, bool mpeg4);
 
 bool IsLegalFrameSize(int width, int height, bool mpeg4);
 
+// H.263's five picture formats, which the H.263 encoder writes; any other size goes through
+// H.263 version 2 (a custom picture format).
+bool IsStandardH263Size(int width, int height);
+
 }  // namespace velmora

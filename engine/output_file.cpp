@@ -6,6 +6,7 @@
 #include "engine/engine_diagnostics.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
+#include "engine/frame_size_rules.h"
 #include "engine/input_file.h"
 #include "engine/level_hold.h"
 #include "engine/staged_output.h"
@@ -401,15 +402,6 @@ void clearPerOutputOptions()
 }
 
 }  // namespace
-
-bool IsStandardH263Size(int width, int height)
-{
-    static const int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
-    for (const auto& s : kSizes)
-        if (s[0] == width && s[1] == height)
-            return true;
-    return false;
-}
 
 const AVCodec* ChooseEncoder(const AVOutputFormat* format, const char* filename, AVMediaType type, AVCodecID* id)
 {

@@ -65,7 +65,4 @@ const AVCodec* ChooseEncoder(const AVOutputFormat* format, const char* filename,
 // The rate of the list (ended by 0/0) closest to `wanted`; on a tie the earlier entry stays.
 AVRational ClosestFrameRate(const AVRational* list, AVRational wanted);
 
-// Sizes the H.263 encoder can write; other sizes go through H.263 version 2.
-bool IsStandardH263Size(int width, int height);
-
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "engine/phone_label.h"
 
+#include "base/file_handle.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -7,7 +9,6 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -103,10 +104,6 @@ int LabelH263(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
     std::memcpy(fields + 4, "bitr", 4);
     WriteU32(fields + 8, Clamp32(label.avgBitRate));
     WriteU32(fields + 12, Clamp32(label.maxBitRate));
-    if (FindChild(moov, d263, "bitr", &bitr, d263.size) && bitr.size == 16) {
-        std::memcpy(&moov[bitr.at + 8], fields + 8, 8);
-        return 0;
-    }
     if (FindChild(moov, entry, "bitr", &bitr) && bitr.size == 16) {
         std::memcpy(&moov[bitr.at + 8], fields + 8, 8);
         return 0;
@@ -174,10 +171,6 @@ int LabelMpeg4(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
     return -1;
 }
 
-struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 int LastError() { return AVERROR(errno ? errno : EIO); }
 
 }  // namespace
@@ -186,7 +179,7 @@ int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
 {
     if (!label.level.found)
         return AVERROR(EINVAL);
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "r+b"));
+    FilePtr file(std::fopen(path.c_str(), "r+b"));
     if (!file)
         return LastError();
     // Walk the top-level boxes to the movie box; it must be the last one, so that it can grow

@@ -1,6 +1,6 @@
 #include "engine/phone_level.h"
 
-#include <iterator>
+#include "engine/frame_size_rules.h"
 
 namespace velmora {
 namespace {
@@ -54,15 +54,6 @@ constexpr Mpeg4Row kMpeg4Rows[] = {
     {"5", 0x05, 1620, 40500, 8000000, 1835008, false},
 };
 
-bool IsStandardH263Picture(int width, int height)
-{
-    static const int kSizes[][2] = {{128, 96}, {176, 144}, {352, 288}, {704, 576}, {1408, 1152}};
-    for (const auto& s : kSizes)
-        if (s[0] == width && s[1] == height)
-            return true;
-    return false;
-}
-
 // H.263 Annex B: B = 4 Rmax / 29.97 + BPPmaxKb x 1024, BPPmaxKb by the picture format.
 int64_t H263BufferBits(int64_t maxBitRate, int width, int height)
 {
@@ -100,7 +91,7 @@ PhoneLevel FromMpeg4Row(const Mpeg4Row& row)
 
 PhoneLevel LowestH263(int width, int height, double frameRate, int64_t bitRate)
 {
-    const bool custom = !IsStandardH263Picture(width, height);
+    const bool custom = !IsStandardH263Size(width, height);
     const bool qcifOrSmaller = width <= 176 && height <= 144;
     for (const H263Row& row : kH263Rows) {
         if (width > row.maxWidth || height > row.maxHeight || (custom && !row.customSizes))

@@ -2,6 +2,7 @@
 // The tables one conversion works on: a record per input file, per input stream and per output
 // stream, owned by the run and freed with it.
 #include "base/av_handles.h"
+#include "base/file_handle.h"
 #include "engine/picture_turn.h"
 #include "engine/output_file.h"
 #include "engine/video_rate_meter.h"
@@ -17,11 +18,6 @@ extern "C" {
 }
 
 namespace velmora {
-
-struct FileClose {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 
 // A channel layout that frees what it allocated.
 struct ChannelLayout {

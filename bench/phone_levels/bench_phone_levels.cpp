@@ -16,6 +16,7 @@
 #include "engine/phone_level.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/phone_file/phone_file_reader.h"
+#include "tests/support/phone_file/shipped_settings.h"
 
 namespace fs = std::filesystem;
 using velmora::PhoneCodec;
@@ -24,22 +25,7 @@ using velmora::test::PhoneFile;
 
 namespace {
 
-struct Settings {
-    const char* name;
-    int width, height;
-    double frameRate;
-    int kbps;
-};
-
-const Settings kRows[] = {
-    {"default", 128, 96, 25.0, 118},
-    {"Older phones", 176, 144, 14.985, 96},
-    {"Most phones", 176, 144, 25.0, 128},
-    {"MMS", 128, 96, 14.985, 48},
-    {"Large screens", 352, 288, 25.0, 384},
-    {"Smartphones", 320, 240, 25.0, 320},
-    {"Video calls", 176, 144, 14.985, 64},
-};
+using Settings = velmora::test::ShippedSettings;
 
 std::string MakeSource(double seconds)
 {
@@ -103,7 +89,7 @@ int main(int argc, char** argv)
         if (only && std::strcmp(only, codecName) != 0)
             continue;
         const PhoneCodec codec = std::strcmp(codecName, "mpeg4") == 0 ? PhoneCodec::Mpeg4 : PhoneCodec::H263;
-        for (const Settings& row : kRows) {
+        for (const Settings& row : velmora::test::kShippedSettings) {
             velmora::ConversionJob job;
             const std::string output = (out / (std::string(codecName) + "_" + std::to_string(row.kbps) + ".3gp")).string();
             fs::remove(output);

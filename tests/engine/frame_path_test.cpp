@@ -1,5 +1,6 @@
 // The small arithmetic pieces of the video and audio paths, with the values that matter.
 #include "engine/audio_path.h"
+#include "engine/frame_size_rules.h"
 #include "engine/output_file.h"
 #include "engine/video_path.h"
 #include "engine/video_stats.h"

@@ -14,6 +14,7 @@
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/phone_file/phone_file_reader.h"
+#include "tests/support/phone_file/shipped_settings.h"
 
 namespace velmora {
 namespace {
@@ -23,22 +24,7 @@ using test::PhoneFile;
 
 constexpr double kSeconds = 20;
 
-struct Profile {
-    const char* name;
-    int width, height;
-    double frameRate;
-    int kbps;
-};
-
-const Profile kProfiles[] = {
-    {"Default", 128, 96, 25.0, 118},
-    {"OlderPhones", 176, 144, 14.985, 96},
-    {"MostPhones", 176, 144, 25.0, 128},
-    {"Mms", 128, 96, 14.985, 48},
-    {"LargeScreens", 352, 288, 25.0, 384},
-    {"Smartphones", 320, 240, 25.0, 320},
-    {"VideoCalls", 176, 144, 14.985, 64},
-};
+using Profile = test::ShippedSettings;
 
 // The decoder levels as the standards give them, written out here apart from the engine's table
 // so that the test checks the label against the standard, not against itself.
@@ -224,7 +210,7 @@ std::vector<Case> AllCases()
     std::vector<Case> cases;
     for (const char* extension : {".3gp", ".3g2"})
         for (bool mpeg4 : {false, true})
-            for (const Profile& profile : kProfiles)
+            for (const Profile& profile : test::kShippedSettings)
                 cases.push_back(Case{profile, mpeg4, extension});
     return cases;
 }
