@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace velmora::test {
 namespace {
@@ -44,12 +45,13 @@ std::vector<Box> Children(const Bytes& b, size_t from, size_t end)
     return boxes;
 }
 
-const Box* Find(const std::vector<Box>& boxes, const char* type)
+// A copy, not a pointer: the list searched is often a temporary.
+std::optional<Box> Find(const std::vector<Box>& boxes, const char* type)
 {
     for (const Box& box : boxes)
         if (box.type == type)
-            return &box;
-    return nullptr;
+            return box;
+    return std::nullopt;
 }
 
 std::vector<Box> Inside(const Bytes& b, const Box& box, size_t skip = 0)
@@ -105,13 +107,13 @@ void ReadSampleEntry(const Bytes& b, const Box& entry, PhoneVideoTrack& track)
     track.entryType = entry.type;
     // The visual sample entry's fixed fields take 78 bytes after the header.
     const std::vector<Box> boxes = Inside(b, entry, 78);
-    if (const Box* d263 = Find(boxes, "d263"); d263 && d263->size >= 15) {
+    if (const std::optional<Box> d263 = Find(boxes, "d263"); d263 && d263->size >= 15) {
         track.hasD263 = true;
         track.vendor.assign(reinterpret_cast<const char*>(&b[d263->body]), 4);
         track.h263Level = b[d263->body + 5];
         track.h263Profile = b[d263->body + 6];
         std::vector<Box> inner = Inside(b, *d263, 7);  // bitr may sit inside d263 ...
-        const Box* bitr = Find(inner, "bitr");
+        std::optional<Box> bitr = Find(inner, "bitr");
         if (!bitr)
             bitr = Find(boxes, "bitr");  // ... or beside it
         if (bitr && bitr->size >= 16) {
@@ -120,31 +122,31 @@ void ReadSampleEntry(const Bytes& b, const Box& entry, PhoneVideoTrack& track)
             track.bitrMaximum = U32(b, bitr->body + 4);
         }
     }
-    if (const Box* esds = Find(boxes, "esds"))
+    if (const std::optional<Box> esds = Find(boxes, "esds"))
         ReadEsds(b, *esds, track);
 }
 
 bool ReadVideoTrack(const Bytes& b, const Box& trak, PhoneVideoTrack& track)
 {
     const std::vector<Box> trakBoxes = Inside(b, trak);
-    const Box* mdia = Find(trakBoxes, "mdia");
+    const std::optional<Box> mdia = Find(trakBoxes, "mdia");
     if (!mdia)
         return false;
     const std::vector<Box> mdiaBoxes = Inside(b, *mdia);
-    const Box* hdlr = Find(mdiaBoxes, "hdlr");
-    const Box* mdhd = Find(mdiaBoxes, "mdhd");
-    const Box* minf = Find(mdiaBoxes, "minf");
+    const std::optional<Box> hdlr = Find(mdiaBoxes, "hdlr");
+    const std::optional<Box> mdhd = Find(mdiaBoxes, "mdhd");
+    const std::optional<Box> minf = Find(mdiaBoxes, "minf");
     if (!hdlr || !mdhd || !minf || U32(b, hdlr->body + 8) != 0x76696465)  // "vide"
         return false;
     track.timescale = b[mdhd->body] == 1 ? U32(b, mdhd->body + 20) : U32(b, mdhd->body + 12);
-    const Box* stbl = Find(Inside(b, *minf), "stbl");
+    const std::optional<Box> stbl = Find(Inside(b, *minf), "stbl");
     if (!stbl)
         return false;
     const std::vector<Box> stblBoxes = Inside(b, *stbl);
-    const Box* stsd = Find(stblBoxes, "stsd");
-    const Box* stsz = Find(stblBoxes, "stsz");
-    const Box* stts = Find(stblBoxes, "stts");
-    const Box* stco = Find(stblBoxes, "stco");
+    const std::optional<Box> stsd = Find(stblBoxes, "stsd");
+    const std::optional<Box> stsz = Find(stblBoxes, "stsz");
+    const std::optional<Box> stts = Find(stblBoxes, "stts");
+    const std::optional<Box> stco = Find(stblBoxes, "stco");
     if (!stsd || !stsz || !stts || !stco)
         return false;
     const std::vector<Box> entries = Inside(b, *stsd, 8);
@@ -212,9 +214,9 @@ PhoneFile ReadPhoneFile(const std::string& path)
         return file;
     }
     const std::vector<Box> top = Children(b, 0, b.size());
-    if (const Box* ftyp = Find(top, "ftyp"))
+    if (const std::optional<Box> ftyp = Find(top, "ftyp"))
         file.majorBrand.assign(reinterpret_cast<const char*>(&b[ftyp->body]), 4);
-    const Box* moov = Find(top, "moov");
+    const std::optional<Box> moov = Find(top, "moov");
     if (!moov) {
         file.error = "no movie box";
         return file;
