@@ -595,9 +595,17 @@ int DecodeAndDispatch(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
         av_frame_unref(frame);
     }
     if (!pkt) {
-        for (OutputStreamState& ost : run.outputs)
-            if (ost.source_no == inputIndex && ost.needs_encoding)
-                FlushEncoder(run, ost);
+        // The last picture stays on screen until its own duration ends.
+        const int64_t end = ist.expected_ts != AV_NOPTS_VALUE
+            ? ist.expected_ts + InputOffset(run, ist.file_no) - run.files[static_cast<size_t>(ist.file_no)].decoded_start
+            : 0;
+        for (OutputStreamState& ost : run.outputs) {
+            if (ost.source_no != inputIndex || !ost.needs_encoding)
+                continue;
+            if (dec->codec_type == AVMEDIA_TYPE_VIDEO)
+                FinishVideoFrames(run, ost, end / 1e6);
+            FlushEncoder(run, ost);
+        }
     }
     return failed ? -1 : 0;
 }

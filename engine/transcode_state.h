@@ -115,6 +115,9 @@ struct OutputStreamState {
     FramePtr converted;       // in the encoder's pixel format, when it differs
     SwsPtr image_resampler;
     SwsPtr converter;
+    // The latest source picture, held until the next one says how long it stays on screen.
+    FramePtr held_picture;
+    float held_quality = 0;
 
     // Audio path.
     bool audio_resample = false;

@@ -182,33 +182,90 @@ FramePtr DeinterlaceIfRequested(const AVFrame* picture)
     return out;
 }
 
+namespace {
+
+int64_t floorHalf(int64_t x) { return x >= 0 ? x / 2 : -((-x + 1) / 2); }
+
+// The last output picture whose middle lies before `until` (µs on the output's timeline): at or
+// before it when `tieToEarlier`, which a microsecond of slack gives to timestamps rounded to µs.
+int64_t lastSlotBefore(const AVRational rate, int64_t until, bool tieToEarlier)
+{
+    // Picture k's middle is (2k + 1) / (2 rate); it lies before `until` while 2k + 1 < 2 rate until.
+    const int64_t perSecond = int64_t{rate.den} * AV_TIME_BASE;
+    if (tieToEarlier) {
+        const int64_t twice = av_rescale_rnd(until + 1, 2 * int64_t{rate.num}, perSecond, AV_ROUND_DOWN);
+        return floorHalf(twice - 1);
+    }
+    const int64_t twice = av_rescale_rnd(until, 2 * int64_t{rate.num}, perSecond, AV_ROUND_UP);
+    return floorHalf(twice - 2);
+}
+
+int64_t microseconds(double seconds) { return std::llround(seconds * AV_TIME_BASE); }
+
+int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n);
+
+// Gives the held picture every output picture up to `until`; counts it as dropped when it gets
+// none and as repeated for each one after its first.
+int emitHeld(TranscodeRun& run, OutputStreamState& ost, int64_t until, bool tieToEarlier)
+{
+    const int64_t n = lastSlotBefore(ost.enc->framerate, until, tieToEarlier) - ost.output_position + 1;
+    if (n <= 0) {
+        ++g_dropCount;
+        if (Options().verbose > 2)
+            std::fprintf(stderr, "*** drop!\n");
+        return 0;
+    }
+    if (n > 1) {
+        g_dupCount += static_cast<int>(std::min<int64_t>(n - 1, INT_MAX - g_dupCount));
+        if (Options().verbose > 2)
+            std::fprintf(stderr, "*** %d dup!\n", static_cast<int>(std::min<int64_t>(n - 1, INT_MAX)));
+    }
+    return encodeCopies(run, ost, ost.held_picture.get(), ost.held_quality, n);
+}
+
+}  // namespace
+
 int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture)
+{
+    if (!Options().video_sync_method) {
+        const AVRational rate = ost.enc->framerate;
+        ost.output_position = std::lround(static_cast<float>(ost.input_time * rate.num / rate.den));
+        return encodeCopies(run, ost, picture, ist.quality, 1);
+    }
+    int size = 0;
+    if (ost.held_picture && ost.held_picture->buf[0])
+        size = emitHeld(run, ost, microseconds(ost.input_time), true);
+    if (!ost.held_picture)
+        ost.held_picture.reset(av_frame_alloc());
+    if (!ost.held_picture)
+        return size;
+    av_frame_unref(ost.held_picture.get());
+    if (av_frame_ref(ost.held_picture.get(), picture) < 0)
+        return size;
+    ost.held_quality = ist.quality;
+    return size;
+}
+
+int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime)
+{
+    if (!ost.held_picture || !ost.held_picture->buf[0])
+        return 0;
+    const int size = emitHeld(run, ost, microseconds(endTime), false);
+    av_frame_unref(ost.held_picture.get());
+    return size;
+}
+
+namespace {
+
+// Hands `picture` to the encoder n times (fewer when the frame limit or the recording time
+// comes first), converted, cropped, padded or rescaled as the stream was prepared.
+int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n)
 {
     const EngineOptions& o = Options();
     AVCodecContext* enc = ost.enc;
     const AVRational rate = enc->framerate;
 
-    // 1. How many times this picture goes to the encoder.
-    int64_t n = 1;
-    if (o.video_sync_method) {
-        const double vdelta = ost.input_time * rate.num / rate.den - static_cast<double>(ost.output_position);
-        if (vdelta < -1.1) {
-            n = 0;
-            ++g_dropCount;
-            if (o.verbose > 2)
-                std::fprintf(stderr, "*** drop!\n");
-        } else if (vdelta > 1.1) {
-            n = std::lround(static_cast<float>(vdelta));
-            if (n > 1) {
-                g_dupCount += static_cast<int>(n - 1);
-                if (o.verbose > 2)
-                    std::fprintf(stderr, "*** %d dup!\n", static_cast<int>(n - 1));
-            }
-        }
-    } else {
-        ost.output_position = std::lround(static_cast<float>(ost.input_time * rate.num / rate.den));
-    }
-    // 2. Frame limit, and the recording time, which no picture may start at or after.
+    // The frame limit, and the recording time, which no picture may start at or after.
     n = std::min<int64_t>(n, static_cast<int64_t>(o.max_frames_video) - ost.frames_out);
     if (o.recording_time > 0) {
         // Pictures with output_position / rate < recording time.
@@ -317,7 +374,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
 
     // 5. Encode n times.
     out->pict_type = o.me_threshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
-    out->quality = static_cast<int>(o.same_quality ? ist.quality : ost.setup->quality);
+    out->quality = static_cast<int>(o.same_quality ? sourceQuality : ost.setup->quality);
     out->interlaced_frame = picture->interlaced_frame;
     if (o.do_interlace_me || o.do_interlace_dct)
         out->top_field_first = o.top_field_first != -1 ? o.top_field_first : picture->top_field_first;
@@ -337,5 +394,7 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     }
     return lastSize;
 }
+
+}  // namespace
 
 }  // namespace velmora

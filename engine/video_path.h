@@ -18,9 +18,17 @@ bool PrepareVideoOutput(OutputStreamState& ost, int inWidth, int inHeight, int i
 // cannot be deinterlaced (the picture is then used as it is) or deinterlacing is off.
 FramePtr DeinterlaceIfRequested(const AVFrame* picture);
 
-// Hands the picture to the encoder of `ost` as often as the sync rule says and writes what the
-// encoder returns. Returns the size of the last packet written (0 when none).
+// Takes the next source picture (its time in `ost.input_time`). With video sync on, each output
+// picture shows the source picture on screen at the middle of its own time on screen (at a tie,
+// the earlier one): the picture before this one is handed to the encoder for every output
+// picture up to this one's time, and this one is held until the next picture (or the end) says
+// how long it stays. With sync off the picture is encoded once, at its own time. Writes what the
+// encoder returns; returns the size of the last packet written (0 when none).
 int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture);
+
+// At the end of the source: the held picture fills the output pictures up to `endTime` (seconds,
+// where the last picture's own duration ends) and is let go.
+int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime);
 
 // Paints the four bands of a 4:2:0 picture (height × width overall) with the colour Y, U, V.
 void PaintPadBands(

@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace velmora::test {
@@ -107,6 +108,46 @@ MediaSummary ReadMediaInfo(const std::string& path)
         }
     }
     return m;
+}
+
+bool DecodeEach(const std::string& path, int mediaType, const std::function<void(const AVFrame&, double)>& take)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fc(
+        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    const AVCodec* codec = nullptr;
+    const int stream = avformat_find_stream_info(fc.get(), nullptr) >= 0
+        ? av_find_best_stream(fc.get(), static_cast<AVMediaType>(mediaType), -1, -1, &codec, 0)
+        : -1;
+    if (stream < 0 || !codec)
+        return false;
+    std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
+        avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    const AVStream* st = fc->streams[stream];
+    if (!dec || !pkt || !frame || avcodec_parameters_to_context(dec.get(), st->codecpar) < 0)
+        return false;
+    dec->pkt_timebase = st->time_base;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return false;
+    auto receive = [&] {
+        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+            const int64_t ts = frame->best_effort_timestamp;
+            take(*frame, ts == AV_NOPTS_VALUE ? -1.0 : ts * av_q2d(st->time_base));
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(fc.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == stream && avcodec_send_packet(dec.get(), pkt.get()) >= 0)
+            receive();
+        av_packet_unref(pkt.get());
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    receive();
+    return true;
 }
 
 bool DecodePicture(const std::string& path, int index, Picture& picture)

@@ -2,8 +2,11 @@
 // Looks at conversion outputs from outside the engine: mediainfo (its own MP4/3GP parser) for
 // container, codecs, sizes, rates and durations, and the FFmpeg decoders for the pictures.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct AVFrame;
 
 namespace velmora::test {
 
@@ -35,6 +38,11 @@ struct Picture {
 
 // Decodes picture number `index` (0-based, in presentation order) of the first video stream.
 bool DecodePicture(const std::string& path, int index, Picture& picture);
+
+// Decodes every frame of the file's best stream of the kind (AVMEDIA_TYPE_VIDEO or _AUDIO) and
+// hands each to `take` with its presentation time in seconds on the file's timeline. False when
+// the file or the stream cannot be read.
+bool DecodeEach(const std::string& path, int mediaType, const std::function<void(const AVFrame&, double)>& take);
 
 // Peak signal-to-noise ratio of the luma planes of two pictures of one size, in dB (100 when
 // they are equal, 0 when the sizes differ).

@@ -50,6 +50,8 @@ struct StreamWriter {
     int rotation = 0;  // with orientation marks: the clockwise turn a player gives them
     bool marks = false;
     bool flushed = false;
+    std::vector<double> flashes;  // ClipPicture::Flash: onsets in seconds
+    double pixelAspect = 1;       // stored pixel's width / height
 };
 
 // Keeps the encoders' chatter out of test logs while a clip is written.
@@ -149,6 +151,76 @@ void addGrain(AVFrame* f, int64_t index)
             state = state * 1664525u + 1013904223u;
             const int grain = static_cast<int>((state >> 24) % 25) - 12;
             row[x] = static_cast<uint8_t>(std::clamp(row[x] + grain, 16, 235));
+        }
+    }
+}
+
+void paintPattern(AVFrame* f, int64_t index, int variant, ClipPicture picture);
+void paintMarks(AVFrame* f, int64_t index, int rotation);
+
+bool inFlash(const std::vector<double>& flashes, double t, double length)
+{
+    // A microsecond early, so that an onset that is a rounded picture time still counts.
+    return std::any_of(flashes.begin(), flashes.end(), [&](double at) { return t >= at - 1e-6 && t < at + length; });
+}
+
+void fillPicture(AVFrame* f, uint8_t luma)
+{
+    for (int y = 0; y < f->height; ++y)
+        std::fill_n(f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0], f->width, luma);
+    for (int p = 1; p < 3; ++p)
+        for (int y = 0; y < (f->height + 1) / 2; ++y)
+            std::fill_n(f->data[p] + static_cast<ptrdiff_t>(y) * f->linesize[p], (f->width + 1) / 2, uint8_t{128});
+}
+
+// A disc that is round once each stored pixel is shown pixelAspect times as wide as it is high.
+void paintCircle(AVFrame* f, double pixelAspect)
+{
+    fillPicture(f, 90);
+    const double radius = kCircleShare * f->height / 2;
+    const double cx = f->width / 2.0, cy = f->height / 2.0;
+    for (int y = 0; y < f->height; ++y)
+        for (int x = 0; x < f->width; ++x) {
+            const double dx = (x + 0.5 - cx) * pixelAspect, dy = y + 0.5 - cy;
+            if (dx * dx + dy * dy <= radius * radius)
+                f->data[0][static_cast<ptrdiff_t>(y) * f->linesize[0] + x] = 235;
+        }
+}
+
+void paintPicture(AVFrame* f, const StreamWriter& w, double seconds)
+{
+    if (w.marks)
+        paintMarks(f, w.frameIndex, w.rotation);
+    else if (w.picture == ClipPicture::Flash)
+        fillPicture(f, inFlash(w.flashes, seconds, kFlashSec) ? 235 : 40);
+    else if (w.picture == ClipPicture::Circle)
+        paintCircle(f, w.pixelAspect);
+    else
+        paintPattern(f, w.frameIndex, w.variant, w.picture);
+}
+
+// Silence with a 1 kHz beep, half full scale, from each flash onset.
+void paintBeeps(AVFrame* f, int64_t firstSample, int sampleRate, const std::vector<double>& flashes)
+{
+    const int channels = f->ch_layout.nb_channels;
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    for (int i = 0; i < f->nb_samples; ++i) {
+        const double t = static_cast<double>(firstSample + i) / sampleRate;
+        const double s = inFlash(flashes, t, kBeepSec) ? 0.5 * std::sin(2 * M_PI * 1000 * t) : 0.0;
+        for (int c = 0; c < channels; ++c) {
+            const int plane = planar ? c : 0;
+            const int idx = planar ? i : i * channels + c;
+            switch (av_get_packed_sample_fmt(fmt)) {
+            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(f->data[plane])[idx] = static_cast<int16_t>(s * 32767); break;
+            case AV_SAMPLE_FMT_S32:
+                reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0);
+                break;
+            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s); break;
+            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(f->data[plane])[idx] = s; break;
+            case AV_SAMPLE_FMT_U8: f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127); break;
+            default: break;
+            }
         }
     }
 }
@@ -280,6 +352,11 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
         if (*p == AV_PIX_FMT_YUV420P)
             c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->bit_rate = clipSpec.videoBitrate > 0 ? clipSpec.videoBitrate : 0;
+    if (clipSpec.sampleAspectNum > 0 && clipSpec.sampleAspectDen > 0) {
+        c->sample_aspect_ratio = AVRational{clipSpec.sampleAspectNum, clipSpec.sampleAspectDen};
+        w.stream->sample_aspect_ratio = c->sample_aspect_ratio;
+        w.pixelAspect = av_q2d(c->sample_aspect_ratio);
+    }
     // Odd frame rates and sizes are part of what the tests want; let the encoders take them.
     c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
     if (codec->id == AV_CODEC_ID_H264) {
@@ -353,6 +430,8 @@ int addVideo(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
     w.frameIndex = w.variableRate ? 0 : w.nextPts;
     w.variant = variant;
     w.picture = clipSpec.picture;
+    if (w.picture == ClipPicture::Flash)
+        w.flashes = flashOnsets(clipSpec);
     return 0;
 }
 
@@ -403,6 +482,9 @@ int addAudio(AVFormatContext* oc, const ClipSpec& clipSpec, double fromSec, doub
     w.nextPts = llround(fromSec * clipSpec.sampleRate);
     w.endPts = llround(toSec * clipSpec.sampleRate);
     w.variant = variant;
+    w.picture = clipSpec.picture;
+    if (w.picture == ClipPicture::Flash)
+        w.flashes = flashOnsets(clipSpec);
     return 0;
 }
 
@@ -453,15 +535,10 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         if (w.sws) {
             if ((rc = av_frame_make_writable(w.pattern.get())) < 0)
                 return fail(error, "frame", rc);
-            if (w.marks)
-                paintMarks(w.pattern.get(), w.frameIndex, w.rotation);
-            else
-                paintPattern(w.pattern.get(), w.frameIndex, w.variant, w.picture);
+            paintPicture(w.pattern.get(), w, w.nextPts * av_q2d(c->time_base));
             sws_scale(w.sws.get(), w.pattern->data, w.pattern->linesize, 0, c->height, f->data, f->linesize);
-        } else if (w.marks) {
-            paintMarks(f, w.frameIndex, w.rotation);
         } else {
-            paintPattern(f, w.frameIndex, w.variant, w.picture);
+            paintPicture(f, w, w.nextPts * av_q2d(c->time_base));
         }
         f->pts = w.nextPts;
         w.nextPts += w.variableRate ? kVariableIntervalsMs[w.frameIndex % kVariableIntervalCount] : 1;
@@ -472,7 +549,10 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         // Fixed-size encoders get whole frames (the last one padded with the tone); others the rest.
         if (variable && left < f->nb_samples)
             f->nb_samples = static_cast<int>(left);
-        paintTone(f, w.nextPts, sampleRate, w.variant);
+        if (w.picture == ClipPicture::Flash)
+            paintBeeps(f, w.nextPts, sampleRate, w.flashes);
+        else
+            paintTone(f, w.nextPts, sampleRate, w.variant);
         f->pts = w.nextPts;
         w.nextPts += f->nb_samples;
     }
@@ -481,6 +561,29 @@ int feedNext(AVFormatContext* oc, StreamWriter& w, AVPacket* pkt, int sampleRate
         return fail(error, "encoding", rc);
     return drainPackets(oc, w, pkt, error);
 }
+
+}  // namespace
+
+std::vector<double> flashOnsets(const ClipSpec& clipSpec)
+{
+    std::vector<double> onsets;
+    for (int second = 1; second + kFlashSec < clipSpec.durationSec; ++second) {
+        if (clipSpec.variableFrameRate) {
+            int64_t ms = 0;
+            for (int i = 0; ms < second * 1000; ++i)
+                ms += kVariableIntervalsMs[i % kVariableIntervalCount];
+            onsets.push_back(ms / 1000.0);
+        } else {
+            const int64_t picture = (int64_t{second} * clipSpec.fpsNum + clipSpec.fpsDen - 1) / clipSpec.fpsDen;
+            onsets.push_back(static_cast<double>(picture) * clipSpec.fpsDen / clipSpec.fpsNum);
+        }
+    }
+    if (!onsets.empty() && onsets.back() + kFlashSec >= clipSpec.durationSec)
+        onsets.pop_back();
+    return onsets;
+}
+
+namespace {
 
 std::string kindContainer(ClipKind kind)
 {

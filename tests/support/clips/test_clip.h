@@ -17,7 +17,15 @@ enum class ClipPicture {
     Still,    // the first picture of Moving, held for the whole clip
     Noisy,    // Panning with random grain on every pixel of every frame
     Panning,  // soft shapes panning slowly with a ball crossing them, like a filmed scene
+    Flash,    // dark grey, white for kFlashSec from each flash onset (flashOnsets below); the
+              // sound is silent but for a beep of kBeepSec at the same instants
+    Circle,   // a white disc on grey, round as the picture is shown (sample aspect ratio
+              // applied), its diameter kCircleShare of the picture's height
 };
+
+inline constexpr double kFlashSec = 0.24;
+inline constexpr double kBeepSec = 0.1;
+inline constexpr double kCircleShare = 0.6;
 
 struct ClipSpec {
     std::string container;             // muxer name ("avi", "mpeg", "vcd", "asf", "mov", "mp4",
@@ -50,7 +58,14 @@ struct ClipSpec {
                                     // matrix of the video stream): 0, 90, 180 or 270
     bool orientationMarks = false;  // pictures show the four orientation marks (below) instead
                                     // of the moving pattern, upright once turned as recorded
+    int sampleAspectNum = 0;        // shape of a stored pixel (16:9 PAL DVD: 64:45); 0: square
+    int sampleAspectDen = 0;
 };
+
+// With ClipPicture::Flash: where each flash and beep starts, in seconds of content time. One a
+// second from 1 s, each on the first picture at or after the whole second, while a whole flash
+// still fits before the clip's end.
+std::vector<double> flashOnsets(const ClipSpec& clipSpec);
 
 // Luma of the four quarters of an upright picture with orientation marks: top left, top right,
 // bottom left, bottom right. No turn or mirror of the picture keeps all four in place.
