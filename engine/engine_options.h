@@ -60,6 +60,8 @@ struct EngineOptions {
     int frame_width = 0;                          // -s, and set by opening an input
     int frame_height = 0;                         // -s, and set by opening an input
     float frame_aspect_ratio = 0;                 // -aspect, 0 = from the input
+    double source_pixel_aspect = 0;               // width / height of a source pixel as shown
+                                                  // (after the turn); 0 = unknown (square)
     int fix_aspect = 0;                           // -fixaspect
     int crop_top = 0;                             // -croptop
     int crop_bottom = 0;                          // -cropbottom

@@ -97,8 +97,11 @@ void adoptStreamProperties(AVFormatContext* ic, int fileIndex, InputFileDetails&
             o.frame_aspect_ratio = (sar.num > 0 && par->height > 0 && par->width > 0)
                 ? static_cast<float>(av_q2d(sar) * par->width / par->height)
                 : 0.0f;
-            if (o.frame_aspect_ratio > 0 && (turn == 90 || turn == 270))
+            o.source_pixel_aspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 0;
+            if (o.frame_aspect_ratio > 0 && (turn == 90 || turn == 270)) {
                 o.frame_aspect_ratio = 1.0f / o.frame_aspect_ratio;
+                o.source_pixel_aspect = 1 / o.source_pixel_aspect;
+            }
             o.frame_pix_fmt = static_cast<AVPixelFormat>(par->format);
             const AVRational real = st->r_frame_rate;
             const AVRational average = st->avg_frame_rate;

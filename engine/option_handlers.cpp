@@ -1,7 +1,9 @@
 #include "engine/option_handlers.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,13 +243,23 @@ void OptFrameSize(const char* value)
         FatalEngineError("A>Frame size must be a multiple of 2\n");
 
     // The source's size may come from anywhere (an input, an earlier "-s", crop bands): the
-    // ratios are worked out in 64 bits.
-    const int64_t sourceWidth = o.frame_width;
+    // ratios are worked out in 64 bits. The bands keep the picture's shape as shown: a source
+    // with non-square pixels (a DVD, an HDV camcorder) is as wide as its pixels make it.
+    const int64_t storedWidth = o.frame_width;
     const int64_t sourceHeight = o.frame_height;
-    if (sourceHeight <= 0 || !o.fix_aspect || sourceWidth <= 0 ||
-        sourceWidth * 1000 / sourceHeight == int64_t{width} * 1000 / height) {
+    const bool keepShape = o.fix_aspect && sourceHeight > 0 && storedWidth > 0;
+    const double pixelAspect = o.source_pixel_aspect > 0 ? o.source_pixel_aspect : 1.0;
+    const int64_t sourceWidth =
+        keepShape ? std::max<int64_t>(1, std::llround(static_cast<double>(storedWidth) * pixelAspect)) : storedWidth;
+    if (keepShape) {
+        // The output's pixels are square: the pictures fill the frame in the shape they are shown.
+        o.source_pixel_aspect = 0;
+    }
+    if (!keepShape || sourceWidth * 1000 / sourceHeight == int64_t{width} * 1000 / height) {
         o.frame_width = width;
         o.frame_height = height;
+        if (keepShape)
+            o.frame_aspect_ratio = static_cast<float>(width) / static_cast<float>(height);
         return;
     }
     if (int64_t{width} * 1000 / height < sourceWidth * 1000 / sourceHeight) {
@@ -272,6 +284,7 @@ void OptFrameSize(const char* value)
         o.pad_right = band - o.pad_left;
         std::fprintf(stderr, "Frame width = %d , height = %d\n", scaledWidth, height);
     }
+    o.frame_aspect_ratio = static_cast<float>(o.frame_width) / static_cast<float>(o.frame_height);
 }
 
 void OptAspect(const char* value)
