@@ -14,6 +14,7 @@
 #include "base/private_temp_folder.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
+#include "platform/media/media_file.h"
 #include "platform/media/playback_graph.h"
 #include "platform/prompts.h"
 #include "preview/media_call_log.h"
@@ -403,11 +404,11 @@ void PreviewPlayer::TakeSnapshot()
     LogMediaCall(m_graph->GetCurrentPosition(&now), "m_pMSPreview->GetCurrentPosition(&rtNow) in TakeSnapshot");
     LogMediaCall(m_detector->WriteBitmapBits(now * 0.0000001, m_videoWidth, m_videoHeight, path),
         "m_pMDPreview->WriteBitmapBits(rtNow, width, height, pause.bmp) in TakeSnapshot");
-    if (LoadIntoBackBuffer(path))
+    if (LoadIntoBackBuffer(path, true))
         RefreshScreen();
 }
 
-bool PreviewPlayer::LoadIntoBackBuffer(const QString& path)
+bool PreviewPlayer::LoadIntoBackBuffer(const QString& path, bool keepShape)
 {
     const QImage picture(path);
     if (picture.isNull() || !m_controls.screen)
@@ -416,7 +417,11 @@ bool PreviewPlayer::LoadIntoBackBuffer(const QString& path)
     buffer.fill(Qt::black);
     QPainter painter(&buffer);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(buffer.rect(), picture);
+    // A paused picture keeps its shape, as the playing one does in the video window.
+    const QRect place = keepShape
+        ? media::placeInBox(static_cast<double>(picture.width()) / picture.height(), buffer.size())
+        : buffer.rect();
+    painter.drawImage(place, picture);
     painter.end();
     m_backBuffer = buffer;
     return true;
@@ -425,7 +430,7 @@ bool PreviewPlayer::LoadIntoBackBuffer(const QString& path)
 void PreviewPlayer::DrawPreviewScreenBackground()
 {
     const QString path = programFile(QStringLiteral("ScreenBackground.bmp"));
-    const bool loaded = LoadIntoBackBuffer(path);
+    const bool loaded = LoadIntoBackBuffer(path, false);
     const HResult hr = loaded ? kHrOk : (QFile::exists(path) ? kHrFail : kHrFileNotFound);
     DebugLog(kLogWarn, "hr=%d load screen background bmp in DrawPreviewScreenBackground!", static_cast<int>(hr));
     if (loaded)

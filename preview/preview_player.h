@@ -114,7 +114,9 @@ private:
     void StartTimer();
     void StopTimer();
     void TakeSnapshot();
-    bool LoadIntoBackBuffer(const QString& path);
+    // Draws the picture file into the back buffer: stretched to the screen, or at its own shape
+    // between black bands when keepShape.
+    bool LoadIntoBackBuffer(const QString& path, bool keepShape);
     void ShowPlayPictures();
     void ShowPausePictures();
     void RefreshScreen();

@@ -102,15 +102,18 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
             hr = detector.get_StreamMediaType(&mt);
             logResult(hr, "pDet->get_StreamMediaType(&mt) in GetFileInfo");
             if (Succeeded(hr)) {
-                if (mt.formatType == kFormatVideoInfo) {
+                if (mt.formatType == kFormatVideoInfo || mt.formatType == kFormatVideoInfo2) {
+                    // Pictures with non-square pixels (DVDs, HDV camcorders) have a size as well:
+                    // without it the preview could not show them paused.
+                    if (mt.formatType == kFormatVideoInfo2)
+                        DebugLog(
+                            kLogWarn, "ERROR! ASSERT(FALSE) %s", "mt.formattype == FORMAT_VideoInfo2 in GetFileInfo");
                     if (width)
                         *width = mt.width;
                     if (height)
                         *height = mt.height < 0 ? -mt.height : mt.height;
                     if (bitRate)
                         *bitRate = mt.bitRate;
-                } else if (mt.formatType == kFormatVideoInfo2) {
-                    DebugLog(kLogWarn, "ERROR! ASSERT(FALSE) %s", "mt.formattype == FORMAT_VideoInfo2 in GetFileInfo");
                 } else if (mt.formatType == kFormatMpeg2Video) {
                     DebugLog(kLogWarn, "ERROR! ASSERT(FALSE) %s", "mt.formattype == FORMAT_MPEG2Video in GetFileInfo");
                 }

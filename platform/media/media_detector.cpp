@@ -172,8 +172,9 @@ HResult MediaDetector::GetBitmapBits(double seconds, long width, long height, QI
     d->ctx = d->input.ctx();  // a file that cannot seek is opened afresh
     if (Failed(hr))
         return hr;
+    AVStream* st = d->ctx->streams[streamIndex];
     *image = media::pictureToImage(picture.get(), static_cast<int>(width), static_cast<int>(height), &d->scaler,
-        DisplayRotation(d->ctx->streams[streamIndex]));
+        DisplayRotation(st), av_guess_sample_aspect_ratio(d->ctx, st, picture.get()));
     return image->isNull() ? kHrFail : kHrOk;
 }
 

@@ -4,7 +4,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTransform>
+
+#include <algorithm>
+#include <cmath>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -182,18 +186,43 @@ QSize uprightSize(const AVStream* stream)
     return turn == 90 || turn == 270 ? stored.transposed() : stored;
 }
 
-QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation)
+QRect placeInBox(double shape, QSize box)
 {
-    const bool across = rotation == 90 || rotation == 270;
-    if (width <= 0 || height <= 0) {
-        width = across ? frame->height : frame->width;
-        height = across ? frame->width : frame->height;
+    QRect place(QPoint(0, 0), box);
+    if (shape <= 0 || box.isEmpty())
+        return place;
+    const double boxShape = static_cast<double>(box.width()) / box.height();
+    if (shape > boxShape * (1 + kShapeSlack)) {
+        const int fitted = std::max(1, static_cast<int>(std::lround(box.width() / shape)));
+        place = QRect(0, (box.height() - fitted) / 2, box.width(), fitted);
+    } else if (shape < boxShape * (1 - kShapeSlack)) {
+        const int fitted = std::max(1, static_cast<int>(std::lround(box.height() * shape)));
+        place = QRect((box.width() - fitted) / 2, 0, fitted, box.height());
     }
-    if (width <= 0 || height <= 0 || frame->format < 0)
+    return place;
+}
+
+QImage pictureToImage(
+    const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation, AVRational pixelAspect)
+{
+    if (frame->width <= 0 || frame->height <= 0 || frame->format < 0)
         return QImage();
-    // Scaled to the size that the turn makes width x height.
-    const int scaledWidth = across ? height : width;
-    const int scaledHeight = across ? width : height;
+    const bool across = rotation == 90 || rotation == 270;
+    // The picture's shape as shown, upright.
+    const double aspect = pixelAspect.num > 0 && pixelAspect.den > 0 ? av_q2d(pixelAspect) : 1.0;
+    const double shownWidth = frame->width * aspect, shownHeight = frame->height;
+    const double shape = across ? shownHeight / shownWidth : shownWidth / shownHeight;
+    if (width <= 0 || height <= 0) {
+        width = static_cast<int>(std::lround(across ? shownHeight : shownWidth));
+        height = static_cast<int>(std::lround(across ? shownWidth : shownHeight));
+    }
+    if (width <= 0 || height <= 0)
+        return QImage();
+    // Where the picture goes in the box.
+    const QRect place = placeInBox(shape, QSize(width, height));
+    // Scaled to the size that the turn makes the picture's place.
+    const int scaledWidth = across ? place.height() : place.width();
+    const int scaledHeight = across ? place.width() : place.height();
     // QImage::Format_RGB32 is a native-endian 0xffRRGGBB word, which is AV_PIX_FMT_RGB32.
     SwsContext* sws =
         sws_getCachedContext(scaler->release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
@@ -209,8 +238,17 @@ QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scale
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return QImage();
     if (rotation == 90 || rotation == 180 || rotation == 270)
-        return image.transformed(QTransform().rotate(rotation));
-    return image;
+        image = image.transformed(QTransform().rotate(rotation));
+    if (place.size() == QSize(width, height))
+        return image;
+    QImage boxed(width, height, QImage::Format_RGB32);
+    if (boxed.isNull())
+        return QImage();
+    boxed.fill(Qt::black);
+    QPainter painter(&boxed);
+    painter.drawImage(place.topLeft(), image);
+    painter.end();
+    return boxed;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // The FFmpeg side of the media layer, shared by the detector and the playback graph: an opened
 // input file with its streams, decoders, exact seeking, and picture conversion.
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -88,10 +89,21 @@ std::int64_t frameTimestamp(const AVFrame* frame);
 // (DisplayRotation, base/display_rotation.h).
 QSize uprightSize(const AVStream* stream);
 
-// Converts a decoded picture to an RGB32 image of width x height (the picture's own size when
-// either is 0), turned clockwise by `rotation` degrees first: width x height is the size of the
-// turned image. `scaler` keeps the conversion context between calls.
-QImage pictureToImage(const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation = 0);
+// Converts a decoded picture to an RGB32 image of width x height (the picture's size as shown
+// when either is 0), turned clockwise by `rotation` degrees first: width x height is the size of
+// the turned image. The picture keeps the shape it is shown in (its stored size times its sample
+// aspect ratio `pixelAspect`; {0, 1} for square pixels): in a box of another shape it is centred
+// between black bands, unless the shapes differ by less than kShapeSlack. `scaler` keeps the
+// conversion context between calls.
+QImage pictureToImage(
+    const AVFrame* frame, int width, int height, SwsPtr* scaler, int rotation = 0, AVRational pixelAspect = {0, 1});
+
+// Shapes closer than this are filled edge to edge: a band of a pixel or two is no help.
+inline constexpr double kShapeSlack = 0.03;
+
+// Where a picture of the shape (width / height) goes in a box: centred, as large as fits, the
+// whole box when the shapes differ by less than kShapeSlack.
+QRect placeInBox(double shape, QSize box);
 
 // Decodes the picture on screen at `target` (media time) of one video stream: the last picture
 // that starts at or before it, the first picture for earlier times, the last for later times.

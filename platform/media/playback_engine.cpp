@@ -80,6 +80,7 @@ HResult PlaybackEngine::open(const QString& path, const PcmFormat* sound)
         video_ = std::move(decoders[videoIndex_]);
         videoSize_ = uprightSize(st);
         rotation_ = DisplayRotation(st);
+        pixelAspect_ = av_guess_sample_aspect_ratio(ctx, const_cast<AVStream*>(st), nullptr);
         const double rate = streamFrameRate(st);
         if (rate > 0)
             frameStep_ = static_cast<ReferenceTime>(kUnitsPerSecond / rate);
@@ -469,7 +470,7 @@ void PlaybackEngine::queuePicture(const AVFrame* frame, ReferenceTime time, std:
     }
     QImage image;
     if (!size.isEmpty())
-        image = pictureToImage(frame, size.width(), size.height(), &scaler_, rotation_);
+        image = pictureToImage(frame, size.width(), size.height(), &scaler_, rotation_, pixelAspect_);
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [&] { return pictures_.size() < kHardPictures || generation != generation_ || quit_; });
     if (generation != generation_ || quit_)

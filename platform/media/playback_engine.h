@@ -108,6 +108,7 @@ private:
     CodecContextPtr audio_;
     QSize videoSize_;   // as shown, after the display rotation
     int rotation_ = 0;  // clockwise turn that shows the pictures upright
+    AVRational pixelAspect_{0, 1};  // shape of a stored pixel as shown; 0: square
     ReferenceTime duration_ = 0;
     ReferenceTime frameStep_ = 400000;
     ReferenceTime firstPictureTime_ = 0;

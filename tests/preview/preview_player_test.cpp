@@ -16,9 +16,11 @@
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"
+#include "platform/media/video_window.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/picture_area.h"
 
 namespace velmora {
 namespace {
@@ -56,11 +58,25 @@ protected:
         clipSpec.durationSec = 1.0;
         shortClip = new QString(folder->path() + "/one.avi");
         ASSERT_EQ(test::makeClip(clipSpec, shortClip->toStdString(), &error), 0) << error;
+        // A 16:9 PAL DVD: 720 x 576 stored, each pixel shown 64/45 as wide.
+        clipSpec = test::ClipSpec();
+        clipSpec.container = "mpeg";
+        clipSpec.videoCodec = "mpeg2video";
+        clipSpec.audioCodec = "mp2";
+        clipSpec.width = 720;
+        clipSpec.height = 576;
+        clipSpec.sampleAspectNum = 64;
+        clipSpec.sampleAspectDen = 45;
+        clipSpec.durationSec = 2.0;
+        clipSpec.picture = test::ClipPicture::Circle;
+        wideClip = new QString(folder->path() + "/wide.mpg");
+        ASSERT_EQ(test::makeClip(clipSpec, wideClip->toStdString(), &error), 0) << error;
     }
     static void TearDownTestSuite()
     {
         delete longClip;
         delete shortClip;
+        delete wideClip;
         delete folder;
     }
 
@@ -69,7 +85,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         list = new QListWidget;
-        list->addItems({*longClip, *shortClip});
+        list->addItems({*longClip, *shortClip, *wideClip});
         screen = new QFrame;
         screen->setFixedSize(287, 200);
         play = new CImageButton;
@@ -173,6 +189,7 @@ protected:
     static QTemporaryDir* folder;
     static QString* longClip;
     static QString* shortClip;
+    static QString* wideClip;
 
     test::AnsweringPrompts prompts;
     std::unique_ptr<QWidget> window;
@@ -188,6 +205,7 @@ protected:
 QTemporaryDir* PreviewPlayerTest::folder = nullptr;
 QString* PreviewPlayerTest::longClip = nullptr;
 QString* PreviewPlayerTest::shortClip = nullptr;
+QString* PreviewPlayerTest::wideClip = nullptr;
 
 TEST_F(PreviewPlayerTest, StartsWithTheBackgroundAndTheControlsSetUp)
 {
@@ -354,6 +372,26 @@ TEST_F(PreviewPlayerTest, LabelShowsPositionsPastAnHour)
     EXPECT_EQ(label->text(), "01:02:03");
     player->UpdatePosition(100LL * 3600 * kUnitsPerSecond);
     EXPECT_EQ(label->text(), "100:00:00");
+}
+
+TEST_F(PreviewPlayerTest, AWidescreenDvdPlaysAndPausesInItsShapeAsShown)
+{
+    auto expectWide = [](const QImage& image, const char* when) {
+        const QRect area = test::PictureArea(image);
+        EXPECT_NEAR(static_cast<double>(area.width()) / area.height(), 16.0 / 9.0, 16.0 / 9.0 * 0.02)
+            << when << ": " << area.width() << " x " << area.height();
+    };
+    Select(2);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_EQ(player->Status(), PreviewPlayer::kPlaying);
+    auto* video = qobject_cast<VideoWindow*>(player->Graph()->videoWindow());
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return video->pictureCount() > 2; }, 5000));
+    expectWide(video->grab().toImage(), "playing");
+
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_EQ(player->Status(), PreviewPlayer::kPaused);
+    expectWide(Screen(), "paused");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "tests/platform/media/reference_decode.h"
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/picture_area.h"
 
 using namespace velmora;
 using testing::HasSubstr;
@@ -121,6 +122,29 @@ TEST_F(ProbingTest, APathNamingWmvInAnyCaseIsGrabbedAtItsStart)
         ASSERT_EQ(GrabImage(path), 1);
         expectThumbnailOf(path, name.startsWith(QLatin1String("plain")) ? 0.3 : 0.0);
     }
+}
+
+TEST_F(ProbingTest, AWidescreenDvdThumbnailShowsItsShapeAsShown)
+{
+    // 720 x 576 stored, each pixel shown 64/45 as wide: a 16:9 picture.
+    test::ClipSpec clipSpec;
+    clipSpec.container = "mpeg";
+    clipSpec.videoCodec = "mpeg2video";
+    clipSpec.audioCodec = "mp2";
+    clipSpec.width = 720;
+    clipSpec.height = 576;
+    clipSpec.sampleAspectNum = 64;
+    clipSpec.sampleAspectDen = 45;
+    clipSpec.picture = test::ClipPicture::Circle;
+    const QString path = file(QStringLiteral("wide.mpg"));
+    std::string error;
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
+    ASSERT_EQ(GrabImage(path), 1);
+    const QImage thumbnail(GrabImagePath());
+    ASSERT_EQ(thumbnail.size(), QSize(kThumbnailWidth, kThumbnailHeight));
+    const QRect area = test::PictureArea(thumbnail);
+    EXPECT_NEAR(static_cast<double>(area.width()) / area.height(), 16.0 / 9.0, 16.0 / 9.0 * 0.02)
+        << area.width() << " x " << area.height();
 }
 
 TEST_F(ProbingTest, FilesThatCannotBePlayedAreRefusedWithTheDecoderDialog)

@@ -11,6 +11,7 @@
 #include "platform/media/playback_graph.h"
 #include "tests/platform/media/reference_decode.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/picture_area.h"
 
 using namespace velmora;
 
@@ -52,9 +53,12 @@ double meanGray(const QImage& image, const QRect& box)
 void expectUpright(const QImage& image)
 {
     ASSERT_FALSE(image.isNull());
-    const int w = image.width(), h = image.height();
+    // The picture without the black bands that keep its shape in a box of another shape.
+    const QRect picture = test::PictureArea(image);
+    ASSERT_FALSE(picture.isEmpty());
+    const int w = picture.width(), h = picture.height();
     auto quarter = [&](int qx, int qy) {
-        const int cx = w * (1 + 2 * qx) / 4, cy = h * (1 + 2 * qy) / 4;
+        const int cx = picture.left() + w * (1 + 2 * qx) / 4, cy = picture.top() + h * (1 + 2 * qy) / 4;
         return meanGray(image, QRect(cx - w / 8, cy - h / 8, w / 4, h / 4));
     };
     EXPECT_NEAR(quarter(0, 0), shownLevel(test::kMarkTopLeft), 20);

@@ -2,7 +2,11 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/media/media_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,12 +45,27 @@ std::vector<ReferencePicture> decodeAllPictures(const QString& path, int width, 
                 p.time = av_rescale_q(frame->best_effort_timestamp, st->time_base, AVRational{1, 10000000}) - start;
             else if (pictures.size() >= 2)  // the stream gave no time: one frame after the last
                 p.time = 2 * pictures.back().time - pictures[pictures.size() - 2].time;
-            p.image = QImage(width, height, QImage::Format_RGB32);
+            // The picture's shape as shown decides its place: centred between black bands unless
+            // it is within the slack of the box's shape.
+            const AVRational sar = av_guess_sample_aspect_ratio(fmt, st, frame);
+            const double shape = frame->width * (sar.num > 0 ? av_q2d(sar) : 1.0) / frame->height;
+            const double boxShape = static_cast<double>(width) / height;
+            int w = width, h = height;
+            if (shape > boxShape * (1 + media::kShapeSlack))
+                h = static_cast<int>(std::lround(width / shape));
+            else if (shape < boxShape * (1 - media::kShapeSlack))
+                w = static_cast<int>(std::lround(height * shape));
+            QImage scaled(w, h, QImage::Format_RGB32);
             sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            uint8_t* planes[4] = {p.image.bits(), nullptr, nullptr, nullptr};
-            int strides[4] = {static_cast<int>(p.image.bytesPerLine()), 0, 0, 0};
+                w, h, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            uint8_t* planes[4] = {scaled.bits(), nullptr, nullptr, nullptr};
+            int strides[4] = {static_cast<int>(scaled.bytesPerLine()), 0, 0, 0};
             sws_scale(sws, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            p.image = QImage(width, height, QImage::Format_RGB32);
+            p.image.fill(Qt::black);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(p.image.scanLine((height - h) / 2 + y) + (width - w) / 2 * 4, scaled.constScanLine(y),
+                    static_cast<size_t>(w) * 4);
             pictures.push_back(std::move(p));
             av_frame_unref(frame);
         }

@@ -13,8 +13,9 @@ struct ReferencePicture {
     QImage image;           // RGB32, at the size asked for
 };
 
-// All pictures in presentation order, scaled to width x height. Empty when the file cannot
-// be decoded.
+// All pictures in presentation order, in a box of width x height: scaled to fill it, or to their
+// shape as shown between black bands when that differs from the box's by kShapeSlack or more.
+// Empty when the file cannot be decoded.
 std::vector<ReferencePicture> decodeAllPictures(const QString& path, int width, int height);
 
 // The picture on screen at time t: the last one starting at or before t.
