@@ -25,6 +25,7 @@
 #include "sources/source_list.h"
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/picture_area.h"
 #include "ui_main_dialog.h"
 #include "tests/support/next_modal.h"
 
@@ -54,7 +55,11 @@ std::array<double, 4> Quarters(const QImage& image, const QRect& region)
 void ExpectUpright(const QImage& image, const QRect& region, const char* what)
 {
     ASSERT_FALSE(image.isNull()) << what;
-    const std::array<double, 4> q = Quarters(image, region);
+    // A portrait picture in a landscape box stands between black bands: the quarters are the
+    // picture's own.
+    const QRect shown = test::PictureArea(image.copy(region)).translated(region.topLeft());
+    ASSERT_FALSE(shown.isEmpty()) << what;
+    const std::array<double, 4> q = Quarters(image, shown);
     EXPECT_NEAR(q[0], ShownLevel(test::kMarkTopLeft), 25) << what;
     EXPECT_NEAR(q[1], ShownLevel(test::kMarkTopRight), 25) << what;
     EXPECT_NEAR(q[2], ShownLevel(test::kMarkBottomLeft), 25) << what;
