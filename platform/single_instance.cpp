@@ -11,6 +11,10 @@ namespace velmora {
 
 namespace {
 const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+// The sender's word that it has seen the answer and ends: only then are the files taken. A
+// sender that gave up waiting (the window was stopped or busy) closes without it and opens a
+// window of its own, so the files never land in two windows.
+const QByteArray kCommit = QByteArrayLiteral("y");
 // The listener drops a sender that sends more than this (file names, not file contents).
 constexpr qint64 kMaxMessage = 1 << 20;
 }  // namespace
@@ -60,7 +64,13 @@ bool SingleInstance::handOff(const QStringList& files, int timeoutMs)
     QByteArray answer;
     while (answer.size() < kAnswer.size() && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
-    return answer.startsWith(kAnswer);
+    if (!answer.startsWith(kAnswer))
+        return false;
+    socket.write(kCommit);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    socket.disconnectFromServer();
+    return true;
 }
 
 bool SingleInstance::listen()
@@ -95,6 +105,21 @@ void SingleInstance::readFrom(QLocalSocket* socket)
 {
     if (socket->property("done").toBool())
         return;
+    if (socket->property("answered").toBool()) {
+        // Waiting for the sender's word; anything else ends the conversation.
+        const QByteArray word = socket->readAll();
+        if (word.isEmpty())
+            return;
+        socket->setProperty("done", true);
+        if (word.startsWith(kCommit)) {
+            const QStringList files = socket->property("files").toStringList();
+            // Whoever takes the files may open a modal loop: the socket's own signal must have
+            // returned before then, for the socket may be gone when the loop ends.
+            QMetaObject::invokeMethod(this, [this, files] { emit filesReceived(files); }, Qt::QueuedConnection);
+        }
+        socket->disconnectFromServer();
+        return;
+    }
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     if (buffer.size() > kMaxMessage) {
         socket->abort();
@@ -109,18 +134,19 @@ void SingleInstance::readFrom(QLocalSocket* socket)
         socket->setProperty("buffer", buffer);
         return;
     }
-    socket->setProperty("done", true);
     socket->setProperty("buffer", QByteArray());
     QStringList files;
     QDataStream in(buffer.mid(4, length));
     in >> files;
     if (in.status() != QDataStream::Ok) {
+        socket->setProperty("done", true);
         socket->abort();
         return;
     }
+    socket->setProperty("answered", true);
+    socket->setProperty("files", files);
     socket->write(kAnswer);
     socket->flush();
-    emit filesReceived(files);
 }
 
 QStringList absoluteFileArguments(const QStringList& arguments, const QString& workingFolder)

@@ -5,7 +5,9 @@
 //
 // The message is the file names as absolute paths, a QStringList in a QDataStream after its
 // length in bytes (any character may be in a file name); the listener answers "ok\n" once it
-// has taken them, so the sender knows they arrived.
+// has read them, and takes them only when the sender, having seen the answer, says "y" and ends.
+// A sender that gave up waiting goes its own way without that word, and the files are dropped
+// here: each start's files have exactly one window.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {
@@ -122,6 +124,50 @@ TEST_F(SecondStartFixture, ASecondStartHandsItsFilesToTheRunningWindow)
 
     EXPECT_EQ(rows(nextReport(window)), (QStringList{clips[0], clips[1], clips[2]}));
     EXPECT_EQ(window.state(), QProcess::Running);
+}
+
+// A window that took files keeps running, and a polite request still closes it normally.
+void ExpectClosesNormally(QProcess& window)
+{
+    ASSERT_EQ(window.state(), QProcess::Running) << "the window died after the hand-over";
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    ASSERT_TRUE(window.waitForFinished(30000));
+    EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << window.readAllStandardError().toStdString();
+    EXPECT_EQ(window.exitCode(), 0);
+}
+
+TEST_F(SecondStartFixture, TheWindowLivesOnAfterAHandOver)
+{
+    start(window, {}, "1");
+    ASSERT_TRUE(rows(nextReport(window)).isEmpty()) << window.readAllStandardError().toStdString();
+    for (int i = 0; i < 3; ++i) {
+        start(later, {clips[static_cast<qsizetype>(i)]}, QString());
+        ASSERT_TRUE(later.waitForFinished(30000));
+        EXPECT_EQ(later.exitCode(), 0);
+        EXPECT_EQ(rows(nextReport(window)).size(), i + 1);
+    }
+    // Long enough for whatever the hand-over left behind to be cleaned up.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500 && window.state() == QProcess::Running)
+        window.waitForFinished(100);
+    ExpectClosesNormally(window);
+}
+
+TEST_F(SecondStartFixture, AStartThatGaveUpOnAStoppedWindowIsTheOnlyOwnerOfItsFiles)
+{
+    start(window, {clips[0]}, "1");
+    ASSERT_EQ(rows(nextReport(window)), QStringList{clips[0]}) << window.readAllStandardError().toStdString();
+    const pid_t stopped = static_cast<pid_t>(window.processId());
+    ::kill(stopped, SIGSTOP);
+    // The later start waits for an answer, gives up and opens a window of its own.
+    start(later, {clips[1]}, "1");
+    const QStringList own = rows(nextReport(later));
+    ::kill(stopped, SIGCONT);
+    EXPECT_EQ(own, QStringList{clips[1]});
+    // The first window, running again, must not take the files as well.
+    EXPECT_TRUE(nextReport(window, 3000).isEmpty()) << "the files were added to both windows";
+    ExpectClosesNormally(window);
 }
 
 }  // namespace

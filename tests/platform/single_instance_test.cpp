@@ -34,6 +34,14 @@ struct SingleInstanceFixture : ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return sent.get();
     }
+
+    // The files arrive once the sender has confirmed, a moment after its hand-over returns.
+    static int arrivals(QSignalSpy& received)
+    {
+        if (received.isEmpty())
+            received.wait(3000);
+        return static_cast<int>(received.count());
+    }
 };
 
 TEST_F(SingleInstanceFixture, FilesReachTheRunningInstanceUnchanged)
@@ -45,7 +53,7 @@ TEST_F(SingleInstanceFixture, FilesReachTheRunningInstanceUnchanged)
     const QStringList files = {
         "/videos/holiday.avi", "/videos/with space/ünïcode.mpg", "/videos/line\nbreak.mov", "/videos/semi;colon.wmv"};
     EXPECT_TRUE(handOffFromAnotherThread(files));
-    ASSERT_EQ(received.count(), 1);
+    ASSERT_EQ(arrivals(received), 1);
     EXPECT_EQ(received.at(0).at(0).toStringList(), files);
 }
 
@@ -55,8 +63,25 @@ TEST_F(SingleInstanceFixture, AStartWithoutFilesStillReachesTheWindow)
     ASSERT_TRUE(first.listen());
     QSignalSpy received(&first, &SingleInstance::filesReceived);
     EXPECT_TRUE(handOffFromAnotherThread({}));
-    ASSERT_EQ(received.count(), 1);
+    ASSERT_EQ(arrivals(received), 1);
     EXPECT_TRUE(received.at(0).at(0).toStringList().isEmpty());
+}
+
+TEST_F(SingleInstanceFixture, FilesOfASenderThatGaveUpAreNotTaken)
+{
+    SingleInstance first(socketPath());
+    ASSERT_TRUE(first.listen());
+    QSignalSpy received(&first, &SingleInstance::filesReceived);
+    // The listener is busy (or stopped) past the sender's patience: nothing is served here.
+    const QString path = socketPath();
+    std::future<bool> sent = std::async(std::launch::async, [path] {
+        SingleInstance later(path);
+        return later.handOff({"/videos/late.avi"}, 300);
+    });
+    EXPECT_FALSE(sent.get());
+    // Running again, the listener reads the message, but the sender has gone its own way.
+    QTest::qWait(500);
+    EXPECT_TRUE(received.isEmpty());
 }
 
 TEST_F(SingleInstanceFixture, NothingRunningMeansNoHandOff)
@@ -74,7 +99,7 @@ TEST_F(SingleInstanceFixture, ASecondListenerIsRefusedWhileTheFirstRuns)
     // The first one still answers.
     QSignalSpy received(&first, &SingleInstance::filesReceived);
     EXPECT_TRUE(handOffFromAnotherThread({"/videos/a.avi"}));
-    EXPECT_EQ(received.count(), 1);
+    EXPECT_EQ(arrivals(received), 1);
 }
 
 TEST_F(SingleInstanceFixture, ASocketLeftByAnEndedProgramIsReplaced)
@@ -87,7 +112,7 @@ TEST_F(SingleInstanceFixture, ASocketLeftByAnEndedProgramIsReplaced)
     ASSERT_TRUE(next.listen());
     QSignalSpy received(&next, &SingleInstance::filesReceived);
     EXPECT_TRUE(handOffFromAnotherThread({"/videos/b.avi"}));
-    EXPECT_EQ(received.count(), 1);
+    EXPECT_EQ(arrivals(received), 1);
 }
 
 TEST_F(SingleInstanceFixture, TheSocketIsRemovedWhenTheInstanceEnds)
