@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QFileInfo>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -16,6 +17,7 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "engine/progress_record.h"
+#include "engine/staged_output.h"
 #include "platform/desktop_notifier.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
@@ -212,7 +214,9 @@ void BatchRun::OnBtnStartconvert()
     queue_ = QueueTimeEstimate(std::move(queueSeconds));
     queueClock_.start();
     bool inFront = ProgramInFront();
+    int started = 0;  // files the run reached, converted or not
     for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
+        ++started;
         const VideoItemData& record = records[i];
         currentIndex_ = static_cast<int>(i);
         if (refused[i] == FailureReason::kOverwritesSource) {
@@ -265,6 +269,8 @@ void BatchRun::OnBtnStartconvert()
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
         RegisterMessagePump(&PumpEvents, nullptr);
         emit fileStarted(static_cast<int>(i), record.sourcePath);
+        // A stopped file's part never replaces an earlier output: the engine puts it beside.
+        const bool earlierOutput = QFileInfo::exists(record.outputPath);
         SizeLimitOutcome outcome;
         const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
         RegisterMessagePump(nullptr, nullptr);
@@ -289,6 +295,10 @@ void BatchRun::OnBtnStartconvert()
         } else if (result == 0) {
             DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
             failures.push_back({record.sourcePath, FailureReason::kConversionFailed, QString()});
+        } else if (result == 1) {
+            const QString detail = StoppedDetail(record.outputPath, earlierOutput);
+            DebugLog(kLogWarn, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
+            failures.push_back({record.sourcePath, FailureReason::kStopped, detail});
         }
     }
 
@@ -296,10 +306,15 @@ void BatchRun::OnBtnStartconvert()
     if (notifier_)
         notifier_->clearLauncherProgress();
     const int total = static_cast<int>(records.size());
+    const int stopped = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
+    const int failed = static_cast<int>(failures.size()) - stopped;
+    DebugLog(kLogWarn, "Run %s: %d converted, %d stopped by the user, %d failed, %d not started",
+        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), stopped, failed,
+        total - started);
     if (runStopped_) {
         // The program is closing: no shut-down of the computer, no notification and no box that
         // waits for a person who may be gone.
-        DebugLog(kLogWarn, "Run stopped; %d file(s) not converted", static_cast<int>(failures.size()));
     } else {
         if (!inFront)
             NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
@@ -318,11 +333,30 @@ void BatchRun::OnBtnStartconvert()
     emit runFinished();
 }
 
+QString BatchRun::StoppedDetail(const QString& outputPath, bool earlierOutput)
+{
+    if (!earlierOutput)
+        return QStringLiteral("stopped by you; %1 holds only the part converted").arg(outputPath);
+    const QString part =
+        QFile::decodeName(QByteArray::fromStdString(StoppedOutputPath(QFile::encodeName(outputPath).toStdString())));
+    return QStringLiteral("stopped by you; the earlier %1 is kept, the part converted is in %2").arg(outputPath, part);
+}
+
 void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder)
 {
     const int count = static_cast<int>(failures.size());
-    QString text = count == total ? QStringLiteral("No file could be converted:\n")
-                                  : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
+    const int stopped = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
+    QString text;
+    if (stopped == 0) {
+        text = count == total ? QStringLiteral("No file could be converted:\n")
+                              : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
+    } else {
+        text = QStringLiteral("%1 of %2 files converted; %3 stopped by you").arg(total - count).arg(total).arg(stopped);
+        if (count > stopped)
+            text += QStringLiteral(", %1 could not be converted").arg(count - stopped);
+        text += QStringLiteral(":\n");
+    }
     for (const Failure& failure : failures) {
         text += QLatin1Char('\n') + failure.path;
         if (failure.reason == FailureReason::kOverwritesSource)
@@ -332,7 +366,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
-    if (count == total) {
+    if (count == total && stopped == 0) {
         prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }

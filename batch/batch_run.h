@@ -89,16 +89,26 @@ signals:
 
 private:
     // Why a file was not handed to the engine, or kConversionFailed when the engine failed it.
-    enum class FailureReason { kConversionFailed, kOverwritesSource, kOutputTaken, kCannotFitLimit, kOverLimit };
+    enum class FailureReason {
+        kConversionFailed,
+        kOverwritesSource,
+        kOutputTaken,
+        kCannotFitLimit,
+        kOverLimit,
+        kStopped,  // stopped by the user: what became of its part and of an earlier output
+    };
     struct Failure {
         QString path;
         FailureReason reason;
-        QString detail;  // the limit and what it would take, for the two limit reasons
+        QString detail;  // the limit and what it would take, for the two limit reasons; where a
+                         // stopped file's part is
     };
     bool OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const;
     // For each record, why it must not be converted, or nothing.
     std::vector<std::optional<FailureReason>> RefusedRecords(const std::vector<VideoItemData>& records) const;
     void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);
+    // What the row, the log and the final message say of a file the user stopped.
+    static QString StoppedDetail(const QString& outputPath, bool earlierOutput);
     bool ProgramInFront() const;
     void ShowQueueLine();
     void NotifyRunEnded(int total, int failed, const QString& folder);

@@ -508,12 +508,19 @@ int CloseOutputStream(int index)
     return flushed < 0 ? flushed : closed;
 }
 
-int CommitOutput(int index)
+int CommitOutput(int index, bool stopped)
 {
     OutputFileDetails& details = OutputDetails(index);
     if (details.staged_path.empty())
         return 0;
-    const int rc = CommitStagedFile(details.staged_path, details.local_path);
+    std::string target = details.local_path;
+    std::error_code missing;
+    if (stopped && std::filesystem::exists(target, missing)) {
+        target = StoppedOutputPath(details.local_path);
+        std::fprintf(stderr, "A>Stopped: '%s' is kept as it was; the part converted is in '%s'\n",
+            details.local_path.c_str(), target.c_str());
+    }
+    const int rc = CommitStagedFile(details.staged_path, target);
     if (rc < 0) {
         char cause[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(rc, cause, sizeof cause);

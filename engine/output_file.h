@@ -51,9 +51,10 @@ bool OpenOutputStreams();
 // Closes output `index`'s byte stream, writing out what it buffered. 0 or a negative error code.
 int CloseOutputStream(int index);
 
-// Gives output `index`'s staged file its final name. 0 or a negative error code (after the
-// message).
-int CommitOutput(int index);
+// Gives output `index`'s staged file its final name. A conversion that was stopped does not
+// replace an earlier file of that name: its part takes the stopped name (StoppedOutputPath)
+// instead, and a message says where it is. 0 or a negative error code (after the message).
+int CommitOutput(int index, bool stopped);
 
 // Prints that writing output `index` failed, with the cause.
 void ReportWriteError(int index, int error);

@@ -111,6 +111,14 @@ int CommitStagedFile(const std::string& stagedPath, const std::string& finalPath
     return 0;
 }
 
+std::string StoppedOutputPath(const std::string& finalPath)
+{
+    const fs::path path(finalPath);
+    fs::path stopped = path;
+    stopped.replace_filename(path.stem().string() + " (stopped)" + path.extension().string());
+    return stopped.string();
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first = {};

@@ -27,6 +27,10 @@ int CreateStagedFile(const std::string& stagedPath);
 // 0 or a negative FFmpeg error code.
 int CommitStagedFile(const std::string& stagedPath, const std::string& finalPath);
 
+// Where a stopped conversion's part goes when an earlier file has the final name, which it
+// must not replace: "<folder>/<name> (stopped)<extension>".
+std::string StoppedOutputPath(const std::string& finalPath);
+
 // Whether two paths name the same file: device and inode when both exist, the resolved paths
 // otherwise.
 bool SameFile(const std::string& a, const std::string& b);

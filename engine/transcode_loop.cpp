@@ -770,7 +770,7 @@ bool closeOutputs(TranscodeRun& run, bool whole)
     }
     whole = whole && LabelPhoneFiles(run);
     for (size_t f = 0; whole && f < run.output_files.size(); ++f)
-        if (CommitOutput(static_cast<int>(f)) < 0)
+        if (CommitOutput(static_cast<int>(f), StopFlag() != 0) < 0)
             whole = false;
     return whole;
 }

@@ -59,9 +59,19 @@ TEST_F(QuitRequestTest, SignalDuringABatchStopsItAndClosesTheWindowWithTheSettin
                 std::raise(SIGTERM);
         });
 
+        testing::internal::CaptureStderr();
         window.ui().startButton->click();
+        const std::string log = testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(window.batchRun().lastResults(), (std::vector<int>{1, -1}));
+        // The log says what happened to each file, and that the kept file is only a part.
+        EXPECT_NE(log.find("Run stopped: 0 converted, 1 stopped by the user, 0 failed, 1 not started"),
+            std::string::npos)
+            << log;
+        EXPECT_NE(log.find("stopped by you; " + data.filePath("out/long.3gp").toStdString() +
+                      " holds only the part converted"),
+            std::string::npos)
+            << log;
         EXPECT_EQ(answers.messages, QStringList{}) << "no box waits for an answer";
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(window.result(), QDialog::Rejected);

@@ -248,7 +248,10 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     run_.OnBtnStartconvert();
 
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 1, 2}));
-    EXPECT_EQ(prompts_.messages, QStringList{"Mission accomplished!"});
+    // Not a success: the final message counts what happened and says where the part is.
+    EXPECT_EQ(prompts_.messages, QStringList{"2 of 3 files converted; 1 stopped by you:\n\n" + dir_.filePath("b.avi") +
+                                     " (stopped by you; " + dir_.filePath("out/b.3gp") +
+                                     " holds only the part converted)"});
     EXPECT_EQ(settings_.fileNumber, 20008);
     EXPECT_FALSE(run_.isRunning());
     // The stopped file ends early but is a finished file that decodes; the third is whole.
@@ -260,6 +263,44 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
     EXPECT_GT(stopped, 0);
     EXPECT_LT(stopped, 3000);  // the source lasts 3 s
     EXPECT_GT(whole, 300);
+}
+
+TEST_F(BatchRunTest, ACancelledFileNeverReplacesAnEarlierOutput)
+{
+    const QString source = MakeClip("long.avi", 3.0);
+    Add({source});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    run_.OnBtnStartconvert();
+    ASSERT_EQ(run_.lastResults(), std::vector<int>{2});
+    const QString output = dir_.filePath("out/long.3gp");
+    QFile earlier(output);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray whole = earlier.readAll();
+    earlier.close();
+    ASSERT_FALSE(whole.isEmpty());
+    prompts_.messages.clear();
+
+    // Again, cancelled as soon as the engine lets events through.
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (QPushButton* cancel = progress_.findChild<QPushButton*>("cancelButton"))
+            cancel->click();
+    });
+    QObject::connect(&run_, &BatchRun::fileStarted, [&](int, const QString&) { presser.start(); });
+    run_.OnBtnStartconvert();
+    presser.stop();
+
+    ASSERT_EQ(run_.lastResults(), std::vector<int>{1});
+    QFile kept(output);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), whole) << "the stopped run replaced the earlier whole file";
+    const QString part = dir_.filePath("out/long (stopped).3gp");
+    ASSERT_TRUE(QFileInfo::exists(part));
+    EXPECT_GT(DecodedFrames(part), 0);
+    EXPECT_EQ(prompts_.messages, QStringList{"0 of 1 files converted; 1 stopped by you:\n\n" + source +
+                                     " (stopped by you; the earlier " + output +
+                                     " is kept, the part converted is in " + part + ")"});
 }
 
 TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
