@@ -46,7 +46,8 @@ int ParseAndRun(int argc, const char* const argv[])
     if (transcodeResult < 0)
         return kEngineNothingToDo;  // the run failed: nothing usable was converted
     if (StopFlag() != 0) {
-        std::fprintf(stderr, "Received signal %d: terminating.\n", StopFlag());
+        // The signal that asked, or 1 for a request of the program that runs the engine.
+        std::fprintf(stderr, "Received signal %d: terminating.\n", StopSignal() != 0 ? StopSignal() : StopFlag());
         return kEngineStopped;
     }
     return kEngineDone;

@@ -11,4 +11,11 @@ constexpr int kEngineDone = 2;         // the transcode ran to its end
 // every other argument names an output file. Not re-entrant: the engine's state is process-wide.
 int EngineMain(int argc, const char* const argv[]);
 
+// Whether an output file that exists may be replaced, when "-y" was not given. A program that
+// can ask its user (the console program on a terminal) registers an asker; without one the
+// file is replaced after the question is printed, as the window's runs rely on.
+enum class OverwriteAnswer { kYes, kNo, kCannotAsk };
+using OverwriteAsker = OverwriteAnswer (*)(const char* fileName);
+void SetOverwriteAsker(OverwriteAsker asker);
+
 }  // namespace velmora

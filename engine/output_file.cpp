@@ -4,6 +4,7 @@
 
 #include "engine/c_locale_numbers.h"
 #include "engine/engine_diagnostics.h"
+#include "engine/engine_main.h"
 #include "engine/engine_options.h"
 #include "engine/engine_run.h"
 #include "engine/frame_size_rules.h"
@@ -23,6 +24,13 @@ extern "C" {
 #include <filesystem>
 
 namespace velmora {
+
+namespace {
+OverwriteAsker g_overwriteAsker = nullptr;
+}  // namespace
+
+void SetOverwriteAsker(OverwriteAsker asker) { g_overwriteAsker = asker; }
+
 namespace {
 
 std::vector<OutputFileDetails> g_outputDetails;
@@ -601,7 +609,18 @@ void OpenOutputFile(const char* filename)
         if (!o.overwrite && std::filesystem::exists(details.local_path, ec)) {
             if (o.using_stdin)
                 FatalEngineError("A>File '%s' already exists. Exiting.\n", name.c_str());
-            std::fprintf(stderr, "File '%s' already exists. Overwrite ? [y/N] ", name.c_str());
+            switch (g_overwriteAsker ? g_overwriteAsker(name.c_str()) : OverwriteAnswer::kYes) {
+            case OverwriteAnswer::kYes:
+                if (!g_overwriteAsker)
+                    std::fprintf(stderr, "File '%s' already exists. Overwrite ? [y/N] ", name.c_str());
+                break;
+            case OverwriteAnswer::kNo: FatalEngineError("A>Not overwriting '%s'. Exiting.\n", name.c_str()); break;
+            case OverwriteAnswer::kCannotAsk:
+                FatalEngineError("A>File '%s' already exists and there is no terminal to ask on; give -y to "
+                                 "overwrite it. Exiting.\n",
+                    name.c_str());
+                break;
+            }
         }
         RemoveAbandonedStagedFiles(details.local_path);
     }

@@ -12,6 +12,7 @@ MessagePump g_messagePump = nullptr;
 void* g_messagePumpContext = nullptr;
 // Written from signal handlers too: must be lock-free.
 std::atomic<int> g_stopFlag{0};
+std::atomic<int> g_stopSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the stop flag is raised from signal handlers");
 
 }  // namespace
@@ -43,8 +44,17 @@ void PumpHostMessages()
         g_messagePump(g_messagePumpContext);
 }
 
-void RequestStop() { g_stopFlag.store(1); }
+void RequestStop(int signalNumber)
+{
+    g_stopSignal.store(signalNumber);
+    g_stopFlag.store(1);
+}
 int StopFlag() { return g_stopFlag.load(); }
-void ClearStopFlag() { g_stopFlag.store(0); }
+int StopSignal() { return g_stopSignal.load(); }
+void ClearStopFlag()
+{
+    g_stopFlag.store(0);
+    g_stopSignal.store(0);
+}
 
 }  // namespace velmora

@@ -31,9 +31,10 @@ void RegisterMessagePump(MessagePump pump, void* context);
 void PumpHostMessages();
 
 // Raises the stop flag; the transcode loop ends after the current packet. Safe to call from a
-// signal handler and re-entrantly from the message pump.
-void RequestStop();
+// signal handler (give its number) and re-entrantly from the message pump.
+void RequestStop(int signalNumber = 0);
 int StopFlag();        // 0, or 1 after a stop request
+int StopSignal();      // the signal that asked for the stop, 0 for none
 void ClearStopFlag();  // the transcode loop clears it when it starts
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Console build of the conversion engine: hands its arguments to EngineMain.
 // Exit status: 0 when the conversion ran to its end, 1 for a fatal error, a missing input or
-// output file or a failed conversion, 2 when SIGINT or SIGTERM stopped it.
+// output file or a failed conversion, 2 when SIGINT, SIGTERM or SIGHUP (a closed terminal)
+// stopped it: the file written so far is finished and playable.
 #include <unistd.h>
 
 #include <csignal>
@@ -19,7 +20,7 @@ void OnStopSignal(int signalNumber)
         std::raise(signalNumber);
         return;
     }
-    velmora::RequestStop();
+    velmora::RequestStop(signalNumber);
 }
 
 // On a terminal the status line is rewritten in place; elsewhere it would only clutter logs.
@@ -27,6 +28,19 @@ int ShowStatusLine(velmora::ProgressRecord* record, void*)
 {
     std::fprintf(stderr, "%s    \r", record->report_text);
     return 0;
+}
+
+// On a terminal the user is asked and the answer read; anywhere else nobody can answer.
+velmora::OverwriteAnswer AskBeforeOverwriting(const char* fileName)
+{
+    if (!isatty(STDIN_FILENO))
+        return velmora::OverwriteAnswer::kCannotAsk;
+    std::fprintf(stderr, "File '%s' already exists. Overwrite ? [y/N] ", fileName);
+    std::fflush(stderr);
+    char answer[64] = {};
+    if (!std::fgets(answer, sizeof answer, stdin))
+        return velmora::OverwriteAnswer::kNo;
+    return answer[0] == 'y' || answer[0] == 'Y' ? velmora::OverwriteAnswer::kYes : velmora::OverwriteAnswer::kNo;
 }
 
 int ExitStatusOf(int engineResult)
@@ -47,7 +61,9 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
     if (isatty(STDERR_FILENO))
         velmora::RegisterProgressCallback(&ShowStatusLine, nullptr);
+    velmora::SetOverwriteAsker(&AskBeforeOverwriting);
     return ExitStatusOf(velmora::EngineMain(argc, argv));
 }

@@ -46,7 +46,7 @@ std::vector<char*> Pointers(std::vector<std::string>& argv)
 
 }  // namespace
 
-EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments)
+EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments, const std::string& typed)
 {
     EngineProcessResult result;
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -65,11 +65,14 @@ EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& a
         const int terminal = open(terminalName.c_str(), O_RDWR);
         if (terminal < 0)
             _exit(127);
+        dup2(terminal, 0);
         dup2(terminal, 1);
         dup2(terminal, 2);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
+    if (!typed.empty() && write(master, typed.data(), typed.size()) < 0)
+        result.err = "could not type on the terminal";
     // Read while the child runs: a full terminal buffer would block its writes.
     char buffer[4096];
     for (;;) {
@@ -90,6 +93,17 @@ EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& a
 
 EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
 {
+    return RunEngineProgramWithInput(arguments, std::string());
+}
+
+EngineProcessResult RunEngineProgramWithInput(const std::vector<std::string>& arguments, const std::string& input)
+{
+    char inTemplate[] = "/tmp/velmora-engine-in-XXXXXX";
+    const int inFd = mkstemp(inTemplate);
+    if (inFd >= 0 && !input.empty() && write(inFd, input.data(), input.size()) < 0)
+        return EngineProcessResult();
+    if (inFd >= 0)
+        lseek(inFd, 0, SEEK_SET);
     char outTemplate[] = "/tmp/velmora-engine-out-XXXXXX";
     char errTemplate[] = "/tmp/velmora-engine-err-XXXXXX";
     const int outFd = mkstemp(outTemplate);
@@ -101,6 +115,8 @@ EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
     EngineProcessResult result;
     const pid_t child = fork();
     if (child == 0) {
+        if (inFd >= 0)
+            dup2(inFd, 0);
         dup2(outFd, 1);
         dup2(errFd, 2);
         execv(pointers[0], pointers.data());
@@ -109,6 +125,9 @@ EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments)
     int status = 0;
     if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
         result.exitStatus = WEXITSTATUS(status);
+    if (inFd >= 0)
+        close(inFd);
+    std::remove(inTemplate);
     close(outFd);
     close(errFd);
     result.out = ReadWhole(outTemplate);

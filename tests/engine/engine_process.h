@@ -16,9 +16,14 @@ struct EngineProcessResult {
 // Runs velmora-engine with the arguments (program name excluded).
 EngineProcessResult RunEngineProgram(const std::vector<std::string>& arguments);
 
-// Runs velmora-engine with its standard error (and output) on a pseudo-terminal, as when a
-// user starts it in a terminal window; `err` then holds everything the terminal received.
-EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments);
+// Runs velmora-engine with its standard input, output and error on a pseudo-terminal, as when a
+// user starts it in a terminal window, and types `typed` there; `err` then holds everything the
+// terminal received.
+EngineProcessResult RunEngineProgramOnTerminal(const std::vector<std::string>& arguments, const std::string& typed = "");
+
+// Runs velmora-engine with `input` on its standard input (a pipe) and its output and error
+// captured.
+EngineProcessResult RunEngineProgramWithInput(const std::vector<std::string>& arguments, const std::string& input);
 
 // How RunEngineChild sets up and drives the child.
 struct EngineChildOptions {

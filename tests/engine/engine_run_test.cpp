@@ -167,11 +167,17 @@ TEST(EngineStop, StopFromProgressCallbackLeavesCompleteShorterFile)
     EXPECT_EQ(RunEngine({"-i", src, "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", out}).result, 2);
 }
 
-TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
+// A signal to the console program (Ctrl+C, a polite end, the terminal closing) stops the run
+// with a finished, readable file, status 2 and a message that names the signal.
+class EngineStopSignal : public testing::TestWithParam<int> {};
+
+TEST_P(EngineStopSignal, StopsConsoleProgramWithReadableOutput)
 {
+    const int signalNumber = GetParam();
+    const std::string tag = std::to_string(signalNumber);
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
-    const std::string out = Out("interrupted.3gp");
-    const std::string errPath = Out("interrupted.err");
+    const std::string out = Out("interrupted_" + tag + ".3gp");
+    const std::string errPath = Out("interrupted_" + tag + ".err");
     fs::remove(errPath);
     const pid_t child = fork();
     if (child == 0) {
@@ -185,17 +191,67 @@ TEST(EngineStop, InterruptSignalStopsConsoleProgramWithReadableOutput)
     for (int i = 0; i < 200 && FileBytes(errPath).find("Stream mapping:") == std::string::npos; ++i)
         usleep(20 * 1000);
     usleep(300 * 1000);
-    kill(child, SIGINT);
+    kill(child, signalNumber);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(FileBytes(errPath).find("Received signal 1: terminating."), std::string::npos) << FileBytes(errPath);
+    EXPECT_NE(FileBytes(errPath).find("Received signal " + tag + ": terminating."), std::string::npos)
+        << FileBytes(errPath);
     const MediaSummary m = ReadMediaInfo(out);
     ASSERT_TRUE(m.readable);
     EXPECT_GT(m.frameCount, 0);
     EXPECT_LT(m.durationMs, 3500);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EngineStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
+    [](const testing::TestParamInfo<int>& param) {
+        return std::string(param.param == SIGINT ? "interrupt" : param.param == SIGTERM ? "terminate" : "hang_up");
+    });
+
+// Without "-y" an existing output is replaced only when the user says so on a terminal; with
+// nobody to ask, it is kept and the message says how to replace it.
+struct OverwriteCase {
+    const char* name;
+    bool terminal;
+    const char* typed;
+    bool yes;  // "-y" given
+    int status;
+    bool replaced;
+    const char* says;
+};
+
+void PrintTo(const OverwriteCase& c, std::ostream* out) { *out << c.name; }
+
+class EngineOverwrite : public testing::TestWithParam<OverwriteCase> {};
+
+TEST_P(EngineOverwrite, AnExistingOutputIsReplacedOnlyWhenAllowed)
+{
+    const OverwriteCase& c = GetParam();
+    const std::string src = MakeClip("overwrite.avi", AviSpec(160, 120, 0.5));
+    const std::string out = Out(std::string("existing_") + c.name + ".3gp");
+    {
+        std::ofstream earlier(out, std::ios::binary);
+        earlier << "earlier file";
+    }
+    std::vector<std::string> args = {"-i", src, "-s", "176x144", "-acodec", "amr_nb"};
+    if (c.yes)
+        args.push_back("-y");
+    args.push_back(out);
+    const test::EngineProcessResult run =
+        c.terminal ? test::RunEngineProgramOnTerminal(args, c.typed) : test::RunEngineProgramWithInput(args, c.typed);
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_EQ(FileBytes(out) != "earlier file", c.replaced) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EngineOverwrite,
+    testing::Values(OverwriteCase{"no_on_terminal", true, "n\n", false, 1, false, "Not overwriting"},
+        OverwriteCase{"yes_on_terminal", true, "y\n", false, 0, true, "Overwrite ? [y/N]"},
+        OverwriteCase{"piped_yes", false, "y\n", false, 1, false, "give -y to overwrite"},
+        OverwriteCase{"piped_no", false, "n\n", false, 1, false, "give -y to overwrite"},
+        OverwriteCase{"flag_y", false, "", true, 0, true, "Stream mapping:"}),
+    [](const testing::TestParamInfo<OverwriteCase>& param) { return std::string(param.param.name); });
 
 // ---- bad inputs
 

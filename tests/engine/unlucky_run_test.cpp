@@ -232,7 +232,9 @@ TEST(UnluckyRuns, FullDiskIsReportedWithItsCauseAndTheFileName)
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"result.3gp"});
 }
 
-TEST(StoppedRun, LeavesAPlayableFileAtTheFinalName)
+// A stopped run leaves a playable file: at the final name, or beside an earlier output of that
+// name, which a part never replaces.
+TEST(StoppedRun, LeavesAPlayableFileAndNeverReplacesAnEarlierOne)
 {
     for (const bool withEarlierOutput : {false, true}) {
         SCOPED_TRACE(withEarlierOutput ? "over an earlier output" : "new output");
@@ -251,12 +253,19 @@ TEST(StoppedRun, LeavesAPlayableFileAtTheFinalName)
             {"-re", "-i", Clip("long.avi", 8), "-s", "176x144", "-acodec", "amr_nb", "-y", out}, options);
         ASSERT_TRUE(run.signalSent);
         EXPECT_EQ(run.exitStatus, 2) << run.err;
-        const MediaSummary summary = ReadMediaInfo(out);
+        const std::string part = withEarlierOutput ? folder + "/result (stopped).3gp" : out;
+        const MediaSummary summary = ReadMediaInfo(part);
         EXPECT_TRUE(summary.readable);
         EXPECT_EQ(summary.videoTracks, 1);
         EXPECT_GT(summary.frameCount, 0);
         EXPECT_LT(summary.durationMs, 8000);
-        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"result.3gp"});
+        if (withEarlierOutput) {
+            EXPECT_EQ(FileBytes(out), kEarlierOutput);
+            EXPECT_NE(run.err.find("the part converted is in '" + part + "'"), std::string::npos) << run.err;
+            EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"result (stopped).3gp", "result.3gp"}));
+        } else {
+            EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"result.3gp"});
+        }
     }
 }
 
