@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <cmath>
 
 #include "base/path_text.h"
@@ -121,40 +122,42 @@ void BatchRun::NotifyRunEnded(int total, int failed, const QString& folder)
     notifier_->notifyRunEnded(summary, folder, folder);
 }
 
-bool BatchRun::OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const
-{
-    // Reading and writing one file at once destroys it; so would replacing a file that is
-    // still waiting in the list.
-    for (const SourceEntry& entry : sources_.entries())
-        if (judge.same(entry.path, outputPath))
-            return true;
-    return false;
-}
-
 std::vector<std::optional<BatchRun::FailureReason>> BatchRun::RefusedRecords(
     const std::vector<VideoItemData>& records) const
 {
     // Judged on where the files really are (linked folders, "..", names that differ only in
     // case on a file system that ignores case) and before any output is written, so that no
-    // file of the run can replace a source or the output of an earlier file of the run.
+    // file of the run can replace a source or the output of an earlier file of the run. Each
+    // name is looked at once, so a list of thousands is judged at once too.
     SameFileJudge judge;
+    using Inode = std::pair<unsigned long long, unsigned long long>;
+    std::set<Inode> sourceFiles, writtenFiles;
+    std::set<std::string> sourcePlaces, writtenPlaces;
+    // Reading and writing one file at once destroys it; so would replacing a file that is
+    // still waiting in the list.
+    for (const SourceEntry& entry : sources_.entries()) {
+        const SameFileJudge::FileKey key = judge.key(entry.path);
+        if (key.exists)
+            sourceFiles.insert({key.device, key.inode});
+        sourcePlaces.insert(key.place);
+    }
     std::vector<std::optional<FailureReason>> refused(records.size());
-    std::vector<size_t> writers;  // records whose output this run writes
     for (size_t i = 0; i < records.size(); ++i) {
-        const QString& output = records[i].outputPath;
-        if (OutputOverwritesASource(judge, output)) {
+        const SameFileJudge::FileKey key = judge.key(records[i].outputPath);
+        const Inode inode{key.device, key.inode};
+        if ((key.exists && sourceFiles.count(inode)) || sourcePlaces.count(key.place)) {
             refused[i] = FailureReason::kOverwritesSource;
             continue;
         }
         // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name;
         // the later one would silently replace what the earlier one produced.
-        bool taken = false;
-        for (size_t j : writers)
-            taken = taken || judge.same(records[j].outputPath, output);
-        if (taken)
+        if ((key.exists && writtenFiles.count(inode)) || writtenPlaces.count(key.place)) {
             refused[i] = FailureReason::kOutputTaken;
-        else
-            writers.push_back(i);
+            continue;
+        }
+        if (key.exists)
+            writtenFiles.insert(inode);
+        writtenPlaces.insert(key.place);
     }
     return refused;
 }

@@ -19,7 +19,6 @@ namespace velmora {
 class ConversionJob;
 class DesktopNotifier;
 class ProgressWindow;
-class SameFileJudge;
 class SourceList;
 struct OutputSettings;
 struct ProgressRecord;
@@ -103,7 +102,6 @@ private:
         QString detail;  // the limit and what it would take, for the two limit reasons; where a
                          // stopped file's part is
     };
-    bool OutputOverwritesASource(SameFileJudge& judge, const QString& outputPath) const;
     // For each record, why it must not be converted, or nothing.
     std::vector<std::optional<FailureReason>> RefusedRecords(const std::vector<VideoItemData>& records) const;
     void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -48,27 +50,35 @@ bool SameFileJudge::ignoresCase(const std::string& folder)
     return answer;
 }
 
+SameFileJudge::FileKey SameFileJudge::key(const QString& path)
+{
+    FileKey key;
+    struct stat file = {};
+    if (stat(QFile::encodeName(path).constData(), &file) == 0) {
+        key.exists = true;
+        key.device = file.st_dev;
+        key.inode = file.st_ino;
+    }
+    // One folder mounted in two places is one folder.
+    const std::string folder = resolvedFolder(path);
+    struct stat place = {};
+    key.place = stat(folder.c_str(), &place) == 0
+        ? std::to_string(place.st_dev) + ":" + std::to_string(place.st_ino)
+        : folder;
+    const QString name = QFileInfo(path).fileName();
+    key.place += '/';
+    key.place += (ignoresCase(folder) ? name.toCaseFolded() : name).toStdString();
+    return key;
+}
+
 bool SameFileJudge::same(const QString& a, const QString& b)
 {
-    std::error_code error;
+    const FileKey first = key(a);
+    const FileKey second = key(b);
     // Both there: the file system says (hard links, links, any spelling).
-    if (fs::equivalent(fsPath(a), fsPath(b), error) && !error)
+    if (first.exists && second.exists && first.device == second.device && first.inode == second.inode)
         return true;
-
-    const std::string folderA = resolvedFolder(a);
-    const std::string folderB = resolvedFolder(b);
-    bool sameFolder = folderA == folderB;
-    if (!sameFolder) {
-        // One folder mounted in two places.
-        sameFolder = fs::equivalent(folderA, folderB, error) && !error;
-        if (!sameFolder)
-            return false;
-    }
-    const QString nameA = QFileInfo(a).fileName();
-    const QString nameB = QFileInfo(b).fileName();
-    if (nameA == nameB)
-        return true;
-    return nameA.compare(nameB, Qt::CaseInsensitive) == 0 && ignoresCase(folderA);
+    return first.place == second.place;
 }
 
 bool FolderIgnoresCase(const QString& folder)

@@ -22,6 +22,17 @@ public:
 
     bool same(const QString& a, const QString& b);
 
+    // What identifies a file, for comparing many names at once (two names are the same file
+    // when both exist with one device and inode, or when their places are equal): the place is
+    // the folder (its device and inode when it exists, else its resolved path) and the name as
+    // that folder's file system compares names.
+    struct FileKey {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0;
+        std::string place;
+    };
+    FileKey key(const QString& path);
+
 private:
     // The resolved folder of a path: symbolic links and ".." followed as far as it exists.
     std::string resolvedFolder(const QString& path);

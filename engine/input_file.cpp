@@ -284,11 +284,11 @@ std::string ResolveSourceScript(const std::string& name)
     const std::uintmax_t size = fs::file_size(name, ec);
     if (ec || size == 0 || size > kLargestScript)
         return name;
+    // The script holds the path byte for byte: a file name may hold any byte but NUL and "/"
+    // (line breaks included), so nothing is trimmed.
     std::ifstream in(name, std::ios::binary);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    while (!content.empty() && (content.back() == '\n' || content.back() == '\r'))
-        content.pop_back();
-    if (content.empty() || content.find('\0') != std::string::npos || content.find('\n') != std::string::npos)
+    if (content.empty() || content.find('\0') != std::string::npos)
         return name;
     if (content == name || !fs::is_regular_file(content, ec))
         return name;

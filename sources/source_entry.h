@@ -12,6 +12,11 @@ struct SourceEntry {
     double duration = 0.0;  // seconds, from the probe
     double start = 0.0;     // seconds from the first picture or sound; start of the range (initially 0)
     double end = 0.0;       // seconds from the first picture or sound; end of the range (initially duration)
+    // What the probe at adding learned of the video stream, kept so that a run need not probe
+    // the whole list again (the engine opens each file afresh as it starts).
+    double frameRate = 0.0;
+    int width = 0;
+    int height = 0;
 };
 
 }  // namespace velmora

@@ -190,6 +190,9 @@ int SourceList::AddSourceFile(const QString& path)
     entry.duration = range.duration;
     entry.start = range.start;
     entry.end = range.end;
+    entry.frameRate = info.frame_rate;
+    entry.width = info.width;
+    entry.height = info.height;
     entry.thumbnail = MakeThumbnail(path);
     entries_.push_back(std::move(entry));
 
@@ -203,23 +206,21 @@ int SourceList::AddSourceFile(const QString& path)
 
 void SourceList::GetSourceInformation()
 {
-    // Walk a copy: the records follow the rows as they were when the rebuild began.
-    const std::vector<SourceEntry> rows = entries_;
+    // From what adding each file learned: no file is opened here, so a long list costs nothing
+    // and nothing can change the rows meanwhile.
     std::vector<VideoItemData> items;
-    items.reserve(rows.size());
-    for (const SourceEntry& entry : rows) {
-        const MediaFileInfo info = Probe(job_, entry.path);
+    items.reserve(entries_.size());
+    for (const SourceEntry& entry : entries_) {
         VideoItemData record;
-        record.width = info.width;
-        record.height = info.height;
-        record.duration = info.duration;
-        record.frameRate = info.frame_rate;
+        record.width = entry.width;
+        record.height = entry.height;
+        record.duration = entry.duration;
+        record.frameRate = entry.frameRate;
         record.sourcePath = entry.path;
         record.start = entry.start;
         record.end = entry.end;
         record.outputPath = OutputPathFor(entry.path, settings_);
         items.push_back(std::move(record));
-        PumpPaintOnly();
     }
     items_ = std::move(items);
 }

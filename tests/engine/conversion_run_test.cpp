@@ -89,6 +89,35 @@ TEST_F(ConversionRunTest, FrontEndConvertsIntoBothContainersWithEitherCodec)
     }
 }
 
+// Any name the file system allows reaches the engine intact: line breaks, a trailing one, a
+// carriage return, bytes that are not UTF-8.
+TEST_F(ConversionRunTest, SourcesWithAnyBytesInTheirNamesConvert)
+{
+    for (const char* name : {"line\nbreak.avi", "ends in a break.avi\n", "carriage\rreturn.avi", "latin-1 \xe9t\xe9.avi"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(name)));
+        const std::string source = Clip(160, 120, 0.4, name);
+        ConversionJob job;
+        job.SetSourcePath(source.c_str());
+        const std::string output = (m_dir / "named.3gp").string();
+        fs::remove(output);
+        job.SetOutputPath(output.c_str());
+        job.SetFrameSize(176, 144);
+        job.m_dFrameRate = 15;
+        job.m_nVideoBitrate = 128;
+        job.m_nSampleRate = 8000;
+        job.m_nChannels = 1;
+        job.m_nAudioBitrate = 12;
+        job.m_dStartTime = 0;
+        job.m_dEndTime = 0.4;
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
+        testing::internal::CaptureStderr();
+        const int result = job.Run();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, kEngineDone) << err;
+        EXPECT_TRUE(fs::exists(output));
+    }
+}
+
 TEST_F(ConversionRunTest, ConsoleProgramEndsWithZeroAfterAFullConversion)
 {
     const std::string source = Clip(160, 120, 0.5, "short.avi");

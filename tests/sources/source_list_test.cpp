@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QMimeData>
@@ -150,6 +151,31 @@ TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
     list_.OnButtonaddfile();
     EXPECT_EQ(list_.count(), 3);
     EXPECT_EQ(prompts_.openFileCalls, 2);
+}
+
+TEST_F(SourceListTest, RecordsComeFromWhatAddingLearnedWithoutOpeningTheFilesAgain)
+{
+    // A listed file that is no longer a video by the time the records are built: they keep what
+    // adding it learned (the engine opens each file afresh as it starts, and says so then).
+    QTemporaryDir folder;
+    const QString copy = folder.filePath("copy.avi");
+    ASSERT_TRUE(QFile::copy(SourceClips::get().path(1), copy));
+    prompts_.files = {copy};
+    list_.OnButtonaddfile();
+    ASSERT_EQ(list_.count(), 1);
+    const VideoItemData learned = list_.items()[0];
+    ASSERT_EQ(learned.width, 176);
+    QFile damaged(copy);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("no longer a video");
+    damaged.close();
+
+    list_.GetSourceInformation();
+    const VideoItemData& record = list_.items()[0];
+    EXPECT_EQ(record.width, learned.width);
+    EXPECT_EQ(record.height, learned.height);
+    EXPECT_EQ(record.frameRate, learned.frameRate);
+    EXPECT_EQ(record.duration, learned.duration);
 }
 
 TEST_F(SourceListTest, RefreshFollowsTheSettingsAndTheTrimmedRange)
