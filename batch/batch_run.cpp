@@ -25,6 +25,7 @@
 #include "platform/shell_open.h"
 #include "settings/job_settings.h"
 #include "settings/output_settings.h"
+#include "sources/hms_time.h"
 #include "sources/row_text.h"
 #include "sources/source_list.h"
 
@@ -87,6 +88,8 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
     auto* self = static_cast<BatchRun*>(context);
     if (!self || !record)
         return 0;
+    if (record->time_seconds < 1e9)
+        self->lastOutputSeconds_ = record->time_seconds;
     const ProgressLine line = FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
     self->progress_.Update(line.percent, line.text);
     if (self->settings_.frameRate > 0)
@@ -274,6 +277,8 @@ void BatchRun::OnBtnStartconvert()
         emit fileStarted(static_cast<int>(i), record.sourcePath);
         // A stopped file's part never replaces an earlier output: the engine puts it beside.
         const bool earlierOutput = QFileInfo::exists(record.outputPath);
+        sources_.SetRowNote(static_cast<int>(i), QString());
+        lastOutputSeconds_ = 0;
         SizeLimitOutcome outcome;
         const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
         RegisterMessagePump(nullptr, nullptr);
@@ -298,6 +303,14 @@ void BatchRun::OnBtnStartconvert()
         } else if (result == 0) {
             DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
             failures.push_back({record.sourcePath, FailureReason::kConversionFailed, QString()});
+        } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds_)) {
+            // Kept, but not a success: a source damaged on disk or cut short while it was read.
+            const QString detail = QStringLiteral("ended at %1 of %2: the source looks damaged")
+                                       .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
+                                           FormatHms(static_cast<int>(std::lround(record.end - record.start))));
+            DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
+            sources_.SetRowNote(static_cast<int>(i), detail);
+            failures.push_back({record.sourcePath, FailureReason::kEndedEarly, detail});
         } else if (result == 1) {
             const QString detail = StoppedDetail(record.outputPath, earlierOutput);
             DebugLog(kLogWarn, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
@@ -311,9 +324,12 @@ void BatchRun::OnBtnStartconvert()
     const int total = static_cast<int>(records.size());
     const int stopped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
-    const int failed = static_cast<int>(failures.size()) - stopped;
-    DebugLog(kLogWarn, "Run %s: %d converted, %d stopped by the user, %d failed, %d not started",
-        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), stopped, failed,
+    const int endedEarly = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
+    const int failed = static_cast<int>(failures.size()) - stopped - endedEarly;
+    DebugLog(kLogWarn,
+        "Run %s: %d converted, %d ended early (source damaged?), %d stopped by the user, %d failed, %d not started",
+        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), endedEarly, stopped, failed,
         total - started);
     if (runStopped_) {
         // The program is closing: no shut-down of the computer, no notification and no box that
@@ -336,6 +352,13 @@ void BatchRun::OnBtnStartconvert()
     emit runFinished();
 }
 
+bool BatchRun::EndedEarly(double expectedSeconds, double reachedSeconds)
+{
+    // A second, or a twentieth of a long file, for what the codecs' frame sizes and a source's
+    // own ragged ends take off.
+    return expectedSeconds > 0 && reachedSeconds < expectedSeconds - std::max(1.0, 0.05 * expectedSeconds);
+}
+
 QString BatchRun::StoppedDetail(const QString& outputPath, bool earlierOutput)
 {
     if (!earlierOutput)
@@ -350,14 +373,20 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
     const int count = static_cast<int>(failures.size());
     const int stopped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
+    const int endedEarly = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
     QString text;
-    if (stopped == 0) {
+    if (stopped == 0 && endedEarly == 0) {
         text = count == total ? QStringLiteral("No file could be converted:\n")
                               : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     } else {
-        text = QStringLiteral("%1 of %2 files converted; %3 stopped by you").arg(total - count).arg(total).arg(stopped);
-        if (count > stopped)
-            text += QStringLiteral(", %1 could not be converted").arg(count - stopped);
+        text = QStringLiteral("%1 of %2 files converted").arg(total - count).arg(total);
+        if (endedEarly > 0)
+            text += QStringLiteral("; %1 ended early").arg(endedEarly);
+        if (stopped > 0)
+            text += QStringLiteral("; %1 stopped by you").arg(stopped);
+        if (count > stopped + endedEarly)
+            text += QStringLiteral(", %1 could not be converted").arg(count - stopped - endedEarly);
         text += QStringLiteral(":\n");
     }
     for (const Failure& failure : failures) {
@@ -369,7 +398,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
-    if (count == total && stopped == 0) {
+    if (count == total && stopped == 0 && endedEarly == 0) {
         prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }

@@ -94,7 +94,8 @@ private:
         kOutputTaken,
         kCannotFitLimit,
         kOverLimit,
-        kStopped,  // stopped by the user: what became of its part and of an earlier output
+        kStopped,    // stopped by the user: what became of its part and of an earlier output
+        kEndedEarly, // converted, but the source ended well before its known length (a warning)
     };
     struct Failure {
         QString path;
@@ -107,6 +108,8 @@ private:
     void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);
     // What the row, the log and the final message say of a file the user stopped.
     static QString StoppedDetail(const QString& outputPath, bool earlierOutput);
+    // Whether a conversion that ran to its end stopped well short of the range it was given.
+    static bool EndedEarly(double expectedSeconds, double reachedSeconds);
     bool ProgramInFront() const;
     void ShowQueueLine();
     void NotifyRunEnded(int total, int failed, const QString& folder);
@@ -131,6 +134,7 @@ private:
     QElapsedTimer queueClock_;  // started when the run's first file begins
     int currentIndex_ = 0;      // record being converted
     std::vector<int> results_;
+    double lastOutputSeconds_ = 0;  // output time of the current file's latest progress report
     std::vector<int> retries_;
 public:
     // Conversions after the first per record of the last run (size limit retries).

@@ -17,6 +17,7 @@ struct SourceEntry {
     double frameRate = 0.0;
     int width = 0;
     int height = 0;
+    QString note;  // what the last run found worth saying of this file (empty: nothing)
 };
 
 }  // namespace velmora

@@ -231,9 +231,20 @@ void SourceList::RefreshListText()
         QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
         if (!item)
             break;
-        item->setText(0, RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_));
-        item->setToolTip(0, RowPhoneReach(items_[i].start, items_[i].end, settings_));
+        const QString note = i < entries_.size() ? entries_[i].note : QString();
+        const QString text = RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_);
+        const QString reach = RowPhoneReach(items_[i].start, items_[i].end, settings_);
+        item->setText(0, note.isEmpty() ? text : text + QStringLiteral("   ") + note);
+        item->setToolTip(0, note.isEmpty() ? reach : note + QLatin1Char('\n') + reach);
     }
+}
+
+void SourceList::SetRowNote(int row, const QString& note)
+{
+    if (row < 0 || row >= count() || entries_[static_cast<size_t>(row)].note == note)
+        return;
+    entries_[static_cast<size_t>(row)].note = note;
+    RefreshListText();
 }
 
 void SourceList::DeleteSelected()

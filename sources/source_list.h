@@ -56,10 +56,13 @@ public:
     // One file: 1 = row added, 0 = the file cannot be played (the decoder dialog was shown).
     int AddSourceFile(const QString& path);
 
-    // Rebuilds the VideoItemData array from the rows, probing every file again.
+    // Rebuilds the VideoItemData array from the rows and what adding each file learned.
     void GetSourceInformation();
     // Rewrites every row's text from the records and the current output settings.
     void RefreshListText();
+    // A note on a row that the last run found worth saying ("ended at ...: the source looks
+    // damaged"), shown in the row's text and tooltip until the next run; empty clears it.
+    void SetRowNote(int row, const QString& note);
 
     void DeleteSelected();  // button 1009
     void MoveUp();          // button 1010

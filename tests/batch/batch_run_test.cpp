@@ -303,6 +303,34 @@ TEST_F(BatchRunTest, ACancelledFileNeverReplacesAnEarlierOutput)
                                      " is kept, the part converted is in " + part + ")"});
 }
 
+TEST_F(BatchRunTest, ASourceThatEndsWellShortOfItsLengthIsKeptButNamed)
+{
+    // Five seconds when it was listed, a third of them left on the disk when it is converted
+    // (cut short while a copy was still coming in, or damaged since).
+    const QString cut = MakeClip("cut.avi", 5.0);
+    Add({cut, MakeClip("fine.avi", 0.6)});
+    ASSERT_NEAR(sources_.entries()[0].duration, 5.0, 0.2);
+    const QString part = dir_.filePath("part.avi");
+    ASSERT_TRUE(test::writeTruncatedCopy(cut.toStdString(), part.toStdString(), 0.35));
+    ASSERT_TRUE(QFile::remove(cut));
+    ASSERT_TRUE(QFile::rename(part, cut));
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    testing::internal::CaptureStderr();
+    run_.OnBtnStartconvert();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2}));
+    EXPECT_GT(DecodedFrames(dir_.filePath("out/cut.3gp")), 0) << "what there was is kept";
+    const QRegularExpression said("ended at 00:00:0[0-3] of 00:00:05: the source looks damaged");
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_TRUE(prompts_.messages[0].startsWith("1 of 2 files converted; 1 ended early:\n\n" + cut + " (ended at "))
+        << prompts_.messages[0].toStdString();
+    EXPECT_TRUE(said.match(prompts_.messages[0]).hasMatch()) << prompts_.messages[0].toStdString();
+    EXPECT_TRUE(said.match(sources_.rowText(0)).hasMatch()) << sources_.rowText(0).toStdString();
+    EXPECT_FALSE(said.match(sources_.rowText(1)).hasMatch());
+    EXPECT_TRUE(said.match(QString::fromStdString(log)).hasMatch()) << log;
+}
+
 TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
 {
     Add({MakeClip("a.avi", 3.0), MakeClip("b.avi", 0.4), MakeClip("c.avi", 0.4)});
