@@ -4,6 +4,7 @@
 
 #include "base/debug_log.h"
 #include "engine/frame_size_rules.h"
+#include "settings/unreadable_file.h"
 #include "widgets/image_button.h"
 #include "widgets/num_edit.h"
 #include "widgets/num_spin_ctrl.h"
@@ -173,6 +174,13 @@ void OutputPanel::showPhoneReach()
 
 void OutputPanel::loadProfiles()
 {
+    const QString unreadable = SetAsideIfUnreadable(profilesPath());
+    if (!unreadable.isEmpty()) {
+        prompts().message(dialog_,
+            SetAsideMessage(profilesPath(), unreadable, QStringLiteral("the profiles that come with the program are used")),
+            QMessageBox::Warning);
+    }
+    // A file set aside is replaced by the shipped profiles here.
     const QStringList descriptions = loadProfileList(profilesPath());
     if (w_.profiles) {
         w_.profiles->clear();
@@ -181,7 +189,16 @@ void OutputPanel::loadProfiles()
     profileCount_ = static_cast<int>(descriptions.size());
 }
 
-void OutputPanel::readSettings() { settings_ = readSettingsFile(settingsPath(), profileCount_); }
+void OutputPanel::readSettings()
+{
+    const QString unreadable = SetAsideIfUnreadable(settingsPath());
+    if (!unreadable.isEmpty()) {
+        prompts().message(dialog_,
+            SetAsideMessage(settingsPath(), unreadable, QStringLiteral("the default settings are used")),
+            QMessageBox::Warning);
+    }
+    settings_ = readSettingsFile(settingsPath(), profileCount_);
+}
 
 void OutputPanel::showLegalSize()
 {

@@ -4,8 +4,10 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"
+#include "engine/frame_size_rules.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace velmora {
 
@@ -47,6 +49,22 @@ int readInt(const QString& path, const Key& k, int def)
     return ini::readInt(path, QLatin1String(k.section), QLatin1String(k.key), def);
 }
 
+// A whole number within [low, high]; anything else (text, a number out of range) gives the
+// value's own default, with a line in the log, rather than a number made of its first digits.
+int readChecked(const QString& path, const Key& k, int def, int low, int high)
+{
+    const QString text = ini::readString(path, QLatin1String(k.section), QLatin1String(k.key)).trimmed();
+    if (text.isEmpty())
+        return def;
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    if (isNumber && value >= low && value <= high)
+        return value;
+    DebugLog(kLogWarn, "Settings: %s=%s is not a number from %d to %d, using %d", k.key, qUtf8Printable(text), low,
+        high, def);
+    return def;
+}
+
 QString readString(const QString& path, const Key& k)
 {
     return ini::readString(path, QLatin1String(k.section), QLatin1String(k.key));
@@ -82,8 +100,8 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
 
     if (!readString(path, kResolutionIndex).isEmpty()) {
         s.resolutionIndex = readIndex(path, kResolutionIndex, kFrameSizes, 0);
-        s.frameWidth = readInt(path, kWidth, 0);
-        s.frameHeight = readInt(path, kHeight, 0);
+        s.frameWidth = readChecked(path, kWidth, 128, kMinFrameWidth, kMaxFrameWidth);
+        s.frameHeight = readChecked(path, kHeight, 96, kMinFrameHeight, kMaxFrameHeight);
     } else {
         s.resolutionIndex = 0;
         s.frameWidth = 128;
@@ -98,7 +116,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.frameRateIndex = readIndex(path, kFrameRate, kFrameRates, 2);
     s.frameRate = kFrameRates[s.frameRateIndex];
 
-    s.videoBitrate = readInt(path, kVideoBitrate, 118);
+    s.videoBitrate = readChecked(path, kVideoBitrate, 118, 1, INT_MAX);
     s.keepAspect = readInt(path, kKeepAspect, 0) != 0;
 
     s.audioQualityIndex = readIndex(path, kAudioQuality, kAudioBitrates, 0);
@@ -109,14 +127,10 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.sampleRate = kSampleRates[s.sampleRateIndex];
     s.outputTypeIndex = readIndex(path, kOutputType, kOutputExtensions, 0);
 
-    s.volume = std::clamp(readInt(path, kVolume, 100), 0, kMaxVolume);
+    s.volume = readChecked(path, kVolume, 100, 0, kMaxVolume);
     s.twoPass = readInt(path, kTwoPass, 0) != 0;
-    s.fileNumber = readInt(path, kFileNumber, 20005);
-    s.sizeLimitKb = readInt(path, kSizeLimit, 0);
-    if (s.sizeLimitKb < 0) {
-        DebugLog(kLogWarn, "Settings: %s=%d is not a size, using no limit", kSizeLimit.key, s.sizeLimitKb);
-        s.sizeLimitKb = 0;
-    }
+    s.fileNumber = readChecked(path, kFileNumber, 20005, 0, INT_MAX);
+    s.sizeLimitKb = readChecked(path, kSizeLimit, 0, 0, INT_MAX);
     s.addFilesFolder = readString(path, kAddFilesFolder);
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));

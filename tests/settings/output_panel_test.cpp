@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +207,36 @@ TEST_F(OutputPanelTest, FirstStartShowsTheDefaultsAndTheShippedProfiles)
     EXPECT_EQ(s.audioBitrate, 12);
     EXPECT_DOUBLE_EQ(s.frameRate, 25.0);
     EXPECT_EQ(s.volume, 100);
+}
+
+TEST_F(OutputPanelTest, UnreadableSettingsAndProfilesAreSetAsideAndTheUserToldOnce)
+{
+    QByteArray binary(2048, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 53);
+    writeFile("Settings.ini", binary);
+    writeFile("profiles.ini", "");
+    {
+        PanelWindow win;
+        win.startUp();
+        EXPECT_EQ(win.settings.volume, 100);
+        EXPECT_EQ(win.w.volume->value(), 100);
+        EXPECT_EQ(win.w.widthEdit->text(), "128");
+        EXPECT_GE(win.panel->profileCount(), 3) << "the shipped profiles take the empty file's place";
+    }
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join("\n").toStdString();
+    EXPECT_TRUE(answers.messages.join("\n").contains(dataPath("Settings.ini") + ".unreadable-" + day));
+    EXPECT_TRUE(answers.messages.join("\n").contains(dataPath("profiles.ini") + ".unreadable-" + day));
+    QFile kept(dataPath("Settings.ini") + ".unreadable-" + day);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), binary);
+
+    // Told once: the next start finds files it can read.
+    answers.messages.clear();
+    PanelWindow again;
+    again.startUp();
+    EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join("\n").toStdString();
 }
 
 TEST_F(OutputPanelTest, SizeRuleFollowsResolutionHeightAndCodecChoices)
@@ -620,7 +651,8 @@ TEST_F(OutputPanelTest, EverySizeEndsAsOneTheCodecEncodes)
         {"file odd, H.263", kSettingsFile, kCodecH263, "177", "145", 176, 144, kCodecH263},
         {"file not a multiple of 4, H.263", kSettingsFile, kCodecH263, "178", "146", 180, 148, kCodecH263},
         {"file odd, MPEG-4", kSettingsFile, kCodecMpeg4, "353", "241", 354, 242, kCodecMpeg4},
-        {"file over the maximum", kSettingsFile, kCodecH263, "1000", "700", 800, 600, kCodecMpeg4},
+        // A size no size box offers is no size: each side takes its default.
+        {"file over the maximum", kSettingsFile, kCodecH263, "1000", "700", 128, 96, kCodecH263},
         {"file zero", kSettingsFile, kCodecH263, "0", "0", 128, 96, kCodecH263},
         // The height's size rule turns a size within CIF back to H.263 at start-up.
         {"file negative", kSettingsFile, kCodecMpeg4, "-20", "-4", 128, 96, kCodecH263},

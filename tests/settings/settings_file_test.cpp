@@ -1,12 +1,15 @@
 #include "settings/settings_file.h"
+#include "settings/unreadable_file.h"
 
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"
 #include "tests/support/file_watch.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,10 +137,20 @@ TEST_F(SettingsFileTest, ReadCases)
                 EXPECT_EQ(s.channelIndex, 0);
                 EXPECT_EQ(s.sampleRateIndex, 0);
                 EXPECT_EQ(s.outputTypeIndex, 0);
-                EXPECT_EQ(s.volume, 200);
-                EXPECT_EQ(s.fileNumber, 12);
+                EXPECT_EQ(s.volume, 100);          // out of range: its default, not the nearest
+                EXPECT_EQ(s.fileNumber, 20005);    // "12xyz" is no number
                 EXPECT_FALSE(s.twoPass);  // "yes" reads as 0
                 EXPECT_TRUE(s.keepAspect);
+            }},
+        {"unreadable volume and a width no size box offers take their defaults",
+            "[Volume]\nVolume=abc\n[Resolution Index]\nResolution Index=0\n[Resolution Width]\n"
+            "Resolution Width=100000\n[Resolution Height]\nResolution Height=96\n",
+            3,
+            [](const OutputSettings& s) {
+                EXPECT_EQ(s.volume, 100);  // not 0: an unreadable volume must not mute
+                EXPECT_EQ(s.frameWidth, 128);
+                EXPECT_EQ(s.frameHeight, 96);
+                EXPECT_EQ(s.videoCodecIndex, kCodecH263);
             }},
     };
     for (const Case& c : cases) {
@@ -145,6 +158,49 @@ TEST_F(SettingsFileTest, ReadCases)
         writeText(c.text);
         c.check(readSettingsFile(path(), c.profileCount));
     }
+}
+
+TEST_F(SettingsFileTest, AFileThatIsNoSettingsFileIsSetAsideUnderADatedName)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool setAside;
+    };
+    QByteArray binary(4096, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(i * 37);
+    const Case cases[] = {
+        {"binary bytes", binary, true},
+        {"far too large", QByteArray("[Volume]\nVolume=50\n") + QByteArray(2 << 20, 'x'), true},
+        {"text without a section", "Volume=50\nshutdown=1\n", true},
+        {"empty", "", true},
+        {"a settings file", "[Volume]\nVolume=50\n", false},
+        {"a section after junk lines", "junk\n  [Volume]  \nVolume=50\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& old : QDir(QFileInfo(path()).path()).entryList({"*.unreadable-*"}))
+            QFile::remove(QFileInfo(path()).dir().filePath(old));
+        writeText(c.bytes);
+        const QString keptAs = SetAsideIfUnreadable(path());
+        EXPECT_EQ(!keptAs.isEmpty(), c.setAside);
+        if (!c.setAside) {
+            EXPECT_TRUE(QFileInfo::exists(path()));
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(path())) << "the defaults apply";
+        EXPECT_EQ(keptAs, path() + ".unreadable-" + QDate::currentDate().toString(Qt::ISODate));
+        QFile kept(keptAs);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes) << "nothing of the file is lost";
+    }
+    // A second unreadable file on the same day does not replace the first one kept.
+    writeText("no section");
+    const QString first = SetAsideIfUnreadable(path());
+    writeText("no section either");
+    const QString second = SetAsideIfUnreadable(path());
+    EXPECT_EQ(second, first + "-2");
 }
 
 TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
