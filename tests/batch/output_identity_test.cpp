@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/inode_twins.h"
+
 #include <unistd.h>
 
 namespace velmora {
@@ -89,6 +91,15 @@ TEST_F(OutputIdentityTest, ProbeOfACaseSensitiveFolderLeavesNothingBehind)
     EXPECT_FALSE(FolderIgnoresCase(at("real")));
     EXPECT_EQ(QDir(at("real")).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_FALSE(FolderIgnoresCase(at("missing")));
+}
+
+TEST(SameFileJudgeDevices, TheSameInodeOnAnotherFileSystemIsAnotherFile)
+{
+    const auto [first, second] = test::InodeTwins();
+    if (first.empty())
+        GTEST_SKIP() << "no two file systems here share an inode number";
+    SameFileJudge judge([](const QString&) { return false; });
+    EXPECT_FALSE(judge.same(QString::fromStdString(first), QString::fromStdString(second))) << first << " and " << second;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
+#include "tests/support/inode_twins.h"
+#include "engine/staged_output.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,15 @@ TEST(ReferencingFile, IsNotTakenForAFilmByTheFileProbe)
     // The film itself still probes.
     EXPECT_TRUE(job.ProbeFile(video.c_str(), &info));
     EXPECT_EQ(std::string(info.filename), video);
+}
+
+TEST(SameFileCheck, TheSameInodeOnAnotherFileSystemIsAnotherFile)
+{
+    const auto [first, second] = InodeTwins();
+    if (first.empty())
+        GTEST_SKIP() << "no two file systems here share an inode number";
+    EXPECT_FALSE(SameFile(first, second)) << first << " and " << second;
+    EXPECT_TRUE(SameFile(first, first));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/media/playback_graph.h"
+#include "platform/media/video_window.h"
 #include "tests/platform/media/reference_decode.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -227,13 +228,19 @@ TEST_F(GraphWindowTest, SeekThenStopWhenReadyPaintsThePictureAtThatTime)
 
 TEST_F(GraphWindowTest, PaintsThePicturesWhilePlaying)
 {
+    // Waits on what happens, not on how fast this machine is: played until a quarter second is
+    // past, then paused until the window has painted the picture of the paused position.
+    auto* video = qobject_cast<VideoWindow*>(graph.videoWindow());
+    ASSERT_NE(video, nullptr);
     ASSERT_EQ(graph.Run(), kHrOk);
-    pump(600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positionOf(graph) > kSecond / 4 && video->pictureCount() > 2; }, 20000));
     ASSERT_EQ(graph.Pause(), kHrOk);
     const ReferenceTime at = positionOf(graph);
-    EXPECT_GT(at, kSecond / 4);
     EXPECT_EQ(stateOf(graph), kStatePaused);
-    pump(50);
+    const test::ReferencePicture* expected = test::pictureAt(reference, at);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return test::meanDifference(video->grab().toImage(), expected->image) < 2.0; }, 20000));
     expectWindowShows(static_cast<double>(at) / kSecond);
 }
 
