@@ -5,9 +5,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "app/about_dialog.h"
+#include "app/help_viewer.h"
 #include "app/advanced_settings_dialog.h"
 #include "app/button_art.h"
 #include "base/debug_log.h"
@@ -20,6 +23,7 @@
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_notifier.h"
+#include "platform/prompts.h"
 #include "platform/shell_open.h"
 #include "platform/sleep_inhibit.h"
 #include "preview/movie_editor_dialog.h"
@@ -293,8 +297,17 @@ void MainDialog::OnAbout()
 
 void MainDialog::OnHelp()
 {
-    // Whatever the browser makes of a missing page is what the user sees.
-    OpenLink(QUrl::fromLocalFile(programFile(QStringLiteral("help/overview.htm"))).toString());
+    const QString page = programFile(QStringLiteral("help/overview.htm"));
+    if (OpenLink(QUrl::fromLocalFile(page).toString()) > 32)
+        return;  // whatever the browser makes of the page is what the user sees
+    // No program on this desktop opens the pages: they open here.
+    if (!QFileInfo::exists(page)) {
+        prompts().message(this, QStringLiteral("The help pages are missing:\n\n%1").arg(QDir::toNativeSeparators(page)),
+            QMessageBox::Warning);
+        return;
+    }
+    HelpViewer viewer(QUrl::fromLocalFile(page), this);
+    viewer.exec();
 }
 
 void MainDialog::OnHome()
@@ -302,7 +315,10 @@ void MainDialog::OnHome()
     QString address;
     if (ReadLink(QStringLiteral("Home page"), address) != 0)
         return;
-    OpenLink(address);
+    if (OpenLink(address) <= 32)
+        prompts().message(this,
+            QStringLiteral("Unable to open the home page %1: no program on this desktop opens web pages.").arg(address),
+            QMessageBox::Warning);
 }
 
 void MainDialog::OnAdvancedSettings()

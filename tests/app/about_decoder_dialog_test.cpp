@@ -32,6 +32,15 @@ TEST(AboutDialog, ShowsTheVersionLineAndTheLinksFromTheLinksFile)
     EXPECT_EQ(about.ui().supportLink->Address(), support);
     EXPECT_TRUE(answers.messages.isEmpty());
     setVersionLine(builtInVersionLine());
+
+    // The licence the program is given under, as the package and "velmora-engine -L" state it.
+    const QString legal = QStringList{about.ui().legalLine1->text(), about.ui().legalLine2->text(),
+        about.ui().legalLine3->text(), about.ui().legalLine4->text(), about.ui().legalLine5->text()}
+                              .join(' ');
+    EXPECT_TRUE(legal.contains("free software")) << legal.toStdString();
+    EXPECT_TRUE(legal.contains("GNU General Public License")) << legal.toStdString();
+    EXPECT_TRUE(legal.contains("version 2 of the License, or (at your option) any later version")) << legal.toStdString();
+    EXPECT_FALSE(legal.contains("penalties")) << legal.toStdString();
 }
 
 TEST(DecoderDialog, LinkOpensTheDownloadPageAndKeepsItsText)

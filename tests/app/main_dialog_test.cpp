@@ -18,6 +18,8 @@
 #include <set>
 
 #include "app/about_dialog.h"
+#include "app/help_viewer.h"
+#include "ui_help_viewer.h"
 #include "app/advanced_settings_dialog.h"
 #include "widgets/image_button.h"
 #include "widgets/link_file.h"
@@ -270,6 +272,32 @@ TEST_F(MainDialogFixture, HelpOpensTheOverviewPageAndHomeTheHomePage)
     ASSERT_EQ(web.opened.size(), 1);
     EXPECT_EQ(web.opened[0], QUrl(home));
     EXPECT_TRUE(answers.messages.isEmpty());
+}
+
+TEST_F(MainDialogFixture, WithoutAnOpenerHelpOpensInTheProgramAndHomeSaysWhy)
+{
+    // A desktop with no browser and no xdg-open: nothing on the search path opens anything.
+    QTemporaryDir emptyPath;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    MainDialog window;
+    QString shown;
+    test::OnNextModal([&shown](QWidget* modal) {
+        if (auto* viewer = qobject_cast<HelpViewer*>(modal)) {
+            shown = viewer->ui().pageView->source().toLocalFile() + "\n" + viewer->ui().pageView->toPlainText();
+            viewer->ui().closeButton->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        }
+    });
+    window.ui().helpButton->click();
+    EXPECT_TRUE(shown.startsWith(programFile("help/overview.htm") + "\n")) << shown.toStdString();
+    EXPECT_GT(shown.size(), 200) << "the page's text is shown";
+
+    window.ui().homeButton->click();
+    qputenv("PATH", savedPath);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_TRUE(answers.messages[0].startsWith("Unable to open the home page ")) << answers.messages[0].toStdString();
 }
 
 TEST_F(MainDialogFixture, JunkSettingsAndProfilesStartWithUsableValues)
