@@ -7,7 +7,7 @@ namespace velmora {
 
 class AppPrompts : public DesktopPrompts {
 public:
-    void showDecoderDialog(QWidget* parent) override;
+    void showDecoderDialog(QWidget* parent, const QString& files) override;
 };
 
 }  // namespace velmora

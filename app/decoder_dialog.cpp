@@ -25,4 +25,11 @@ DecoderDialog::DecoderDialog(QWidget* parent) : QDialog(parent), m_ui(std::make_
 
 DecoderDialog::~DecoderDialog() = default;
 
+void DecoderDialog::setFiles(const QString& files)
+{
+    if (files.isEmpty())
+        return;
+    m_ui->noDecoderLabel->setText(QStringLiteral("No decoder on this system for:\n%1").arg(files));
+}
+
 }  // namespace velmora

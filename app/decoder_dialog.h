@@ -17,6 +17,8 @@ public:
     ~DecoderDialog() override;
 
     Ui::DecoderDialog& ui() { return *m_ui; }
+    // Names the files that lack a decoder (a line each, with the codec).
+    void setFiles(const QString& files);
 
 private:
     std::unique_ptr<Ui::DecoderDialog> m_ui;

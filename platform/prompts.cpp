@@ -52,10 +52,12 @@ QString DesktopPrompts::browseFolder(QWidget* parent, const QString& title, cons
     return QFileDialog::getExistingDirectory(parent, title, start);
 }
 
-void DesktopPrompts::showDecoderDialog(QWidget* parent)
+void DesktopPrompts::showDecoderDialog(QWidget* parent, const QString& files)
 {
-    message(
-        parent, QStringLiteral("The file cannot be decoded by this program."), QMessageBox::Warning, QMessageBox::Ok);
+    message(parent,
+        QStringLiteral("No decoder on this system for:\n\n%1\n\nThe package libavcodec-extra brings more decoders.")
+            .arg(files),
+        QMessageBox::Warning, QMessageBox::Ok);
 }
 
 }  // namespace velmora

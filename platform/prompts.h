@@ -32,8 +32,9 @@ public:
     // Folder browser; an empty text means cancelled.
     virtual QString browseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
 
-    // The "Information" dialog that offers the decoder download page.
-    virtual void showDecoderDialog(QWidget* parent) = 0;
+    // The "Information" dialog that offers the package with more decoders; `files` names each
+    // media file that lacks one, with the codec, a line each.
+    virtual void showDecoderDialog(QWidget* parent, const QString& files) = 0;
 };
 
 // The object in use. Defaults to the desktop's own dialogs; the windowed program installs its
@@ -49,7 +50,7 @@ public:
     bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action) override;
     QStringList openFiles(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
     QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
-    void showDecoderDialog(QWidget* parent) override;
+    void showDecoderDialog(QWidget* parent, const QString& files) override;
 };
 
 }  // namespace velmora

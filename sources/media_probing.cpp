@@ -4,6 +4,12 @@
 #include <QFileInfo>
 #include <climits>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "base/av_handles.h"
 #include "base/debug_log.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
@@ -16,23 +22,97 @@ namespace {
 
 void logResult(HResult hr, const char* what) { DebugLog(kLogWarn, "HRESULT hr=%d, %s ", hr, what); }
 
+// "video: hevc", "audio: opus" for each stream of the file that no decoder here takes.
+QStringList undecodableStreams(const QString& path)
+{
+    QStringList streams;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return streams;
+    InputFilePtr file(raw);
+    avformat_find_stream_info(file.get(), nullptr);
+    for (unsigned i = 0; i < file->nb_streams; ++i) {
+        const AVCodecParameters* par = file->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        CodecContextPtr context(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+        const bool opens = context && avcodec_parameters_to_context(context.get(), par) >= 0 &&
+            avcodec_open2(context.get(), decoder, nullptr) >= 0;
+        if (opens)
+            continue;
+        // A codec the libraries do not know at all is named by the tag the file gives it.
+        QString codec = QString::fromLatin1(avcodec_get_name(par->codec_id));
+        if (par->codec_id == AV_CODEC_ID_NONE && par->codec_tag != 0) {
+            char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
+            codec = par->codec_tag > 0xffff ? QStringLiteral("unknown codec '%1'").arg(
+                                                  QString::fromLatin1(av_fourcc_make_string(tag, par->codec_tag)))
+                                            : QStringLiteral("unknown codec 0x%1").arg(par->codec_tag, 4, 16, QLatin1Char('0'));
+        }
+        streams << QStringLiteral("%1: %2").arg(
+            par->codec_type == AVMEDIA_TYPE_VIDEO ? QStringLiteral("video") : QStringLiteral("audio"), codec);
+    }
+    return streams;
+}
+
 }  // namespace
 
-bool isPlayBackAble(const QString& path, QWidget* dialogParent)
+PlayableCheck checkPlayable(const QString& path)
 {
     HResult hr = kHrFail;
     {
         PlaybackGraph graph;
         hr = graph.RenderFile(path);
-    }  // the graph is released before the dialog is shown
-    if (hr == kHrOk)
-        return true;
-    prompts().showDecoderDialog(dialogParent);
+    }  // the graph is released before any dialog is shown
+    PlayableCheck check;
+    switch (hr) {
+    case kHrOk: check.playable = true; return check;
+    case kHrFileNotFound: check.problem = QStringLiteral("no such file"); return check;
+    case kHrAccessDenied:
+        check.problem = QFileInfo(path).isDir() ? QStringLiteral("a folder, not a file")
+                                                : QStringLiteral("cannot be read (no permission)");
+        return check;
+    case kHrUnknownFileType: check.problem = QStringLiteral("not a video or sound file"); return check;
+    default: break;
+    }
     if (hr == kHrVideoNotRendered)
         DebugLog(kLogWarn, "Video Render false in isPlayBackAble");
     else if (hr == kHrAudioNotRendered)
         DebugLog(kLogWarn, "Aideo Render false in isPlayBackAble");
-    return false;
+    const QStringList codecs = undecodableStreams(path);
+    if (codecs.isEmpty()) {
+        check.problem = QStringLiteral("holds no video or sound this program can play");
+        return check;
+    }
+    check.lacksDecoder = true;
+    check.problem = QStringLiteral("no decoder for ") + codecs.join(QStringLiteral(", "));
+    return check;
+}
+
+void reportUnplayable(const QStringList& paths, const std::vector<PlayableCheck>& checks, QWidget* dialogParent)
+{
+    QStringList withoutDecoder, others;
+    for (size_t i = 0; i < checks.size() && i < static_cast<size_t>(paths.size()); ++i) {
+        if (checks[i].playable)
+            continue;
+        const QString line = QStringLiteral("%1 (%2)").arg(paths[static_cast<qsizetype>(i)], checks[i].problem);
+        (checks[i].lacksDecoder ? withoutDecoder : others) << line;
+    }
+    if (!others.isEmpty()) {
+        const QString head = others.size() == 1 ? QStringLiteral("This file cannot be added:\n\n")
+                                                : QStringLiteral("These files cannot be added:\n\n");
+        prompts().message(dialogParent, head + others.join(QLatin1Char('\n')), QMessageBox::Warning, QMessageBox::Ok);
+    }
+    if (!withoutDecoder.isEmpty())
+        prompts().showDecoderDialog(dialogParent, withoutDecoder.join(QLatin1Char('\n')));
+}
+
+bool isPlayBackAble(const QString& path, QWidget* dialogParent)
+{
+    const PlayableCheck check = checkPlayable(path);
+    if (!check.playable)
+        reportUnplayable({path}, {check}, dialogParent);
+    return check.playable;
 }
 
 std::int64_t GetFileSize(const QString& path)

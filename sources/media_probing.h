@@ -4,14 +4,28 @@
 // opens the file, asks, and releases everything before it returns. Every step is traced
 // through DebugLog.
 #include <QString>
+#include <QStringList>
+#include <vector>
 #include <cstdint>
 
 class QWidget;
 
 namespace velmora {
 
-// True when every stream of the file can be decoded. Otherwise shows the decoder dialog
-// (modal, over dialogParent) and returns false.
+// Whether a file can be played, and if not, why, in words for the user.
+struct PlayableCheck {
+    bool playable = false;
+    bool lacksDecoder = false;  // a media file with a stream no decoder here takes
+    QString problem;            // "no such file", "not a video or sound file", "no decoder for video: hevc"...
+};
+PlayableCheck checkPlayable(const QString& path);
+
+// What the user is told of files that cannot be added: media files without a decoder in the
+// "Information" dialog, every other file in one message naming each file and its problem.
+void reportUnplayable(const QStringList& paths, const std::vector<PlayableCheck>& checks, QWidget* dialogParent);
+
+// True when every stream of the file can be decoded. Otherwise tells the user why (as
+// reportUnplayable, modal over dialogParent) and returns false.
 bool isPlayBackAble(const QString& path, QWidget* dialogParent = nullptr);
 
 // Stream facts from the media detector; every out-pointer may be null. Outputs start at 0.

@@ -165,10 +165,21 @@ int SourceList::AddFiles(const QStringList& paths)
     if (hooks_.showLoading)
         hooks_.showLoading();
     int added = 0;
+    QStringList refused;
+    std::vector<PlayableCheck> reasons;
     for (const QString& path : paths) {
-        added += AddSourceFile(path);
+        const PlayableCheck check = checkPlayable(path);
+        if (check.playable) {
+            added += AddPlayableFile(path);
+        } else {
+            refused << path;
+            reasons.push_back(check);
+        }
         PumpPaintOnly();
     }
+    // Told once, whatever the number of files that could not be added.
+    if (!refused.isEmpty())
+        reportUnplayable(refused, reasons, mainWindow_);
     GetSourceInformation();
     if (hooks_.hideLoading)
         hooks_.hideLoading();
@@ -179,6 +190,11 @@ int SourceList::AddSourceFile(const QString& path)
 {
     if (!isPlayBackAble(path, mainWindow_))
         return 0;
+    return AddPlayableFile(path);
+}
+
+int SourceList::AddPlayableFile(const QString& path)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     const MediaFileInfo info = Probe(job_, path);

@@ -84,6 +84,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Adds a file already found playable: probe, thumbnail, row.
+    int AddPlayableFile(const QString& path);
     void setUpList();
     void swapRows(int k, int j);
     void repaintWindow();

@@ -85,7 +85,7 @@ public:
     }
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    void showDecoderDialog(QWidget*) override {}
+    void showDecoderDialog(QWidget*, const QString&) override {}
     QString last;
 };
 

@@ -34,7 +34,7 @@ public:
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return QMessageBox::Ok;
     }
-    void showDecoderDialog(QWidget*) override {}
+    void showDecoderDialog(QWidget*, const QString&) override {}
 };
 
 bool save(QWidget* window, const QString& path)

@@ -61,15 +61,21 @@ TEST(DecoderDialog, LinkOpensTheDownloadPageAndKeepsItsText)
 TEST(AppPrompts, DecoderQuestionShowsTheDecoderDialog)
 {
     AppPrompts prompts;
-    QString title;
-    QTimer::singleShot(0, [&title] {
+    QString title, text, advice;
+    QTimer::singleShot(0, [&] {
         if (auto* dialog = qobject_cast<DecoderDialog*>(QApplication::activeModalWidget())) {
             title = dialog->windowTitle();
+            text = dialog->ui().noDecoderLabel->text();
+            advice = dialog->ui().downloadLabel->text() + " " + dialog->ui().decoderLink->Address();
             dialog->ui().okButton->click();
         }
     });
-    prompts.showDecoderDialog(nullptr);
+    prompts.showDecoderDialog(nullptr, QStringLiteral("/videos/a.mkv (video: hevc)"));
     EXPECT_EQ(title, "Information");
+    // The file and the codec, and advice that fits this system.
+    EXPECT_EQ(text, "No decoder on this system for:\n/videos/a.mkv (video: hevc)");
+    EXPECT_TRUE(advice.contains("packages.debian.org")) << advice.toStdString();
+    EXPECT_FALSE(advice.contains("ffdshow")) << advice.toStdString();
 }
 
 }  // namespace

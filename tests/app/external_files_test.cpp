@@ -53,12 +53,16 @@ TEST_F(ExternalFilesFixture, AnUnplayableFileIsLeftOutAsByTheAddButton)
 {
     const QString junk = data.filePath("junk.avi");
     ASSERT_TRUE(test::writeRandomFile(junk.toStdString(), 4096));
+    const QString missing = data.filePath("missing.avi");
     MainDialog window;
     ExternalFiles external(window);
-    external.add({junk, clips[0]});
+    external.add({junk, clips[0], missing});
     ASSERT_EQ(window.sourceList().count(), 1);
     EXPECT_EQ(window.sourceList().entries()[0].path, clips[0]);
-    EXPECT_EQ(answers.decoderDialogs, 1);
+    // One message for both, each named with its reason; no decoder is missing.
+    EXPECT_EQ(answers.decoderDialogs, 0);
+    EXPECT_EQ(answers.messages, QStringList{"These files cannot be added:\n\n" + junk + " (not a video or sound file)\n" +
+                                    missing + " (no such file)"});
 }
 
 TEST_F(ExternalFilesFixture, FilesWaitWhileTheWindowIsBusy)

@@ -147,7 +147,7 @@ TEST_F(ProbingTest, AWidescreenDvdThumbnailShowsItsShapeAsShown)
         << area.width() << " x " << area.height();
 }
 
-TEST_F(ProbingTest, FilesThatCannotBePlayedAreRefusedWithTheDecoderDialog)
+TEST_F(ProbingTest, FilesThatCannotBePlayedAreRefusedWithTheirNameAndWhy)
 {
     const QString clip = clipOf(ClipKind::Avi);
     const QString badVideo = file(QStringLiteral("bad_video.avi"));
@@ -166,23 +166,33 @@ TEST_F(ProbingTest, FilesThatCannotBePlayedAreRefusedWithTheDecoderDialog)
     const QString empty = file(QStringLiteral("empty.avi"));
     QFile(empty).open(QIODevice::WriteOnly);
 
+    // Only a media file that lacks a decoder gets the "Information" dialog, naming the file and
+    // the codec; every other file gets a message with its name and what is wrong with it.
     struct Case {
         QString path;
         const char* logLine;  // nullptr: neither render line
+        bool decoderDialog;
+        const char* says;
     } cases[] = {
-        {badVideo, "Video Render false in isPlayBackAble"},
-        {badAudio, "Aideo Render false in isPlayBackAble"},
-        {junk, nullptr},
-        {text, nullptr},
-        {empty, nullptr},
-        {file(QStringLiteral("missing.avi")), nullptr},
+        {badVideo, "Video Render false in isPlayBackAble", true, "(no decoder for video: unknown codec 'QQQQ')"},
+        {badAudio, "Aideo Render false in isPlayBackAble", true, "(no decoder for audio: unknown codec 0x7777)"},
+        {junk, nullptr, false, "(not a video or sound file)"},
+        {text, nullptr, false, "(not a video or sound file)"},
+        {empty, nullptr, false, "(not a video or sound file)"},
+        {file(QStringLiteral("missing.avi")), nullptr, false, "(no such file)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
         const int dialogsBefore = prompts_.decoderDialogs;
+        prompts_.clearMessages();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(isPlayBackAble(c.path)) << c.path.toStdString();
+        EXPECT_FALSE(isPlayBackAble(c.path));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(prompts_.decoderDialogs, dialogsBefore + 1) << c.path.toStdString();
+        EXPECT_EQ(prompts_.decoderDialogs, dialogsBefore + (c.decoderDialog ? 1 : 0));
+        const QString told = c.decoderDialog ? prompts_.decoderFiles.value(prompts_.decoderFiles.size() - 1)
+                                             : prompts_.messages.value(0);
+        EXPECT_EQ(told, (c.decoderDialog ? "" : "This file cannot be added:\n\n") + c.path + " " + c.says)
+            << told.toStdString();
         if (c.logLine)
             EXPECT_THAT(log, HasSubstr(c.logLine));
         else

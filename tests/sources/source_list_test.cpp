@@ -111,7 +111,10 @@ TEST_F(SourceListTest, AddsChosenFilesWithTextsThumbnailsAndRecords)
     list_.OnButtonaddfile();
 
     EXPECT_EQ(prompts_.lastFilter, AddFilesFilter());
-    EXPECT_EQ(prompts_.decoderDialogs, 1);  // the file that is no video gets no row
+    // The file that is no video gets no row, and a message that names it.
+    EXPECT_EQ(prompts_.decoderDialogs, 0);
+    ASSERT_EQ(prompts_.messages.size(), 1);
+    EXPECT_EQ(prompts_.messages[0], "This file cannot be added:\n\n" + clips.notMedia() + " (not a video or sound file)");
     ASSERT_EQ(list_.count(), 3);
     ASSERT_EQ(tree_->topLevelItemCount(), 3);
     EXPECT_EQ(events_, QStringList({"show loading", "hide loading"}));

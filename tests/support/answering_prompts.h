@@ -48,7 +48,12 @@ public:
         browseStarts << start;
         return folder;
     }
-    void showDecoderDialog(QWidget*) override { ++decoderDialogs; }
+    void showDecoderDialog(QWidget*, const QString& named) override
+    {
+        ++decoderDialogs;
+        decoderFiles << named;
+    }
+    QStringList decoderFiles;  // what each decoder dialog named
 
     void clearMessages()
     {
