@@ -43,9 +43,12 @@ struct SecondStartFixture : ::testing::Test {
         }
     }
 
-    void start(QProcess& process, const QStringList& arguments, const QString& report)
+    void start(QProcess& process, const QStringList& arguments, const QString& report, bool quiet = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+        if (quiet)
+            env.remove("VELMORA3GP_DEBUG");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
@@ -111,6 +114,19 @@ TEST_F(SecondStartFixture, FilesOnTheCommandLineAreAddedAfterStartUp)
     EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(window.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(home.filePath("config/Velmora3GP/Settings.ini")));
+}
+
+TEST_F(SecondStartFixture, AStartIsQuietAndItsTraceGoesToTheLogFile)
+{
+    start(window, {clips[0]}, "quit", true);
+    ASSERT_FALSE(nextReport(window).isEmpty());
+    ASSERT_TRUE(window.waitForFinished(30000));
+    const QString err = QString::fromUtf8(window.readAllStandardError());
+    EXPECT_FALSE(err.contains("++ WARN")) << err.toStdString();
+    EXPECT_FALSE(err.contains("INFO:")) << err.toStdString();
+    QFile log(home.filePath("cache/velmora3gp/velmora3gp.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("++ WARN: ")) << "the trace is in the log file";
 }
 
 TEST_F(SecondStartFixture, ASecondStartHandsItsFilesToTheRunningWindow)

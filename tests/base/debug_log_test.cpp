@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/debug_log.h"
@@ -11,6 +14,7 @@ namespace {
 // Writes one line at every level with the variable set as given and returns stderr.
 std::string logEveryLevel(const char* verbosity)
 {
+    setenv("VELMORA3GP_DEBUG", "1", 1);
     if (verbosity)
         setenv("MJPEG_VERBOSITY", verbosity, 1);
     else
@@ -52,12 +56,45 @@ TEST(DebugLog, VerbosityFiltersDebugAndInfo)
 TEST(DebugLog, LongMessageIsCutTo1023Characters)
 {
     unsetenv("MJPEG_VERBOSITY");
+    setenv("VELMORA3GP_DEBUG", "1", 1);
     ResetDebugLogThreshold();
     const std::string message(2000, 'x');
     ::testing::internal::CaptureStderr();
     DebugLog(kLogWarn, "%s", message.c_str());
     const std::string out = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "++ WARN: [???] " + std::string(1023, 'x') + "\n");
+}
+
+// Quiet by default: the lines go to the log file in the cache folder, standard error stays
+// empty unless VELMORA3GP_DEBUG asks.
+TEST(DebugLog, GoesToTheCacheFolderAndToStandardErrorOnlyWhenAsked)
+{
+    char folder[] = "/tmp/velmora-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_CACHE_HOME", folder, 1);
+    unsetenv("MJPEG_VERBOSITY");
+    for (const char* debug : {static_cast<const char*>(nullptr), "0", "1"}) {
+        SCOPED_TRACE(debug ? debug : "unset");
+        if (debug)
+            setenv("VELMORA3GP_DEBUG", debug, 1);
+        else
+            unsetenv("VELMORA3GP_DEBUG");
+        ResetDebugLogThreshold();
+        EXPECT_EQ(DebugLogPath(), std::string(folder) + "/velmora3gp/velmora3gp.log");
+        ::testing::internal::CaptureStderr();
+        DebugLog(kLogWarn, "line %s", debug ? debug : "unset");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, std::string(debug && std::string(debug) == "1" ? "++ WARN: [???] line 1\n" : ""));
+        ResetDebugLogThreshold();  // closes the file
+        std::ifstream log(DebugLogPath());
+        const std::string written((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        EXPECT_NE(written.find(std::string("++ WARN: [???] line ") + (debug ? debug : "unset")), std::string::npos)
+            << written;
+    }
+    unsetenv("XDG_CACHE_HOME");
+    setenv("VELMORA3GP_DEBUG", "1", 1);
+    ResetDebugLogThreshold();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
