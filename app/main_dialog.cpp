@@ -72,6 +72,7 @@ MainDialog::MainDialog(QWidget* parent)
     m_outputPanel = std::make_unique<OutputPanel>(m_settings, panelWidgets(), this);
     m_outputPanel->loadProfiles();
     m_outputPanel->readSettings();
+    ShowPowerOffNotice();
 
     // Preview position slider.
     m_ui->positionSlider->setRange(0, 100);
@@ -330,11 +331,18 @@ void MainDialog::OnAdvancedSettings()
     m_settings.twoPass = dialog.twoPass();
     m_settings.fileNumber = dialog.fileNumber();
     m_settings.shutDown = dialog.shutDown();
+    ShowPowerOffNotice();
     if (m_settings.sizeLimitKb != dialog.sizeLimitKb()) {
         m_settings.sizeLimitKb = dialog.sizeLimitKb();
         // The rows show the limit and each file's plan instead of the estimate.
         m_sourceList->RefreshListText();
     }
+}
+
+void MainDialog::ShowPowerOffNotice()
+{
+    // Beside the start button, so that nobody starts a run without seeing it.
+    m_ui->powerOffNotice->setVisible(m_settings.shutDown);
 }
 
 void MainDialog::CloseByRequest()

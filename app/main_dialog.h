@@ -70,6 +70,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Shows or hides the note that the computer will be switched off after the run.
+    void ShowPowerOffNotice();
     void setUpButtons();
     void setUpControls();
     void setUpSourcesAndBatch();

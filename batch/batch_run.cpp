@@ -14,6 +14,7 @@
 #include "base/debug_log.h"
 #include "batch/output_folder.h"
 #include "batch/output_identity.h"
+#include "batch/power_off_countdown.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
@@ -60,7 +61,11 @@ bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings, ConversionJob& job,
     ProgressWindow& progress, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job), progress_(progress),
-      openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); })
+      openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); }),
+      powerOffCountdown_([mainWindow] {
+          PowerOffCountdown countdown(mainWindow);
+          return countdown.run();
+      })
 {
     connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
 }
@@ -337,8 +342,13 @@ void BatchRun::OnBtnStartconvert()
     } else {
         if (!inFront)
             NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
-        if (settings_.shutDown)
-            powerOff().requestShutdown();
+        // A count down the user can cancel comes first: the switch may have been ticked long ago.
+        if (settings_.shutDown) {
+            if (powerOffCountdown_())
+                powerOff().requestShutdown();
+            else
+                DebugLog(kLogWarn, "Switching the computer off was cancelled");
+        }
         if (failures.empty()) {
             if (prompts().messageOffering(mainWindow_, QStringLiteral("Mission accomplished!"),
                     QMessageBox::Information, QStringLiteral("Open Folder")))

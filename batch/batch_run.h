@@ -45,6 +45,9 @@ public:
     // Whether the user is looking at the program (its main or progress window is the active
     // window); the end of a run is notified only when not. Replaceable for tests.
     void setInFrontCheck(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
+    // Asked before the computer is switched off at the end of a run: true to go ahead. The
+    // PowerOffCountdown dialog (60 s, Cancel) unless replaced.
+    void setPowerOffCountdown(std::function<bool()> countdown) { powerOffCountdown_ = std::move(countdown); }
 
     // The start button (1021).
     void OnBtnStartconvert();
@@ -134,7 +137,8 @@ private:
     QElapsedTimer queueClock_;  // started when the run's first file begins
     int currentIndex_ = 0;      // record being converted
     std::vector<int> results_;
-    double lastOutputSeconds_ = 0;  // output time of the current file's latest progress report
+    double lastOutputSeconds_ = 0;
+    std::function<bool()> powerOffCountdown_;  // output time of the current file's latest progress report
     std::vector<int> retries_;
 public:
     // Conversions after the first per record of the last run (size limit retries).

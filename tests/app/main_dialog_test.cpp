@@ -189,6 +189,21 @@ TEST_F(MainDialogFixture, EnterAndEscapeLeaveTheWindowOpenAndTheCloseBoxEndsIt)
     EXPECT_EQ(window.result(), QDialog::Rejected);
 }
 
+TEST_F(MainDialogFixture, TheWindowSaysWhenTheComputerWillBeSwitchedOff)
+{
+    {
+        MainDialog window;
+        window.show();
+        EXPECT_FALSE(window.ui().powerOffNotice->isVisible());
+        window.settings().shutDown = true;
+        window.close();
+    }
+    MainDialog again;  // the switch is kept: the next start shows it at once
+    again.show();
+    EXPECT_TRUE(again.ui().powerOffNotice->isVisible());
+    EXPECT_TRUE(again.ui().powerOffNotice->text().contains("switched off"));
+}
+
 TEST_F(MainDialogFixture, ClosingWritesTheSettings)
 {
     {

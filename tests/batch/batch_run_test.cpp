@@ -1,7 +1,9 @@
 #include "batch/batch_run.h"
 
 #include "base/av_handles.h"
+#include "batch/power_off_countdown.h"
 #include "batch/progress_window.h"
+#include "ui_power_off_countdown.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_notifier.h"
@@ -114,6 +116,10 @@ protected:
         main_.resize(750, 300);
         main_.show();
         prompts_.onMessage = [this](const QString& text) { events_ << "message: " + text; };
+        run_.setPowerOffCountdown([this] {
+            events_ << "count down";
+            return countdownRunsOut_;
+        });
         run_.setClosePreview([this] { events_ << "close preview"; });
     }
     void TearDown() override { setDataFolder(QString()); }
@@ -135,6 +141,7 @@ protected:
     QTemporaryDir dir_;
     test::AnsweringPrompts prompts_;
     QStringList events_;
+    bool countdownRunsOut_ = true;  // what the power-off count down ends with
     TestPowerOff powerOff_{events_};
     QWidget main_;
     QTreeWidget* tree_ = new QTreeWidget(&main_);
@@ -181,7 +188,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
         << progressTexts[2].toStdString();
     EXPECT_EQ(settings_.fileNumber, 20008);
     // The preview lets go of the files first; the power-off request comes before the last word.
-    EXPECT_EQ(events_, QStringList({"close preview", "shut down", "message: Mission accomplished!"}));
+    EXPECT_EQ(events_, QStringList({"close preview", "count down", "shut down", "message: Mission accomplished!"}));
     EXPECT_EQ(prompts_.icons.back(), QMessageBox::Information);
 
     for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
@@ -190,6 +197,31 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
         EXPECT_EQ(test::MediaInfo(output, "Video;%Width%x%Height% %Format%"), "176x144 H.263") << name;
         EXPECT_EQ(test::MediaInfo(output, "Audio;%Format% %SamplingRate% %Channel(s)%"), "AMR 8000 1") << name;
     }
+}
+
+TEST_F(BatchRunTest, ACancelledCountdownKeepsTheComputerOn)
+{
+    Add({MakeClip("a.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    countdownRunsOut_ = false;
+    run_.OnBtnStartconvert();
+    EXPECT_EQ(events_, QStringList({"close preview", "count down", "message: Mission accomplished!"}));
+}
+
+TEST(PowerOffCountdownTest, CancelStopsItAndTheEndOfTheTimeGoesAhead)
+{
+    {
+        PowerOffCountdown countdown(nullptr);
+        EXPECT_EQ(countdown.secondsLeft(), 60);
+        EXPECT_TRUE(countdown.ui().countdownLabel->text().contains("60 s"));
+        QTimer::singleShot(1200, &countdown, [&countdown] { countdown.ui().cancelButton->click(); });
+        EXPECT_FALSE(countdown.run());
+        EXPECT_EQ(countdown.secondsLeft(), 59) << "one second passed before Cancel";
+    }
+    PowerOffCountdown shortOne(nullptr, 2);
+    EXPECT_TRUE(shortOne.run());
+    EXPECT_EQ(shortOne.secondsLeft(), 0);
 }
 
 TEST_F(BatchRunTest, RefusesToStartWithoutAUsableFolder)
