@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QUrl>
+#include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 #include <set>
@@ -210,6 +212,10 @@ void BatchRun::OnBtnStartconvert()
     DebugLog(kLogWarn, "tmp folder = %s", qUtf8Printable(folder));
     if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
         return;
+    // Outputs that exist already: the user says once, for this run, what becomes of them.
+    std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
+    if (!AskAboutExistingOutputs(records, refused))
+        return;
 
     if (runStopped_)
         return;  // stopped while the files were probed or the user was asked
@@ -218,7 +224,6 @@ void BatchRun::OnBtnStartconvert()
     results_.assign(records.size(), -1);
     retries_.assign(records.size(), 0);
     std::vector<Failure> failures;
-    const std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
     std::vector<double> queueSeconds;
     for (const VideoItemData& record : records)
         queueSeconds.push_back(QueueSeconds(record));
@@ -234,6 +239,13 @@ void BatchRun::OnBtnStartconvert()
             DebugLog(
                 kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
             failures.push_back({record.sourcePath, FailureReason::kOverwritesSource, QString()});
+            queue_.FileEnded(currentIndex_, queueWallSeconds());
+            continue;
+        }
+        if (refused[i] == FailureReason::kSkipped) {
+            DebugLog(kLogWarn, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
+            failures.push_back(
+                {record.sourcePath, FailureReason::kSkipped, QStringLiteral("its output file exists; skipped as you asked")});
             queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
@@ -362,6 +374,52 @@ void BatchRun::OnBtnStartconvert()
     emit runFinished();
 }
 
+bool BatchRun::AskAboutExistingOutputs(
+    std::vector<VideoItemData>& records, std::vector<std::optional<FailureReason>>& refused) const
+{
+    std::vector<size_t> existing;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (!refused[i] && QFileInfo::exists(records[i].outputPath))
+            existing.push_back(i);
+    if (existing.empty())
+        return true;
+    constexpr size_t kListed = 15;
+    QString text = existing.size() == 1 ? QStringLiteral("This output file exists already:\n\n")
+                                        : QStringLiteral("These %1 output files exist already:\n\n").arg(existing.size());
+    for (size_t k = 0; k < existing.size() && k < kListed; ++k)
+        text += records[existing[k]].outputPath + QLatin1Char('\n');
+    if (existing.size() > kListed)
+        text += QStringLiteral("... and %1 more\n").arg(existing.size() - kListed);
+    text += QStringLiteral("\nReplace them, keep both (the new files get a numbered name), or skip those files?");
+    const int answer = prompts().choose(mainWindow_, text, QMessageBox::Question,
+        {QStringLiteral("Replace"), QStringLiteral("Keep both"), QStringLiteral("Skip")});
+    if (answer < 0)
+        return false;  // closed without an answer: nothing is converted
+    if (answer == 0)
+        return true;
+    QSet<QString> taken;
+    for (const VideoItemData& record : records)
+        taken.insert(record.outputPath);
+    for (size_t i : existing) {
+        if (answer == 2) {
+            refused[i] = FailureReason::kSkipped;
+            continue;
+        }
+        // "clip.3gp" -> "clip (2).3gp", the first number that names no file and no output of the run.
+        const QFileInfo output(records[i].outputPath);
+        const QString suffix = output.suffix().isEmpty() ? QString() : QLatin1Char('.') + output.suffix();
+        QString numbered;
+        for (int n = 2;; ++n) {
+            numbered = output.dir().filePath(QStringLiteral("%1 (%2)%3").arg(output.completeBaseName()).arg(n).arg(suffix));
+            if (!QFileInfo::exists(numbered) && !taken.contains(numbered))
+                break;
+        }
+        taken.insert(numbered);
+        records[i].outputPath = numbered;
+    }
+    return true;
+}
+
 bool BatchRun::EndedEarly(double expectedSeconds, double reachedSeconds)
 {
     // A second, or a twentieth of a long file, for what the codecs' frame sizes and a source's
@@ -385,8 +443,10 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
     const int endedEarly = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
+    const int skipped = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kSkipped; }));
     QString text;
-    if (stopped == 0 && endedEarly == 0) {
+    if (stopped == 0 && endedEarly == 0 && skipped == 0) {
         text = count == total ? QStringLiteral("No file could be converted:\n")
                               : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     } else {
@@ -395,8 +455,10 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
             text += QStringLiteral("; %1 ended early").arg(endedEarly);
         if (stopped > 0)
             text += QStringLiteral("; %1 stopped by you").arg(stopped);
-        if (count > stopped + endedEarly)
-            text += QStringLiteral(", %1 could not be converted").arg(count - stopped - endedEarly);
+        if (skipped > 0)
+            text += QStringLiteral("; %1 skipped").arg(skipped);
+        if (count > stopped + endedEarly + skipped)
+            text += QStringLiteral(", %1 could not be converted").arg(count - stopped - endedEarly - skipped);
         text += QStringLiteral(":\n");
     }
     for (const Failure& failure : failures) {
@@ -408,7 +470,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
-    if (count == total && stopped == 0 && endedEarly == 0) {
+    if (count == total && stopped == 0 && endedEarly == 0 && skipped == 0) {
         prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
         return;
     }

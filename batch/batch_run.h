@@ -99,6 +99,7 @@ private:
         kOverLimit,
         kStopped,    // stopped by the user: what became of its part and of an earlier output
         kEndedEarly, // converted, but the source ended well before its known length (a warning)
+        kSkipped,    // its output exists and the user chose to skip such files
     };
     struct Failure {
         QString path;
@@ -113,6 +114,11 @@ private:
     static QString StoppedDetail(const QString& outputPath, bool earlierOutput);
     // Whether a conversion that ran to its end stopped well short of the range it was given.
     static bool EndedEarly(double expectedSeconds, double reachedSeconds);
+    // Asks once what becomes of outputs that exist already: replaced, kept beside a numbered new
+    // name, or their files skipped (marked in `refused`). False when the question was closed
+    // without an answer: the run does not start.
+    bool AskAboutExistingOutputs(
+        std::vector<VideoItemData>& records, std::vector<std::optional<FailureReason>>& refused) const;
     bool ProgramInFront() const;
     void ShowQueueLine();
     void NotifyRunEnded(int total, int failed, const QString& folder);

@@ -24,6 +24,25 @@ bool Prompts::messageOffering(QWidget* parent, const QString& text, QMessageBox:
     return false;
 }
 
+int Prompts::choose(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QStringList&)
+{
+    message(parent, text, icon, QMessageBox::Ok);
+    return 0;
+}
+
+int DesktopPrompts::choose(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QStringList& choices)
+{
+    QMessageBox box(icon, QString::fromUtf8(kAppCaption), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& choice : choices)
+        buttons << box.addButton(choice, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    if (!buttons.isEmpty())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.exec();
+    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 QMessageBox::StandardButton DesktopPrompts::message(
     QWidget* parent, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons)
 {

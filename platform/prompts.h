@@ -25,6 +25,11 @@ public:
     // message and answers OK.
     virtual bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action);
 
+    // A question with one button per choice; returns the index of the one chosen, -1 when the
+    // box was closed without a choice. A stand-in that knows no such question shows the plain
+    // message and answers with the first choice.
+    virtual int choose(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QStringList& choices);
+
     // Multiple-selection open-file dialog; an empty list means cancelled.
     virtual QStringList openFiles(
         QWidget* parent, const QString& title, const QString& folder, const QString& filter) = 0;
@@ -48,6 +53,7 @@ public:
     QMessageBox::StandardButton message(
         QWidget* parent, const QString& text, QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) override;
     bool messageOffering(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QString& action) override;
+    int choose(QWidget* parent, const QString& text, QMessageBox::Icon icon, const QStringList& choices) override;
     QStringList openFiles(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
     QString browseFolder(QWidget* parent, const QString& title, const QString& start) override;
     void showDecoderDialog(QWidget* parent, const QString& files) override;

@@ -199,6 +199,66 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     }
 }
 
+// One question before outputs that exist already are written: its three answers.
+TEST_F(BatchRunTest, ExistingOutputsAreReplacedKeptBesideOrSkippedAsAnswered)
+{
+    Add({MakeClip("old.avi", 0.4), MakeClip("new.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    QDir().mkpath(dir_.filePath("out"));
+    const QString earlier = dir_.filePath("out/old.3gp");
+    auto writeEarlier = [&] {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("yesterday's file");
+    };
+    auto earlierBytes = [&] {
+        QFile file(earlier);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Answer {
+        int choice;
+        std::vector<int> results;
+        bool earlierKept;
+        const char* numbered;  // where the new file goes when kept beside
+    };
+    const Answer answers[] = {
+        {0, {2, 2}, false, nullptr},
+        {1, {2, 2}, true, "out/old (2).3gp"},
+        {2, {-1, 2}, true, nullptr},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.choice);
+        QFile::remove(dir_.filePath("out/new.3gp"));
+        QFile::remove(dir_.filePath("out/old (2).3gp"));
+        writeEarlier();
+        prompts_.questions.clear();
+        prompts_.messages.clear();
+        prompts_.choice = a.choice;
+        run_.OnBtnStartconvert();
+        ASSERT_EQ(prompts_.questions.size(), 1);
+        EXPECT_EQ(prompts_.questions[0], "This output file exists already:\n\n" + earlier +
+                                             "\n\nReplace them, keep both (the new files get a numbered name), or skip "
+                                             "those files?");
+        EXPECT_EQ(prompts_.lastChoices, QStringList({"Replace", "Keep both", "Skip"}));
+        EXPECT_EQ(run_.lastResults(), a.results);
+        EXPECT_EQ(earlierBytes() == "yesterday's file", a.earlierKept);
+        if (a.numbered) {
+            EXPECT_GT(DecodedFrames(dir_.filePath(a.numbered)), 0);
+        }
+        if (a.choice == 2) {
+            EXPECT_EQ(prompts_.messages, QStringList{"1 of 2 files converted; 1 skipped:\n\n" + dir_.filePath("old.avi") +
+                                             " (its output file exists; skipped as you asked)"});
+        }
+    }
+    // Closed without an answer: nothing is converted.
+    writeEarlier();
+    QFile::remove(dir_.filePath("out/new.3gp"));
+    prompts_.choice = -1;
+    run_.OnBtnStartconvert();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/new.3gp")));
+    EXPECT_EQ(earlierBytes(), "yesterday's file");
+}
+
 TEST_F(BatchRunTest, ACancelledCountdownKeepsTheComputerOn)
 {
     Add({MakeClip("a.avi", 0.4)});

@@ -35,6 +35,17 @@ public:
         message(parent, text, icon, QMessageBox::Ok);
         return takeAction;
     }
+    // The question and its choices are recorded; the answer is `choice`.
+    int choose(QWidget*, const QString& text, QMessageBox::Icon, const QStringList& choices) override
+    {
+        questions << text;
+        lastChoices = choices;
+        return choice;
+    }
+    QStringList questions;
+    QStringList lastChoices;
+    int choice = 0;
+
     QStringList openFiles(QWidget*, const QString&, const QString& startFolder, const QString& filter) override
     {
         lastFilter = filter;
