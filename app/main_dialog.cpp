@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +24,8 @@
 #include "batch/progress_window.h"
 #include "engine/conversion_job.h"
 #include "platform/app_paths.h"
+#include "platform/ini_file.h"
+#include "settings/settings_file.h"
 #include "platform/desktop_notifier.h"
 #include "platform/prompts.h"
 #include "platform/shell_open.h"
@@ -63,7 +67,11 @@ MainDialog::MainDialog(QWidget* parent)
     applyDialogFont(this);
     m_ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-        Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+        Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    // The controls sit in a scroll area: on a screen smaller than the window every one of them
+    // can still be reached. The window's own background shows through.
+    m_ui->contentScroll->viewport()->setAutoFillBackground(false);
+    m_ui->content->setAutoFillBackground(false);
     setSkinName(this, "MainDialog");
     setWindowIcon(appIcon());
 
@@ -73,6 +81,7 @@ MainDialog::MainDialog(QWidget* parent)
     m_outputPanel->loadProfiles();
     m_outputPanel->readSettings();
     ShowPowerOffNotice();
+    RestoreWindowSize();
 
     // Preview position slider.
     m_ui->positionSlider->setRange(0, 100);
@@ -95,6 +104,11 @@ MainDialog::~MainDialog()
 {
     m_settings.addFilesFolder = m_sourceList->addFolder();
     m_outputPanel->writeSettings();
+    // The size the user gave the window, for the next start.
+    ini::FileEdit sizeEdit(settingsFilePath());
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Width"), QString::number(width()));
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Height"), QString::number(height()));
+    sizeEdit.save();
     m_preview->ClosePreview();
     m_preview.reset();
     m_batchRun.reset();
@@ -337,6 +351,20 @@ void MainDialog::OnAdvancedSettings()
         // The rows show the limit and each file's plan instead of the estimate.
         m_sourceList->RefreshListText();
     }
+}
+
+void MainDialog::RestoreWindowSize()
+{
+    // As the controls ask (the size it always had), or as the user left it; never larger than the
+    // screen.
+    QSize size = m_ui->content->minimumSizeHint();
+    const int width = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Width"), 0);
+    const int height = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Height"), 0);
+    if (width > 0 && height > 0)
+        size = QSize(width, height);
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size);
 }
 
 void MainDialog::ShowPowerOffNotice()

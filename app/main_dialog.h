@@ -72,6 +72,8 @@ protected:
 private:
     // Shows or hides the note that the computer will be switched off after the run.
     void ShowPowerOffNotice();
+    // The window's size at start: as the controls ask, or as it was left; within the screen.
+    void RestoreWindowSize();
     void setUpButtons();
     void setUpControls();
     void setUpSourcesAndBatch();

@@ -93,12 +93,11 @@ TEST_F(MainDialogFixture, ListsHoldTheirItems)
     }
 }
 
-TEST_F(MainDialogFixture, ShownWindowIsFixedWithHiddenControlsHiddenAndNoClippedText)
+TEST_F(MainDialogFixture, ShownWindowHasHiddenControlsHiddenAndNoClippedText)
 {
     MainDialog window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.minimumSize(), window.maximumSize());
 
     Ui::MainDialog& ui = window.ui();
     for (QWidget* hidden : std::initializer_list<QWidget*>{ui.aspectRatioLabel, ui.aspectRatioCombo, ui.audioNumberEdit,
@@ -187,6 +186,38 @@ TEST_F(MainDialogFixture, EnterAndEscapeLeaveTheWindowOpenAndTheCloseBoxEndsIt)
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+// The window can be resized: larger, the list shows more rows; smaller than its controls (a
+// small screen at a large scale), every control can still be scrolled to; the size is kept.
+TEST_F(MainDialogFixture, TheWindowGrowsShrinksAndKeepsItsSize)
+{
+    {
+        MainDialog window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Ui::MainDialog& ui = window.ui();
+        const int listHeight = ui.sourceList->height();
+        window.resize(window.width() + 200, window.height() + 300);
+        QApplication::processEvents();
+        EXPECT_GE(ui.sourceList->height(), listHeight + 250) << "the list takes the new height";
+        EXPECT_GE(ui.sourceList->width(), 686 + 150);
+
+        window.resize(520, 400);
+        QApplication::processEvents();
+        EXPECT_EQ(window.size(), QSize(520, 400));
+        for (QWidget* control : std::initializer_list<QWidget*>{ui.startButton, ui.advancedButton, ui.browseFolderButton}) {
+            ui.contentScroll->ensureWidgetVisible(control);
+            QApplication::processEvents();
+            const QRect shown = ui.contentScroll->viewport()->rect();
+            const QRect at(control->mapTo(ui.contentScroll->viewport(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(shown.contains(at)) << control->objectName().toStdString() << " cannot be reached";
+        }
+        window.resize(780, 640);
+        window.close();
+    }
+    MainDialog again;
+    EXPECT_EQ(again.size(), QSize(780, 640)) << "the size is kept for the next start";
 }
 
 TEST_F(MainDialogFixture, TheWindowSaysWhenTheComputerWillBeSwitchedOff)
