@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing.
+# Installs the Debian packages that are missing: for building and running the program with
+# "run" (./run.sh), and for the tests, the package check and the fuzzing as well otherwise
+# (./test.sh).
 set -euo pipefail
 
 packages=(
-  cmake g++ pkg-config ccache libgtest-dev
+  cmake g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libavdevice-dev libavfilter-dev libavcodec-extra
-  mediainfo xvfb xauth
-  dpkg-dev desktop-file-utils appstream man-db
-  clang libclang-rt-14-dev
-  dbus-daemon libxcb1-dev
 )
+if [ "${1:-test}" != run ]; then
+  packages+=(
+    libgtest-dev
+    mediainfo xvfb xauth
+    dpkg-dev desktop-file-utils appstream man-db
+    clang libclang-rt-14-dev
+    dbus-daemon libxcb1-dev
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
