@@ -7,6 +7,15 @@ target_compile_options(velmora_warnings INTERFACE
 if(VELMORA_WERROR)
   target_compile_options(velmora_warnings INTERFACE -Werror)
 endif()
+# Debian's hardening (as dpkg-buildflags gives it on amd64): fortified library calls, stack
+# protector and clash protection, control-flow protection, full RELRO with immediate binding,
+# position-independent executables. Left out of the sanitizer build, which checks memory itself.
+if(NOT VELMORA_ASAN)
+  target_compile_definitions(velmora_warnings INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+  target_compile_options(velmora_warnings INTERFACE
+    -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security)
+  target_link_options(velmora_warnings INTERFACE -pie -Wl,-z,relro -Wl,-z,now)
+endif()
 # Sanitizer instrumentation makes GCC 12 see uninitialised reads inside the standard library
 # (std::regex's std::function states) that the plain build does not have.
 if(VELMORA_ASAN)

@@ -126,7 +126,7 @@ void PrintOpenError(const char* filename, int code)
     switch (code) {
     case kOpenErrorIo:
         std::fprintf(stderr,
-            "A>%s: I/O error occured\n"
+            "A>%s: I/O error occurred\n"
             "Usually that means that input file is truncated and/or corrupted.\n",
             filename);
         break;
@@ -139,7 +139,7 @@ void PrintOpenError(const char* filename, int code)
             filename);
         break;
     case kOpenErrorInvalidData: std::fprintf(stderr, "A>%s: Error while parsing header\n", filename); break;
-    case kOpenErrorNoMemory: std::fprintf(stderr, "A>%s: memory allocation error occured\n", filename); break;
+    case kOpenErrorNoMemory: std::fprintf(stderr, "A>%s: memory allocation error occurred\n", filename); break;
     case kOpenErrorUnknownFormat: std::fprintf(stderr, "A>%s: Unknown format\n", filename); break;
     default: std::fprintf(stderr, "A>%s: Error while opening file\n", filename); break;
     }

@@ -68,7 +68,7 @@ int EngineMain(int argc, const char* const argv[])
     } catch (const EngineFatalError&) {
         // The message is out; a console host ends with status 1, any other host gets 0.
     } catch (const std::bad_alloc&) {
-        std::fputs("A>memory allocation error occured\n", stderr);
+        std::fputs("A>memory allocation error occurred\n", stderr);
     }
     return kEngineNothingToDo;
 }

@@ -73,6 +73,13 @@ after=$(cd "$work/root" && find . | sort)
 [ "$before" = "$after" ] || fail "the programs wrote into their installed tree: $(diff <(echo "$before") <(echo "$after") || true)"
 
 # The desktop's files and the manual pages.
+# lintian as a packager runs it: no warning or error, and no hardening or spelling tag of any
+# level (what it overrides is justified in resources/debian/lintian-overrides).
+lintian -I -E --pedantic --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>/dev/null || true
+if grep -E '^[EW]: |hardening-|spelling-' "$work/lintian.log" >&2; then
+  fail "lintian found the tags above"
+fi
+
 desktop-file-validate "$usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" >"$work/appstream.log" \
   || { cat "$work/appstream.log" >&2; fail "appstreamcli validate failed"; }

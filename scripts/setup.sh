@@ -14,7 +14,7 @@ if [ "${1:-test}" != run ]; then
   packages+=(
     libgtest-dev
     mediainfo xvfb xauth
-    dpkg-dev desktop-file-utils appstream man-db
+    dpkg-dev desktop-file-utils appstream man-db lintian
     clang libclang-rt-14-dev
     dbus-daemon libxcb1-dev
   )

@@ -90,12 +90,12 @@ TEST(PrintOpenErrorTest, WritesTheMessageOfEachCode)
     };
     const Case cases[] = {
         {kOpenErrorIo,
-            "A>x.avs: I/O error occured\nUsually that means that input file is truncated and/or corrupted.\n"},
+            "A>x.avs: I/O error occurred\nUsually that means that input file is truncated and/or corrupted.\n"},
         {kOpenErrorNumberExpected,
             "A>x.avs: Incorrect image filename syntax.\nUse '%d' to specify the image number:\n"
             "  for img1.jpg, img2.jpg, ..., use 'img%d.jpg';\n  for img001.jpg, img002.jpg, ..., use 'img%03d.jpg'.\n"},
         {kOpenErrorInvalidData, "A>x.avs: Error while parsing header\n"},
-        {kOpenErrorNoMemory, "A>x.avs: memory allocation error occured\n"},
+        {kOpenErrorNoMemory, "A>x.avs: memory allocation error occurred\n"},
         {kOpenErrorUnknownFormat, "A>x.avs: Unknown format\n"},
         {-1, "A>x.avs: Error while opening file\n"},
     };

@@ -181,7 +181,8 @@ TEST_P(EngineStopSignal, StopsConsoleProgramWithReadableOutput)
     fs::remove(errPath);
     const pid_t child = fork();
     if (child == 0) {
-        std::freopen(errPath.c_str(), "w", stderr);
+        if (!std::freopen(errPath.c_str(), "w", stderr))
+            _exit(126);
         execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec", "amr_nb",
             "-y", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
