@@ -1,6 +1,9 @@
 #include "app/main_dialog.h"
 
 #include <QApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
 #include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -358,6 +361,7 @@ void MainDialog::RestoreWindowSize()
     // As the controls ask (the size it always had), or as the user left it; never larger than the
     // screen.
     QSize size = m_ui->content->minimumSizeHint();
+    m_naturalSize = size;
     const int width = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Width"), 0);
     const int height = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Height"), 0);
     if (width > 0 && height > 0)
@@ -365,6 +369,22 @@ void MainDialog::RestoreWindowSize()
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
+}
+
+void MainDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_naturalSize.isEmpty())
+        return;
+    // The screen keeps its shape: it takes all the extra width or half the extra height (the
+    // list takes the rest), whichever is less; at the natural size it is as it always was.
+    constexpr int kScreenWidth = 286, kScreenHeight = 200;
+    const double wider = std::max(0, width() - m_naturalSize.width()) / static_cast<double>(kScreenWidth);
+    const double taller = std::max(0, height() - m_naturalSize.height()) / 2.0 / kScreenHeight;
+    const double grow = 1.0 + std::min(wider, taller);
+    const QSize screen(static_cast<int>(kScreenWidth * grow), static_cast<int>(kScreenHeight * grow));
+    if (m_ui->previewScreen->size() != screen)
+        m_ui->previewScreen->setFixedSize(screen);
 }
 
 void MainDialog::ShowPowerOffNotice()

@@ -68,12 +68,15 @@ protected:
     // Enter and Escape do not close the window (a focused button still takes Enter); F1 does
     // nothing. Only the close box ends it.
     void keyPressEvent(QKeyEvent* event) override;
+    // A window larger than its controls' size gives the preview screen a share of the room.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shows or hides the note that the computer will be switched off after the run.
     void ShowPowerOffNotice();
     // The window's size at start: as the controls ask, or as it was left; within the screen.
     void RestoreWindowSize();
+    QSize m_naturalSize;  // the window's size as its controls ask: the preview's own size there
     void setUpButtons();
     void setUpControls();
     void setUpSourcesAndBatch();

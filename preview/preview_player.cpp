@@ -413,6 +413,9 @@ bool PreviewPlayer::LoadIntoBackBuffer(const QString& path, bool keepShape)
     const QImage picture(path);
     if (picture.isNull() || !m_controls.screen)
         return false;
+    // Drawn again at the new size when the screen grows or shrinks with the window.
+    m_backBufferSource = path;
+    m_backBufferKeepsShape = keepShape;
     QPixmap buffer(m_controls.screen->size());
     buffer.fill(Qt::black);
     QPainter painter(&buffer);
@@ -459,8 +462,11 @@ bool PreviewPlayer::eventFilter(QObject* watched, QEvent* event)
         // While nothing plays the screen shows the back buffer; then its own frame.
         if (type == QEvent::Paint && m_PreviewStatus != kPlaying && !m_backBuffer.isNull())
             PaintBackBuffer(m_controls.screen);
-        else if (type == QEvent::Resize)
+        else if (type == QEvent::Resize) {
             CenterVideo();
+            if (!m_backBufferSource.isEmpty() && LoadIntoBackBuffer(m_backBufferSource, m_backBufferKeepsShape))
+                RefreshScreen();
+        }
     } else if (watched == m_videoWindow.data()) {
         // The video window covers the screen; while not playing it shows the back buffer too.
         if (type == QEvent::Paint && m_PreviewStatus != kPlaying && !m_backBuffer.isNull()) {

@@ -140,6 +140,8 @@ private:
     bool m_seekable = false;
     QTimer m_timer;
     QPixmap m_backBuffer;
+    QString m_backBufferSource;  // the picture file the back buffer shows
+    bool m_backBufferKeepsShape = false;
     QImage m_playImage;
     QImage m_pauseImage;
     QColor m_imageKey;

@@ -19,6 +19,7 @@
 
 #include "app/about_dialog.h"
 #include "app/help_viewer.h"
+#include "preview/preview_player.h"
 #include "ui_help_viewer.h"
 #include "app/advanced_settings_dialog.h"
 #include "widgets/image_button.h"
@@ -198,10 +199,15 @@ TEST_F(MainDialogFixture, TheWindowGrowsShrinksAndKeepsItsSize)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         Ui::MainDialog& ui = window.ui();
         const int listHeight = ui.sourceList->height();
+        EXPECT_EQ(ui.previewScreen->size(), QSize(286, 200)) << "at its natural size the window looks as it did";
         window.resize(window.width() + 200, window.height() + 300);
         QApplication::processEvents();
-        EXPECT_GE(ui.sourceList->height(), listHeight + 250) << "the list takes the new height";
+        // The list and the preview share the new height; the preview keeps its shape.
+        EXPECT_GE(ui.sourceList->height(), listHeight + 120) << "the list shows more rows";
         EXPECT_GE(ui.sourceList->width(), 686 + 150);
+        EXPECT_GE(ui.previewScreen->height(), 200 + 120) << "the preview grows";
+        EXPECT_NEAR(static_cast<double>(ui.previewScreen->width()) / ui.previewScreen->height(), 286.0 / 200, 0.02);
+        EXPECT_EQ(window.previewPlayer().BackBuffer().size(), ui.previewScreen->size()) << "the background is drawn anew";
 
         window.resize(520, 400);
         QApplication::processEvents();
