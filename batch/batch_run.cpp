@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <set>
 #include <cmath>
 
@@ -141,33 +142,40 @@ std::vector<std::optional<BatchRun::FailureReason>> BatchRun::RefusedRecords(
     // name is looked at once, so a list of thousands is judged at once too.
     SameFileJudge judge;
     using Inode = std::pair<unsigned long long, unsigned long long>;
+    using Places = std::map<std::string, std::vector<SameFileJudge::FileKey>>;  // by bucket
     std::set<Inode> sourceFiles, writtenFiles;
-    std::set<std::string> sourcePlaces, writtenPlaces;
+    Places sourcePlaces, writtenPlaces;
+    auto taken = [&judge](const SameFileJudge::FileKey& key, const std::set<Inode>& files, const Places& places) {
+        if (key.exists && files.count({key.device, key.inode}))
+            return true;
+        const auto bucket = places.find(key.bucket());
+        return bucket != places.end() &&
+            std::any_of(bucket->second.begin(), bucket->second.end(),
+                [&](const SameFileJudge::FileKey& other) { return judge.samePlace(key, other); });
+    };
+    auto note = [](const SameFileJudge::FileKey& key, std::set<Inode>& files, Places& places) {
+        if (key.exists)
+            files.insert({key.device, key.inode});
+        places[key.bucket()].push_back(key);
+    };
     // Reading and writing one file at once destroys it; so would replacing a file that is
     // still waiting in the list.
-    for (const SourceEntry& entry : sources_.entries()) {
-        const SameFileJudge::FileKey key = judge.key(entry.path);
-        if (key.exists)
-            sourceFiles.insert({key.device, key.inode});
-        sourcePlaces.insert(key.place);
-    }
+    for (const SourceEntry& entry : sources_.entries())
+        note(judge.key(entry.path), sourceFiles, sourcePlaces);
     std::vector<std::optional<FailureReason>> refused(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const SameFileJudge::FileKey key = judge.key(records[i].outputPath);
-        const Inode inode{key.device, key.inode};
-        if ((key.exists && sourceFiles.count(inode)) || sourcePlaces.count(key.place)) {
+        if (taken(key, sourceFiles, sourcePlaces)) {
             refused[i] = FailureReason::kOverwritesSource;
             continue;
         }
         // Sources that share a base name ("clip.avi", "clip.mov") map onto one output name;
         // the later one would silently replace what the earlier one produced.
-        if ((key.exists && writtenFiles.count(inode)) || writtenPlaces.count(key.place)) {
+        if (taken(key, writtenFiles, writtenPlaces)) {
             refused[i] = FailureReason::kOutputTaken;
             continue;
         }
-        if (key.exists)
-            writtenFiles.insert(inode);
-        writtenPlaces.insert(key.place);
+        note(key, writtenFiles, writtenPlaces);
     }
     return refused;
 }

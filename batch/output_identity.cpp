@@ -60,15 +60,22 @@ SameFileJudge::FileKey SameFileJudge::key(const QString& path)
         key.inode = file.st_ino;
     }
     // One folder mounted in two places is one folder.
-    const std::string folder = resolvedFolder(path);
+    key.folderPath = resolvedFolder(path);
     struct stat place = {};
-    key.place = stat(folder.c_str(), &place) == 0
+    key.folder = stat(key.folderPath.c_str(), &place) == 0
         ? std::to_string(place.st_dev) + ":" + std::to_string(place.st_ino)
-        : folder;
-    const QString name = QFileInfo(path).fileName();
-    key.place += '/';
-    key.place += (ignoresCase(folder) ? name.toCaseFolded() : name).toStdString();
+        : key.folderPath;
+    key.name = QFileInfo(path).fileName();
     return key;
+}
+
+bool SameFileJudge::samePlace(const FileKey& a, const FileKey& b)
+{
+    if (a.folder != b.folder)
+        return false;
+    if (a.name == b.name)
+        return true;
+    return a.name.compare(b.name, Qt::CaseInsensitive) == 0 && ignoresCase(a.folderPath);
 }
 
 bool SameFileJudge::same(const QString& a, const QString& b)
@@ -78,7 +85,7 @@ bool SameFileJudge::same(const QString& a, const QString& b)
     // Both there: the file system says (hard links, links, any spelling).
     if (first.exists && second.exists && first.device == second.device && first.inode == second.inode)
         return true;
-    return first.place == second.place;
+    return samePlace(first, second);
 }
 
 bool FolderIgnoresCase(const QString& folder)

@@ -22,16 +22,21 @@ public:
 
     bool same(const QString& a, const QString& b);
 
-    // What identifies a file, for comparing many names at once (two names are the same file
-    // when both exist with one device and inode, or when their places are equal): the place is
-    // the folder (its device and inode when it exists, else its resolved path) and the name as
-    // that folder's file system compares names.
+    // What identifies a file, for comparing many names at once: two names are the same file when
+    // both exist with one device and inode, or when they name one place (samePlace). `folder`
+    // is the folder's device and inode when it exists, else its resolved path; names that differ
+    // only in case meet under one `bucket`, so that the folder's file system is asked about case
+    // only for them.
     struct FileKey {
         bool exists = false;
         unsigned long long device = 0, inode = 0;
-        std::string place;
+        std::string folder;      // identity of the folder
+        std::string folderPath;  // the resolved folder, to ask about case
+        QString name;
+        std::string bucket() const { return folder + '/' + name.toCaseFolded().toStdString(); }
     };
     FileKey key(const QString& path);
+    bool samePlace(const FileKey& a, const FileKey& b);
 
 private:
     // The resolved folder of a path: symbolic links and ".." followed as far as it exists.

@@ -36,10 +36,13 @@
 #include "sources/row_text.h"
 #include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
+#include "bench/batch/nobody_at_the_keyboard.h"
 
 namespace {
 
 using namespace velmora;
+using bench::NoPowerOff;
+using bench::SilentPrompts;
 
 constexpr int kClips = 10;
 constexpr int kDefaultRounds = 41;
@@ -74,25 +77,6 @@ std::pair<double, double> MedianInterval(std::vector<double> values)
     return {values[low], values[high]};
 }
 
-// Nobody at the keyboard: every question is answered with OK.
-class SilentPrompts : public Prompts {
-public:
-    QMessageBox::StandardButton message(
-        QWidget*, const QString& text, QMessageBox::Icon, QMessageBox::StandardButtons buttons) override
-    {
-        last = text;
-        return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
-    }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    void showDecoderDialog(QWidget*, const QString&) override {}
-    QString last;
-};
-
-class NoPowerOff : public PowerOff {
-public:
-    int requestShutdown() override { return 0; }
-};
 
 // The front end's argument vector for one file, source named directly.
 QStringList EngineArguments(const VideoItemData& r, const OutputSettings& s)

@@ -25,30 +25,11 @@
 #include "settings/output_settings.h"
 #include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
-
-namespace {
+#include "bench/batch/nobody_at_the_keyboard.h"
 
 using namespace velmora;
-
-// Nobody at the keyboard: every question is answered with OK.
-class SilentPrompts : public Prompts {
-public:
-    QMessageBox::StandardButton message(
-        QWidget*, const QString&, QMessageBox::Icon, QMessageBox::StandardButtons buttons) override
-    {
-        return buttons & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
-    }
-    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    QString browseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    void showDecoderDialog(QWidget*, const QString&) override {}
-};
-
-class NoPowerOff : public PowerOff {
-public:
-    int requestShutdown() override { return 0; }
-};
-
-}  // namespace
+using bench::NoPowerOff;
+using bench::SilentPrompts;
 
 int main(int argc, char** argv)
 {

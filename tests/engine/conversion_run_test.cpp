@@ -47,6 +47,23 @@ protected:
         return path;
     }
 
+    // 176x144 at 15 fps and 128 kbit/s with AMR-NB mono, the first `seconds` of the source.
+    static void PhoneSettings(
+        ConversionJob& job, const std::string& source, const std::string& output, const char* codec, double seconds)
+    {
+        job.SetSourcePath(source.c_str());
+        job.SetOutputPath(output.c_str());
+        job.SetFrameSize(176, 144);
+        job.m_dFrameRate = 15;
+        job.m_nVideoBitrate = 128;
+        job.m_nSampleRate = 8000;
+        job.m_nChannels = 1;
+        job.m_nAudioBitrate = 12;
+        job.m_dStartTime = 0;
+        job.m_dEndTime = seconds;
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", codec);
+    }
+
     fs::path m_dir;
 };
 
@@ -62,18 +79,8 @@ TEST_F(ConversionRunTest, FrontEndConvertsIntoBothContainersWithEitherCodec)
         {Case{"h263", ".3gp", "Video: h263, 176X144"}, Case{"mpeg4", ".3g2", "Video: mpeg4, 176X144"}}) {
         SCOPED_TRACE(c.codec);
         ConversionJob job;
-        job.SetSourcePath(source.c_str());
         const std::string output = (m_dir / (std::string("out_") + c.codec + c.extension)).string();
-        job.SetOutputPath(output.c_str());
-        job.SetFrameSize(176, 144);
-        job.m_dFrameRate = 15;
-        job.m_nVideoBitrate = 128;
-        job.m_nSampleRate = 8000;
-        job.m_nChannels = 1;
-        job.m_nAudioBitrate = 12;
-        job.m_dStartTime = 0;
-        job.m_dEndTime = 1.0;
-        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.codec);
+        PhoneSettings(job, source, output, c.codec, 1.0);
         testing::internal::CaptureStderr();
         const int result = job.Run();
         const std::string err = testing::internal::GetCapturedStderr();
@@ -97,19 +104,9 @@ TEST_F(ConversionRunTest, SourcesWithAnyBytesInTheirNamesConvert)
         SCOPED_TRACE(testing::PrintToString(std::string(name)));
         const std::string source = Clip(160, 120, 0.4, name);
         ConversionJob job;
-        job.SetSourcePath(source.c_str());
         const std::string output = (m_dir / "named.3gp").string();
         fs::remove(output);
-        job.SetOutputPath(output.c_str());
-        job.SetFrameSize(176, 144);
-        job.m_dFrameRate = 15;
-        job.m_nVideoBitrate = 128;
-        job.m_nSampleRate = 8000;
-        job.m_nChannels = 1;
-        job.m_nAudioBitrate = 12;
-        job.m_dStartTime = 0;
-        job.m_dEndTime = 0.4;
-        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
+        PhoneSettings(job, source, output, "h263", 0.4);
         testing::internal::CaptureStderr();
         const int result = job.Run();
         const std::string err = testing::internal::GetCapturedStderr();

@@ -58,17 +58,7 @@ protected:
         clipSpec.durationSec = 1.0;
         shortClip = new QString(folder->path() + "/one.avi");
         ASSERT_EQ(test::makeClip(clipSpec, shortClip->toStdString(), &error), 0) << error;
-        // A 16:9 PAL DVD: 720 x 576 stored, each pixel shown 64/45 as wide.
-        clipSpec = test::ClipSpec();
-        clipSpec.container = "mpeg";
-        clipSpec.videoCodec = "mpeg2video";
-        clipSpec.audioCodec = "mp2";
-        clipSpec.width = 720;
-        clipSpec.height = 576;
-        clipSpec.sampleAspectNum = 64;
-        clipSpec.sampleAspectDen = 45;
-        clipSpec.durationSec = 2.0;
-        clipSpec.picture = test::ClipPicture::Circle;
+        clipSpec = test::widescreenDvdClip(2.0);
         wideClip = new QString(folder->path() + "/wide.mpg");
         ASSERT_EQ(test::makeClip(clipSpec, wideClip->toStdString(), &error), 0) << error;
     }

@@ -126,16 +126,7 @@ TEST_F(ProbingTest, APathNamingWmvInAnyCaseIsGrabbedAtItsStart)
 
 TEST_F(ProbingTest, AWidescreenDvdThumbnailShowsItsShapeAsShown)
 {
-    // 720 x 576 stored, each pixel shown 64/45 as wide: a 16:9 picture.
-    test::ClipSpec clipSpec;
-    clipSpec.container = "mpeg";
-    clipSpec.videoCodec = "mpeg2video";
-    clipSpec.audioCodec = "mp2";
-    clipSpec.width = 720;
-    clipSpec.height = 576;
-    clipSpec.sampleAspectNum = 64;
-    clipSpec.sampleAspectDen = 45;
-    clipSpec.picture = test::ClipPicture::Circle;
+    const test::ClipSpec clipSpec = test::widescreenDvdClip(1.0);
     const QString path = file(QStringLiteral("wide.mpg"));
     std::string error;
     ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;

@@ -158,6 +158,23 @@ void addGrain(AVFrame* f, int64_t index)
 void paintPattern(AVFrame* f, int64_t index, int variant, ClipPicture picture);
 void paintMarks(AVFrame* f, int64_t index, int rotation);
 
+// Writes sample `index` of `channel` (-1 ... 1) in any of the common sample formats.
+void putSample(AVFrame* f, int channel, int index, double s)
+{
+    const auto fmt = static_cast<AVSampleFormat>(f->format);
+    const bool planar = av_sample_fmt_is_planar(fmt);
+    const int plane = planar ? channel : 0;
+    const int idx = planar ? index : index * f->ch_layout.nb_channels + channel;
+    switch (av_get_packed_sample_fmt(fmt)) {
+    case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(f->data[plane])[idx] = static_cast<int16_t>(s * 32767); break;
+    case AV_SAMPLE_FMT_S32: reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0); break;
+    case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s); break;
+    case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(f->data[plane])[idx] = s; break;
+    case AV_SAMPLE_FMT_U8: f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127); break;
+    default: break;
+    }
+}
+
 bool inFlash(const std::vector<double>& flashes, double t, double length)
 {
     // A microsecond early, so that an onset that is a rounded picture time still counts.
@@ -202,26 +219,11 @@ void paintPicture(AVFrame* f, const StreamWriter& w, double seconds)
 // Silence with a 1 kHz beep, half full scale, from each flash onset.
 void paintBeeps(AVFrame* f, int64_t firstSample, int sampleRate, const std::vector<double>& flashes)
 {
-    const int channels = f->ch_layout.nb_channels;
-    const auto fmt = static_cast<AVSampleFormat>(f->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
     for (int i = 0; i < f->nb_samples; ++i) {
         const double t = static_cast<double>(firstSample + i) / sampleRate;
         const double s = inFlash(flashes, t, kBeepSec) ? 0.5 * std::sin(2 * M_PI * 1000 * t) : 0.0;
-        for (int c = 0; c < channels; ++c) {
-            const int plane = planar ? c : 0;
-            const int idx = planar ? i : i * channels + c;
-            switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(f->data[plane])[idx] = static_cast<int16_t>(s * 32767); break;
-            case AV_SAMPLE_FMT_S32:
-                reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0);
-                break;
-            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s); break;
-            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(f->data[plane])[idx] = s; break;
-            case AV_SAMPLE_FMT_U8: f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127); break;
-            default: break;
-            }
-        }
+        for (int c = 0; c < f->ch_layout.nb_channels; ++c)
+            putSample(f, c, i, s);
     }
 }
 
@@ -278,28 +280,11 @@ void paintMarks(AVFrame* f, int64_t index, int rotation)
 // One tone per channel (220 Hz, 330 Hz, ...), half full scale, in any of the common sample formats.
 void paintTone(AVFrame* f, int64_t firstSample, int sampleRate, int variant)
 {
-    const int channels = f->ch_layout.nb_channels;
-    const auto fmt = static_cast<AVSampleFormat>(f->format);
-    const bool planar = av_sample_fmt_is_planar(fmt);
-    for (int c = 0; c < channels; ++c) {
+    for (int c = 0; c < f->ch_layout.nb_channels; ++c) {
         const double freq = 220.0 * (1 + c + variant) / 1.0 + 0.5 * c;
         for (int i = 0; i < f->nb_samples; ++i) {
             const double t = static_cast<double>(firstSample + i) / sampleRate;
-            const double s = 0.5 * std::sin(2 * M_PI * freq * t);
-            const int plane = planar ? c : 0;
-            const int idx = planar ? i : i * channels + c;
-            switch (av_get_packed_sample_fmt(fmt)) {
-            case AV_SAMPLE_FMT_S16:
-                reinterpret_cast<int16_t*>(f->data[plane])[idx] = static_cast<int16_t>(s * 32767);
-                break;
-            case AV_SAMPLE_FMT_S32:
-                reinterpret_cast<int32_t*>(f->data[plane])[idx] = static_cast<int32_t>(s * 2147483647.0);
-                break;
-            case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(f->data[plane])[idx] = static_cast<float>(s); break;
-            case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(f->data[plane])[idx] = s; break;
-            case AV_SAMPLE_FMT_U8: f->data[plane][idx] = static_cast<uint8_t>(128 + s * 127); break;
-            default: break;
-            }
+            putSample(f, c, i, 0.5 * std::sin(2 * M_PI * freq * t));
         }
     }
 }
@@ -667,6 +652,21 @@ ClipSpec phoneClip(const std::string& container, const std::string& videoCodec, 
     s.rotationDegrees = rotationDegrees;
     s.orientationMarks = true;
     return s;
+}
+
+ClipSpec widescreenDvdClip(double seconds)
+{
+    ClipSpec clipSpec;
+    clipSpec.container = "mpeg";
+    clipSpec.videoCodec = "mpeg2video";
+    clipSpec.audioCodec = "mp2";
+    clipSpec.width = 720;
+    clipSpec.height = 576;
+    clipSpec.sampleAspectNum = 64;
+    clipSpec.sampleAspectDen = 45;
+    clipSpec.durationSec = seconds;
+    clipSpec.picture = ClipPicture::Circle;
+    return clipSpec;
 }
 
 std::string clipExtension(ClipKind kind)

@@ -96,6 +96,10 @@ ClipSpec presetClip(ClipKind kind);
 ClipSpec phoneClip(const std::string& container, const std::string& videoCodec, int storedWidth, int storedHeight,
     int rotationDegrees, double seconds);
 
+// A 16:9 PAL DVD: MPEG-2 and MP2 in a program stream, 720 x 576 stored, each pixel shown 64/45
+// as wide, showing a round disc.
+ClipSpec widescreenDvdClip(double seconds);
+
 // File extension of the kind, with the dot (".avi", ".mpg", ".dat", ".wmv"...).
 std::string clipExtension(ClipKind kind);
 
