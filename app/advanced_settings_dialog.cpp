@@ -69,12 +69,12 @@ void AdvancedSettingsDialog::OnOK()
     bool isInteger = false;
     const int number = m_ui->fileNumberEdit->text().trimmed().toInt(&isInteger);
     if (!isInteger) {
-        prompts().message(this, QStringLiteral("Please enter an integer."), QMessageBox::Warning, QMessageBox::Ok);
+        prompts().message(this, tr("Please enter an integer."), QMessageBox::Warning, QMessageBox::Ok);
         m_ui->fileNumberEdit->setFocus();
         return;
     }
     if (number < 0 || number > kFileNumberMax) {
-        prompts().message(this, QStringLiteral("Please enter an integer between 0 and %1.").arg(kFileNumberMax),
+        prompts().message(this, tr("Please enter an integer between 0 and %1.").arg(kFileNumberMax),
             QMessageBox::Warning, QMessageBox::Ok);
         m_ui->fileNumberEdit->setFocus();
         return;
@@ -85,8 +85,7 @@ void AdvancedSettingsDialog::OnOK()
         bool isNumber = false;
         sizeLimitKb = m_ui->sizeLimitEdit->text().trimmed().toInt(&isNumber);
         if (!isNumber || sizeLimitKb < 1 || sizeLimitKb > kMaxSizeLimitKb) {
-            prompts().message(this,
-                QStringLiteral("Please enter a size limit between 1 and %1 KB.").arg(kMaxSizeLimitKb),
+            prompts().message(this, tr("Please enter a size limit between 1 and %1 KB.").arg(kMaxSizeLimitKb),
                 QMessageBox::Warning, QMessageBox::Ok);
             m_ui->sizeLimitEdit->setFocus();
             return;

@@ -29,7 +29,7 @@ void DecoderDialog::setFiles(const QString& files)
 {
     if (files.isEmpty())
         return;
-    m_ui->noDecoderLabel->setText(QStringLiteral("No decoder on this system for:\n%1").arg(files));
+    m_ui->noDecoderLabel->setText(tr("No decoder on this system for:\n%1").arg(files));
 }
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "app/loading_window.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include "app/dialog_font.h"
@@ -36,7 +37,8 @@ void LoadingWindow::show()
         m_ownerDisabled = true;
     }
     dialog->show();
-    ui.loadingText->setText(QStringLiteral("Loading media files,please wait..."));
+    ui.loadingText->setText(
+        QCoreApplication::translate("velmora::LoadingWindow", "Loading media files,please wait..."));
     dialog->update();
 }
 

@@ -201,21 +201,21 @@ void MainDialog::setUpButtons()
         CImageButton* button;
         const char* tip;
     } tips[] = {
-        {m_ui->addFilesButton, "Add Video files"},
-        {m_ui->deleteFileButton, "Delete"},
-        {m_ui->moveUpButton, "Move Up"},
-        {m_ui->moveDownButton, "Move Down"},
-        {m_ui->editMovieButton, "Edit Movie"},
-        {m_ui->browseFolderButton, "Select output folder"},
-        {m_ui->aboutButton, "About"},
-        {m_ui->helpButton, "Help"},
-        {m_ui->homeButton, "Home"},
-        {m_ui->playButton, "Play"},
-        {m_ui->stopButton, "Stop"},
-        {m_ui->startButton, "Start now"},
+        {m_ui->addFilesButton, QT_TR_NOOP("Add Video files")},
+        {m_ui->deleteFileButton, QT_TR_NOOP("Delete")},
+        {m_ui->moveUpButton, QT_TR_NOOP("Move Up")},
+        {m_ui->moveDownButton, QT_TR_NOOP("Move Down")},
+        {m_ui->editMovieButton, QT_TR_NOOP("Edit Movie")},
+        {m_ui->browseFolderButton, QT_TR_NOOP("Select output folder")},
+        {m_ui->aboutButton, QT_TR_NOOP("About")},
+        {m_ui->helpButton, QT_TR_NOOP("Help")},
+        {m_ui->homeButton, QT_TR_NOOP("Home")},
+        {m_ui->playButton, QT_TR_NOOP("Play")},
+        {m_ui->stopButton, QT_TR_NOOP("Stop")},
+        {m_ui->startButton, QT_TR_NOOP("Start now")},
     };
     for (const auto& t : tips)
-        t.button->SetTip(QString::fromLatin1(t.tip), true);
+        t.button->SetTip(tr(t.tip), true);
 }
 
 void MainDialog::setUpControls()
@@ -320,8 +320,8 @@ void MainDialog::OnHelp()
         return;  // whatever the browser makes of the page is what the user sees
     // No program on this desktop opens the pages: they open here.
     if (!QFileInfo::exists(page)) {
-        prompts().message(this, QStringLiteral("The help pages are missing:\n\n%1").arg(QDir::toNativeSeparators(page)),
-            QMessageBox::Warning);
+        prompts().message(
+            this, tr("The help pages are missing:\n\n%1").arg(QDir::toNativeSeparators(page)), QMessageBox::Warning);
         return;
     }
     HelpViewer viewer(QUrl::fromLocalFile(page), this);
@@ -335,7 +335,7 @@ void MainDialog::OnHome()
         return;
     if (OpenLink(address) <= 32)
         prompts().message(this,
-            QStringLiteral("Unable to open the home page %1: no program on this desktop opens web pages.").arg(address),
+            tr("Unable to open the home page %1: no program on this desktop opens web pages.").arg(address),
             QMessageBox::Warning);
 }
 

@@ -127,9 +127,9 @@ void BatchRun::NotifyRunEnded(int total, int failed, const QString& folder)
     if (!notifier_)
         return;
     const QString summary = failed == 0
-        ? (total == 1 ? QStringLiteral("1 file converted") : QStringLiteral("%1 files converted").arg(total))
-        : (failed == total ? QStringLiteral("No file could be converted")
-                           : QStringLiteral("%1 of %2 files could not be converted").arg(failed).arg(total));
+        ? (total == 1 ? tr("1 file converted") : tr("%1 files converted").arg(total))
+        : (failed == total ? tr("No file could be converted")
+                           : tr("%1 of %2 files could not be converted").arg(failed).arg(total));
     notifier_->notifyRunEnded(summary, folder, folder);
 }
 
@@ -197,7 +197,7 @@ void BatchRun::OnBtnStartconvert()
     QString folder = settings_.outputFolder;
     if (folder.isEmpty()) {
         prompts().message(
-            mainWindow_, QStringLiteral("Please select a temp folder!"), QMessageBox::Warning, QMessageBox::Ok);
+            mainWindow_, tr("Please select a temp folder!"), QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
     if (!IsSeparator(folder.back())) {
@@ -210,7 +210,7 @@ void BatchRun::OnBtnStartconvert()
 
     CreateFolderPath(folder);
     if (CheckFolder(folder) != 2) {
-        prompts().message(mainWindow_, QString::asprintf("%s is not a valid folder!", qUtf8Printable(folder)),
+        prompts().message(mainWindow_, tr("%1 is not a valid folder!").arg(folder),
             QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
@@ -253,7 +253,7 @@ void BatchRun::OnBtnStartconvert()
         if (refused[i] == FailureReason::kSkipped) {
             DebugLog(kLogWarn, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
             failures.push_back(
-                {record.sourcePath, FailureReason::kSkipped, QStringLiteral("its output file exists; skipped as you asked")});
+                {record.sourcePath, FailureReason::kSkipped, tr("its output file exists; skipped as you asked")});
             queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
@@ -285,7 +285,7 @@ void BatchRun::OnBtnStartconvert()
                     qUtf8Printable(record.sourcePath), qUtf8Printable(limit), qUtf8Printable(smallest));
                 results_[i] = -1;
                 failures.push_back({record.sourcePath, FailureReason::kCannotFitLimit,
-                    QStringLiteral("too long for %1 even at the smallest size, frame rate and "
+                    tr("too long for %1 even at the smallest size, frame rate and "
                                    "sound; the smallest limit it could meet is %2")
                         .arg(limit, smallest)});
                 continue;
@@ -294,7 +294,7 @@ void BatchRun::OnBtnStartconvert()
         }
         runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
 
-        progress_.Show(QStringLiteral("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
+        progress_.Show(tr("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
         ShowQueueLine();
         runClock_.start();
         job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
@@ -322,7 +322,7 @@ void BatchRun::OnBtnStartconvert()
             // The file was removed: nothing over the limit is left behind.
             DebugLog(kLogWarn, "%s stays over the size limit; not kept", qUtf8Printable(record.sourcePath));
             failures.push_back({record.sourcePath, FailureReason::kOverLimit,
-                QStringLiteral("still over %1 after %2 tries at lower rates; no file kept")
+                tr("still over %1 after %2 tries at lower rates; no file kept")
                     .arg(QString::fromStdString(LimitText(plan.limitBytes)))
                     .arg(outcome.retries + 1)});
         } else if (result == 0) {
@@ -330,7 +330,7 @@ void BatchRun::OnBtnStartconvert()
             failures.push_back({record.sourcePath, FailureReason::kConversionFailed, QString()});
         } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds_)) {
             // Kept, but not a success: a source damaged on disk or cut short while it was read.
-            const QString detail = QStringLiteral("ended at %1 of %2: the source looks damaged")
+            const QString detail = tr("ended at %1 of %2: the source looks damaged")
                                        .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
                                            FormatHms(static_cast<int>(std::lround(record.end - record.start))));
             DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
@@ -370,8 +370,8 @@ void BatchRun::OnBtnStartconvert()
                 DebugLog(kLogWarn, "Switching the computer off was cancelled");
         }
         if (failures.empty()) {
-            if (prompts().messageOffering(mainWindow_, QStringLiteral("Mission accomplished!"),
-                    QMessageBox::Information, QStringLiteral("Open Folder")))
+            if (prompts().messageOffering(mainWindow_, tr("Mission accomplished!"),
+                    QMessageBox::Information, tr("Open Folder")))
                 openFolder_(folder);
         } else {
             ReportFailures(failures, total, folder);
@@ -392,15 +392,15 @@ bool BatchRun::AskAboutExistingOutputs(
     if (existing.empty())
         return true;
     constexpr size_t kListed = 15;
-    QString text = existing.size() == 1 ? QStringLiteral("This output file exists already:\n\n")
-                                        : QStringLiteral("These %1 output files exist already:\n\n").arg(existing.size());
+    QString text = existing.size() == 1 ? tr("This output file exists already:\n\n")
+                                        : tr("These %1 output files exist already:\n\n").arg(existing.size());
     for (size_t k = 0; k < existing.size() && k < kListed; ++k)
         text += records[existing[k]].outputPath + QLatin1Char('\n');
     if (existing.size() > kListed)
-        text += QStringLiteral("... and %1 more\n").arg(existing.size() - kListed);
-    text += QStringLiteral("\nReplace them, keep both (the new files get a numbered name), or skip those files?");
+        text += tr("... and %1 more\n").arg(existing.size() - kListed);
+    text += tr("\nReplace them, keep both (the new files get a numbered name), or skip those files?");
     const int answer = prompts().choose(mainWindow_, text, QMessageBox::Question,
-        {QStringLiteral("Replace"), QStringLiteral("Keep both"), QStringLiteral("Skip")});
+        {tr("Replace"), tr("Keep both"), tr("Skip")});
     if (answer < 0)
         return false;  // closed without an answer: nothing is converted
     if (answer == 0)
@@ -438,10 +438,10 @@ bool BatchRun::EndedEarly(double expectedSeconds, double reachedSeconds)
 QString BatchRun::StoppedDetail(const QString& outputPath, bool earlierOutput)
 {
     if (!earlierOutput)
-        return QStringLiteral("stopped by you; %1 holds only the part converted").arg(outputPath);
+        return tr("stopped by you; %1 holds only the part converted").arg(outputPath);
     const QString part =
         QFile::decodeName(QByteArray::fromStdString(StoppedOutputPath(QFile::encodeName(outputPath).toStdString())));
-    return QStringLiteral("stopped by you; the earlier %1 is kept, the part converted is in %2").arg(outputPath, part);
+    return tr("stopped by you; the earlier %1 is kept, the part converted is in %2").arg(outputPath, part);
 }
 
 void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder)
@@ -455,26 +455,26 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kSkipped; }));
     QString text;
     if (stopped == 0 && endedEarly == 0 && skipped == 0) {
-        text = count == total ? QStringLiteral("No file could be converted:\n")
-                              : QStringLiteral("%1 of %2 files could not be converted:\n").arg(count).arg(total);
+        text = count == total ? tr("No file could be converted:\n")
+                              : tr("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     } else {
-        text = QStringLiteral("%1 of %2 files converted").arg(total - count).arg(total);
+        text = tr("%1 of %2 files converted").arg(total - count).arg(total);
         if (endedEarly > 0)
-            text += QStringLiteral("; %1 ended early").arg(endedEarly);
+            text += tr("; %1 ended early").arg(endedEarly);
         if (stopped > 0)
-            text += QStringLiteral("; %1 stopped by you").arg(stopped);
+            text += tr("; %1 stopped by you").arg(stopped);
         if (skipped > 0)
-            text += QStringLiteral("; %1 skipped").arg(skipped);
+            text += tr("; %1 skipped").arg(skipped);
         if (count > stopped + endedEarly + skipped)
-            text += QStringLiteral(", %1 could not be converted").arg(count - stopped - endedEarly - skipped);
+            text += tr(", %1 could not be converted").arg(count - stopped - endedEarly - skipped);
         text += QStringLiteral(":\n");
     }
     for (const Failure& failure : failures) {
         text += QLatin1Char('\n') + failure.path;
         if (failure.reason == FailureReason::kOverwritesSource)
-            text += QStringLiteral(" (its output file would overwrite a source file)");
+            text += tr(" (its output file would overwrite a source file)");
         else if (failure.reason == FailureReason::kOutputTaken)
-            text += QStringLiteral(" (another file of this run has the same output file)");
+            text += tr(" (another file of this run has the same output file)");
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
@@ -483,7 +483,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         return;
     }
     // Some files did convert: their folder is one click away.
-    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning, QStringLiteral("Open Folder")))
+    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning, tr("Open Folder")))
         openFolder_(folder);
 }
 

@@ -1,5 +1,6 @@
 #include "batch/output_folder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -79,9 +80,9 @@ int isEnoughFreeSpace(const QString& folder, int requiredMb, QWidget* parent)
         return 1;
     }
     const auto answer = prompts().message(parent,
-        QString::asprintf("The output folder does not have enough free space %dMb,\n"
-                          "Do you want to continue?",
-            requiredMb),
+        QCoreApplication::translate("velmora::OutputFolder",
+            "The output folder does not have enough free space %1Mb,\nDo you want to continue?")
+            .arg(requiredMb),
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         DebugLog(kLogWarn, "Return 1 , in isEnoughFreeSpace");

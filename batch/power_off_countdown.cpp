@@ -35,8 +35,7 @@ void PowerOffCountdown::tick()
 
 void PowerOffCountdown::showLeft()
 {
-    m_ui->countdownLabel->setText(
-        QStringLiteral("The run has ended. The computer will be switched off in %1 s.").arg(m_left));
+    m_ui->countdownLabel->setText(tr("The run has ended. The computer will be switched off in %1 s.").arg(m_left));
 }
 
 }  // namespace velmora

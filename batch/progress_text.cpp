@@ -1,5 +1,7 @@
 #include "batch/progress_text.h"
 
+#include <QCoreApplication>
+
 #include "sources/hms_time.h"
 
 #include <climits>
@@ -28,7 +30,7 @@ ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameT
     const QString elapsed = FormatHms(ClampSeconds(static_cast<double>(elapsedMs / 1000)));
     if (frameTotal <= 0) {
         // Nothing to divide by: no percentage and no estimate, only the time spent so far.
-        line.text = QStringLiteral("Elapsed Time:%1;").arg(elapsed);
+        line.text = QCoreApplication::translate("velmora::ProgressText", "Elapsed Time:%1;").arg(elapsed);
         return line;
     }
 
@@ -36,9 +38,9 @@ ProgressLine FormatProgressLine(int64_t elapsedMs, int64_t framesOut, int frameT
     const QString total = fraction > 0 ? FormatHms(ClampSeconds(static_cast<double>(elapsedMs) / fraction * 0.001))
                                        : QStringLiteral("--:--:--");
     const double percent = fraction * 100.0;
-    // QString::asprintf formats numbers in the C locale, whatever the user's locale.
-    line.text = QString::asprintf(
-        "Total time:%s; Elapsed Time:%s; Finished %.2f%%;", qUtf8Printable(total), qUtf8Printable(elapsed), percent)
+    // QString::number writes the C locale's point, whatever the user's locale.
+    line.text = QCoreApplication::translate("velmora::ProgressText", "Total time:%1; Elapsed Time:%2; Finished %3%;")
+                    .arg(total, elapsed, QString::number(percent, 'f', 2))
                     .left(kMaxProgressText);
     line.percent = percent >= INT_MAX ? INT_MAX : percent <= INT_MIN ? INT_MIN : static_cast<int>(percent);
     return line;
@@ -48,7 +50,10 @@ QString FormatQueueLine(int fileNumber, int fileCount, double secondsLeft)
 {
     const QString left =
         secondsLeft < 0 ? QStringLiteral("--:--:--") : FormatHms(ClampSeconds(std::round(secondsLeft)));
-    return QStringLiteral("File %1 of %2 \u2014 about %3 left for all").arg(fileNumber).arg(fileCount).arg(left);
+    return QCoreApplication::translate("velmora::ProgressText", "File %1 of %2 \u2014 about %3 left for all")
+        .arg(fileNumber)
+        .arg(fileCount)
+        .arg(left);
 }
 
 }  // namespace velmora

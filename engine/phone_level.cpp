@@ -141,25 +141,4 @@ PhoneLevel WithoutLevelZeroRestrictions(const PhoneLevel& level)
     return level;
 }
 
-std::string PhoneReach(const PhoneLevel& level)
-{
-    if (!level.found)
-        return "Beyond every phone level: only computers play it";
-    const std::string name = level.name;
-    if (level.codec == PhoneCodec::H263) {
-        if (level.version2)
-            return "H.263 version 2, level " + name + ": only phones that list it; MPEG-4 plays on more";
-        if (level.number == 10)
-            return "H.263 level 10: plays on every 3GPP phone";
-        if (level.number == 45)
-            return "H.263 level 45: plays on most 3GPP phones";
-        return "H.263 level " + name + ": only phones that list it";
-    }
-    if (level.restricted)
-        return "MPEG-4 level " + name + ": plays on every phone that plays MPEG-4";
-    if (level.indication == 0x01)
-        return "MPEG-4 level 1: plays on most phones that play MPEG-4";
-    return "MPEG-4 level " + name + ": only phones that list it";
-}
-
 }  // namespace velmora

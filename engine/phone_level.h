@@ -32,8 +32,4 @@ PhoneLevel LowestPhoneLevel(PhoneCodec codec, int width, int height, double fram
 // forbid: 0 becomes 1, 0b becomes 2; any other level is returned as it is.
 PhoneLevel WithoutLevelZeroRestrictions(const PhoneLevel& level);
 
-// One line in a phone owner's words: which phones play a file of that level.
-// "H.263 level 10: plays on every 3GPP phone".
-std::string PhoneReach(const PhoneLevel& level);
-
 }  // namespace velmora

@@ -70,7 +70,7 @@ uint DesktopNotifier::notifyRunEnded(const QString& summary, const QString& body
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyInterface, QStringLiteral("Notify"));
-    const QString openFolder = QStringLiteral("Open Folder");
+    const QString openFolder = tr("Open Folder");
     // "default" is what a click on the notification itself invokes.
     const QStringList actions = {
         QStringLiteral("default"), openFolder, QString::fromLatin1(kOpenFolderAction), openFolder};

@@ -2,6 +2,7 @@
 
 #include "base/version.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -74,7 +75,8 @@ QString DesktopPrompts::browseFolder(QWidget* parent, const QString& title, cons
 void DesktopPrompts::showDecoderDialog(QWidget* parent, const QString& files)
 {
     message(parent,
-        QStringLiteral("No decoder on this system for:\n\n%1\n\nThe package libavcodec-extra brings more decoders.")
+        QCoreApplication::translate("velmora::Prompts",
+            "No decoder on this system for:\n\n%1\n\nThe package libavcodec-extra brings more decoders.")
             .arg(files),
         QMessageBox::Warning, QMessageBox::Ok);
 }

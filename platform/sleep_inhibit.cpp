@@ -2,6 +2,7 @@
 
 #include "base/version.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -11,7 +12,8 @@ namespace velmora {
 
 namespace {
 
-const char* const kReason = "Converting video files";
+// Shown by the desktop beside the program's name while sleep is held off.
+const char* const kReason = QT_TRANSLATE_NOOP("velmora::SleepInhibit", "Converting video files");
 constexpr int kCallTimeoutMs = 2000;
 
 const QString kScreenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -34,7 +36,7 @@ SleepInhibitor::SleepInhibitor()
     if (serviceRunning(session, kScreenSaverService)) {
         QDBusMessage call = QDBusMessage::createMethodCall(
             kScreenSaverService, kScreenSaverPath, kScreenSaverService, QStringLiteral("Inhibit"));
-        call << QString::fromLatin1(kVelmoraAppName) << QString::fromLatin1(kReason);
+        call << QString::fromLatin1(kVelmoraAppName) << QCoreApplication::translate("velmora::SleepInhibit", kReason);
         const QDBusReply<unsigned> reply = session.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())
             m_screenSaverCookie = reply.value();
@@ -44,8 +46,8 @@ SleepInhibitor::SleepInhibitor()
     if (serviceRunning(system, kLoginService)) {
         QDBusMessage call = QDBusMessage::createMethodCall(kLoginService, QStringLiteral("/org/freedesktop/login1"),
             QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kVelmoraAppName) << QString::fromLatin1(kReason)
-             << QStringLiteral("block");
+        call << QStringLiteral("idle:sleep") << QString::fromLatin1(kVelmoraAppName)
+             << QCoreApplication::translate("velmora::SleepInhibit", kReason) << QStringLiteral("block");
         const QDBusReply<QDBusUnixFileDescriptor> reply = system.call(call, QDBus::Block, kCallTimeoutMs);
         if (reply.isValid())
             m_sleepLock = reply.value();

@@ -128,10 +128,7 @@ void MovieEditorDialog::InitDialog()
     BuildPreviews();
 }
 
-void MovieEditorDialog::ShowLength()
-{
-    ui->lengthLabel->setText(QStringLiteral("Length:  %1").arg(TimeText(m_end - m_start)));
-}
+void MovieEditorDialog::ShowLength() { ui->lengthLabel->setText(tr("Length:  %1").arg(TimeText(m_end - m_start))); }
 
 void MovieEditorDialog::BuildPreviews()
 {
@@ -151,7 +148,7 @@ void MovieEditorDialog::BuildPreviews()
                  static_cast<QWidget*>(ui->minEdit), static_cast<QWidget*>(ui->maxEdit),
                  static_cast<QWidget*>(ui->endEdit)})
             w->setEnabled(false);
-        ui->lengthLabel->setText(QStringLiteral("It's not seekable"));
+        ui->lengthLabel->setText(tr("It's not seekable"));
     }
 
     LogMediaCall(m_startPreview->SetWindowPosition(0, 0, ui->startFrame->width(), ui->startFrame->height()),
@@ -178,12 +175,12 @@ bool MovieEditorDialog::BuildPreview(PlaybackGraph& graph, QFrame* frame, const 
     const HResult rendered = graph.RenderFile(m_path);
     log(rendered, "RenderFile(path)");
     if (rendered == kHrVideoNotRendered)
-        prompts().message(this, QStringLiteral("Can't play this file. Please install appropriate decoder."));
+        prompts().message(this, tr("Can't play this file. Please install appropriate decoder."));
 
     const HResult drain = graph.put_MessageDrain(frame);
     log(drain, "put_MessageDrain(frame)");
     if (Failed(drain)) {
-        prompts().message(this, QStringLiteral("This is an audio-only or MIDI file!"));
+        prompts().message(this, tr("This is an audio-only or MIDI file!"));
         return false;
     }
     // The frame is told about graph events and ignores them.
@@ -269,7 +266,7 @@ void MovieEditorDialog::OnStartEditKillFocus()
         return;
     }
     ui->startEdit->setText(TimeText(m_start));
-    prompts().message(this, QStringLiteral("Error time!"), QMessageBox::Information);
+    prompts().message(this, tr("Error time!"), QMessageBox::Information);
 }
 
 void MovieEditorDialog::OnEndEditKillFocus()
@@ -282,7 +279,7 @@ void MovieEditorDialog::OnEndEditKillFocus()
         return;
     }
     ui->endEdit->setText(TimeText(m_end));
-    prompts().message(this, QStringLiteral("Error time!"), QMessageBox::Information);
+    prompts().message(this, tr("Error time!"), QMessageBox::Information);
 }
 
 // Min and Max are shown for reference only: any change is put back at once (setting the same
@@ -296,12 +293,12 @@ void MovieEditorDialog::OnOk()
     // An empty range converts nothing; a reversed one (the slider's Shift+arrow keys can make it)
     // would give a negative length. Both close as Cancel and leave the entry as it was.
     if (m_start == m_end) {
-        prompts().message(this, QStringLiteral("Start time = End time!"));
+        prompts().message(this, tr("Start time = End time!"));
         reject();
         return;
     }
     if (m_start > m_end) {
-        prompts().message(this, QStringLiteral("Start time > End time!"));
+        prompts().message(this, tr("Start time > End time!"));
         reject();
         return;
     }

@@ -66,7 +66,7 @@ void PreviewPlayer::SetUpControls()
     }
     ShowPlayPictures();
     if (m_controls.stopButton)
-        m_controls.stopButton->SetTip(QStringLiteral("Stop"));
+        m_controls.stopButton->SetTip(tr("Stop"));
     DrawPreviewScreenBackground();
 }
 
@@ -103,8 +103,7 @@ void PreviewPlayer::PreparePreview()
     const HResult rendered = m_graph->RenderFile(m_strPreviewFile);
     LogMediaCall(rendered, "m_pGBPreview->RenderFile(m_strPreviewFile) in PreparePreview");
     if (rendered == kHrVideoNotRendered)
-        prompts().message(
-            m_controls.mainWindow, QStringLiteral("Can't play this file. Please install appropriate decoder."));
+        prompts().message(m_controls.mainWindow, tr("Can't play this file. Please install appropriate decoder."));
 
     m_detector = std::make_unique<MediaDetector>();
     LogMediaCall(
@@ -145,7 +144,7 @@ void PreviewPlayer::PreparePreview()
     if (m_controls.slider)
         m_controls.slider->setEnabled(m_seekable);
     if (!m_seekable && m_controls.timeLabel)
-        m_controls.timeLabel->setText(QStringLiteral("Can't be seeked!"));
+        m_controls.timeLabel->setText(tr("Can't be seeked!"));
 }
 
 void PreviewPlayer::CenterVideo()
@@ -173,7 +172,7 @@ void PreviewPlayer::ResetPosition()
     if (m_controls.slider)
         m_controls.slider->setEnabled(usable);
     if (!usable && m_controls.timeLabel)
-        m_controls.timeLabel->setText(QStringLiteral("Can't be seeked!"));
+        m_controls.timeLabel->setText(tr("Can't be seeked!"));
 }
 
 // --- Graph state -----------------------------------------------------------------------------
@@ -287,14 +286,14 @@ void PreviewPlayer::ShowPlayPictures()
 {
     SetButtonPicture(m_controls.playButton, m_playImage, m_imageKey);
     if (m_controls.playButton)
-        m_controls.playButton->SetTip(QStringLiteral("Play"));
+        m_controls.playButton->SetTip(tr("Play"));
 }
 
 void PreviewPlayer::ShowPausePictures()
 {
     SetButtonPicture(m_controls.playButton, m_pauseImage, m_imageKey);
     if (m_controls.playButton)
-        m_controls.playButton->SetTip(QStringLiteral("Pause"));
+        m_controls.playButton->SetTip(tr("Pause"));
 }
 
 // --- Position --------------------------------------------------------------------------------

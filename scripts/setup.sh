@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev libgl-dev
+  qt6-tools-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libavdevice-dev libavfilter-dev libavcodec-extra
 )

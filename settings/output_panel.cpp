@@ -13,6 +13,7 @@
 #include "settings/output_tables.h"
 #include "settings/profiles_file.h"
 #include "settings/settings_file.h"
+#include "settings/shipped_profiles.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -64,13 +65,13 @@ OutputPanel::OutputPanel(OutputSettings& settings, const OutputPanelWidgets& wid
         int command;
         const char* text;
     } items[] = {
-        {kCmdSaveProfile, "Save to the current profiles"},
-        {kCmdAddProfile, "Add as a new profiles"},
-        {kCmdDeleteProfile, "Delete the current profiles"},
-        {kCmdReloadProfiles, "Reload profiles"},
+        {kCmdSaveProfile, QT_TR_NOOP("Save to the current profiles")},
+        {kCmdAddProfile, QT_TR_NOOP("Add as a new profiles")},
+        {kCmdDeleteProfile, QT_TR_NOOP("Delete the current profiles")},
+        {kCmdReloadProfiles, QT_TR_NOOP("Reload profiles")},
     };
     for (const auto& item : items) {
-        QAction* action = menu_->addAction(QString::fromLatin1(item.text));
+        QAction* action = menu_->addAction(tr(item.text));
         action->setData(item.command);
     }
     if (w_.profileMenu) {
@@ -177,11 +178,13 @@ void OutputPanel::loadProfiles()
     const QString unreadable = SetAsideIfUnreadable(profilesPath());
     if (!unreadable.isEmpty()) {
         prompts().message(dialog_,
-            SetAsideMessage(profilesPath(), unreadable, QStringLiteral("the profiles that come with the program are used")),
+            SetAsideMessage(profilesPath(), unreadable, tr("the profiles that come with the program are used")),
             QMessageBox::Warning);
     }
     // A file set aside is replaced by the shipped profiles here.
-    const QStringList descriptions = loadProfileList(profilesPath());
+    QStringList descriptions = loadProfileList(profilesPath());
+    for (QString& description : descriptions)
+        description = shownProfileDescription(description);
     if (w_.profiles) {
         w_.profiles->clear();
         w_.profiles->addItems(descriptions);
@@ -194,7 +197,7 @@ void OutputPanel::readSettings()
     const QString unreadable = SetAsideIfUnreadable(settingsPath());
     if (!unreadable.isEmpty()) {
         prompts().message(dialog_,
-            SetAsideMessage(settingsPath(), unreadable, QStringLiteral("the default settings are used")),
+            SetAsideMessage(settingsPath(), unreadable, tr("the default settings are used")),
             QMessageBox::Warning);
     }
     settings_ = readSettingsFile(settingsPath(), profileCount_);
@@ -484,7 +487,7 @@ void OutputPanel::browseOutputFolder()
 {
     QString start = w_.outputFolder ? w_.outputFolder->text() : settings_.outputFolder;
     start.truncate(kFolderTextChars);
-    QString folder = prompts().browseFolder(dialog_, QStringLiteral("Select output folder"), start);
+    QString folder = prompts().browseFolder(dialog_, tr("Select output folder"), start);
     if (folder.isEmpty())
         return;  // cancelled: nothing changes
     folder = QDir::toNativeSeparators(folder);
@@ -532,7 +535,7 @@ void OutputPanel::reportWriteFailure()
 {
     DebugLog(kLogWarn, "Could not write the profiles to %s", qPrintable(profilesPath()));
     prompts().message(dialog_,
-        QStringLiteral("Could not write the profiles file %1!").arg(QDir::toNativeSeparators(profilesPath())),
+        tr("Could not write the profiles file %1!").arg(QDir::toNativeSeparators(profilesPath())),
         QMessageBox::Warning);
 }
 

@@ -1,5 +1,6 @@
 #include "settings/unreadable_file.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,8 @@ QString SetAsideIfUnreadable(const QString& path)
 
 QString SetAsideMessage(const QString& original, const QString& keptAs, const QString& whatApplies)
 {
-    return QStringLiteral("%1 could not be read as a settings file. It was kept as %2, and %3.")
+    return QCoreApplication::translate(
+        "velmora::UnreadableFile", "%1 could not be read as a settings file. It was kept as %2, and %3.")
         .arg(QDir::toNativeSeparators(original), QDir::toNativeSeparators(keptAs), whatApplies);
 }
 

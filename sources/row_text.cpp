@@ -1,5 +1,7 @@
 #include "sources/row_text.h"
 
+#include <QCoreApplication>
+
 #include "base/path_text.h"
 #include "engine/conversion_job.h"
 #include "settings/job_settings.h"
@@ -11,8 +13,20 @@ namespace velmora {
 
 namespace {
 
-// Numbers go through QString::asprintf, which formats in the C locale whatever the user's locale.
 QString Hms(double seconds) { return FormatHms(static_cast<int>(seconds)); }
+
+QString rowText(const char* text) { return QCoreApplication::translate("velmora::RowText", text); }
+
+// QString::number writes numbers in the C locale, whatever the user's locale.
+QString InfoLines(int width, int height, double sizeMb, double duration, double frameRate, double start, double end)
+{
+    return rowText(QT_TRANSLATE_NOOP("velmora::RowText",
+                       "Dimension:%1 x %2   File size:%3M   Duration:%4\r\n"
+                       "Frame rate:%5   Frames:%6\r\n"
+                       "Start time:%7 <-> End time:%8\r\n"))
+        .arg(QString::number(width), QString::number(height), QString::number(sizeMb, 'f', 1), Hms(duration),
+            QString::number(frameRate, 'f', 3), QString::number(frameRate * duration, 'f', 1), Hms(start), Hms(end));
+}
 
 }  // namespace
 
@@ -35,14 +49,15 @@ SizePlan PlanForRange(double start, double end, const OutputSettings& settings)
 QString OutputSizeText(double start, double end, const OutputSettings& settings)
 {
     if (settings.sizeLimitKb <= 0)
-        return QString::asprintf("Output filesize: %.2fM", EstimatedOutputMb(end - start, settings));
+        return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1M"))
+            .arg(QString::number(EstimatedOutputMb(end - start, settings), 'f', 2));
     const SizePlan plan = PlanForRange(start, end, settings);
     const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
-    QString text = QStringLiteral("Output filesize: ") + limit + QStringLiteral("   ");
     if (plan.fits)
-        return text + QString::fromStdString(DescribeSizePlan(plan));
-    return text + QStringLiteral("Cannot fit ") + limit + QStringLiteral(": needs ") +
-        QString::fromStdString(LimitText(plan.smallestLimitBytes));
+        return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1   %2"))
+            .arg(limit, QString::fromStdString(DescribeSizePlan(plan)));
+    return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1   Cannot fit %1: needs %2"))
+        .arg(limit, QString::fromStdString(LimitText(plan.smallestLimitBytes)));
 }
 
 QString RowPhoneReach(double start, double end, const OutputSettings& settings)
@@ -64,13 +79,8 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
     // Times count from the first picture or sound, not from the container's clock.
     const double duration = info.duration;
     const double start = 0;
-    QString text = QString::asprintf("Dimension:%d x %d   ", info.width, info.height);
-    text += QString::asprintf("File size:%.1fM   ", info.size / 1024.0);
-    text += QStringLiteral("Duration:") + Hms(duration);
-    text += QString::asprintf("\r\nFrame rate:%.3f   ", static_cast<double>(info.frame_rate));
-    text += QString::asprintf("Frames:%.1f\r\n", info.frame_rate * duration);
-    text += QStringLiteral("Start time:") + Hms(start);
-    text += QStringLiteral(" <-> End time:") + Hms(start + duration) + QStringLiteral("\r\n");
+    QString text =
+        InfoLines(info.width, info.height, info.size / 1024.0, duration, info.frame_rate, start, start + duration);
     text += path;
     text += QLatin1Char('\n') + OutputSizeText(start, start + duration, settings);
     return text;
@@ -78,13 +88,8 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
 
 QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings)
 {
-    QString text = QString::asprintf("Dimension:%d x %d   ", record.width, record.height);
-    text += QString::asprintf("File size:%.1fM   ", fileSizeBytes / 1048576.0);
-    text += QStringLiteral("Duration:") + Hms(record.duration);
-    text += QString::asprintf("\r\nFrame rate:%.3f   ", record.frameRate);
-    text += QString::asprintf("Frames:%.1f\r\n", record.frameRate * record.duration);
-    text += QStringLiteral("Start time:") + Hms(record.start) + QStringLiteral(" <-> ");
-    text += QStringLiteral("End time:") + Hms(record.end) + QStringLiteral("\r\n");
+    QString text = InfoLines(record.width, record.height, fileSizeBytes / 1048576.0, record.duration, record.frameRate,
+        record.start, record.end);
     text += record.sourcePath;
     text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
     return text;
@@ -103,33 +108,35 @@ QString AddFilesFilter()
         const char* description;
         const char* patterns;
     };
-    // Descriptions after the first are indented by five tabs in the dialog's list.
     static const Entry kEntries[] = {
-        {"All Supported Video Media Format",
+        {QT_TRANSLATE_NOOP("velmora::RowText", "All Supported Video Media Format"),
             "*.avi; *.divx; *.div; *.xvid; *.mpeg; *.mpg; *.wmv; *.asf; *.asx; *.rm; *.rmvb; *.dat; "
             "*.mov; *.swf; *.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
-        {"\t\t\t\t\tAVI (*.avi)", "*.avi"},
-        {"\t\t\t\t\tDivX (*.divx; *.div)", "*.divx; *.div"},
-        {"\t\t\t\t\tXvid (*.xvid)", "*.xvid"},
-        {"\t\t\t\t\tMPEG (*.mpeg; *.mpg)", "*.mpeg; *mpg"},
-        {"\t\t\t\t\tWMV (*.wmv)", "*.wmv"},
-        {"\t\t\t\t\tASF (*.asf)", "*.asf"},
-        {"\t\t\t\t\tASX (*.asx)", "*.asx"},
-        {"\t\t\t\t\tReal Player Fomat(*.rm;*.rmvb)", "*.rm; *.rmvb"},
-        {"\t\t\t\t\tVCD Format (*.dat)", "*.dat"},
-        {"\t\t\t\t\tQuick Time Format (*.mov)", "*.mov"},
-        {"\t\t\t\t\tSWF (*.swf)", "*.swf"},
+        {"AVI (*.avi)", "*.avi"},
+        {"DivX (*.divx; *.div)", "*.divx; *.div"},
+        {"Xvid (*.xvid)", "*.xvid"},
+        {"MPEG (*.mpeg; *.mpg)", "*.mpeg; *mpg"},
+        {"WMV (*.wmv)", "*.wmv"},
+        {"ASF (*.asf)", "*.asf"},
+        {"ASX (*.asx)", "*.asx"},
+        {QT_TRANSLATE_NOOP("velmora::RowText", "Real Player Fomat(*.rm;*.rmvb)"), "*.rm; *.rmvb"},
+        {QT_TRANSLATE_NOOP("velmora::RowText", "VCD Format (*.dat)"), "*.dat"},
+        {QT_TRANSLATE_NOOP("velmora::RowText", "Quick Time Format (*.mov)"), "*.mov"},
+        {"SWF (*.swf)", "*.swf"},
         // What today's phones, cameras, discs and downloads hold.
-        {"\t\t\t\t\tPhone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; "
-         "*.vob; *.flv; *.ogv)",
+        {QT_TRANSLATE_NOOP("velmora::RowText",
+             "Phone and camera video (*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; "
+             "*.vob; *.flv; *.ogv)"),
             "*.mp4; *.m4v; *.3gp; *.3g2; *.mkv; *.webm; *.mts; *.m2ts; *.ts; *.vob; *.flv; *.ogv"},
-        {"\t\t\t\t\tAll files (*)", "*"},
+        {QT_TRANSLATE_NOOP("velmora::RowText", "All files (*)"), "*"},
     };
     QStringList filters;
     for (const Entry& e : kEntries) {
         // QFileDialog separates patterns by blanks and reads them from the last parentheses.
         const QString patterns = QString::fromLatin1(e.patterns).replace(QLatin1String("; "), QLatin1String(" "));
-        filters << QString::fromLatin1(e.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        // Descriptions after the first are indented by five tabs in the dialog's list.
+        const QString indent = filters.isEmpty() ? QString() : QStringLiteral("\t\t\t\t\t");
+        filters << indent + rowText(e.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -120,7 +120,7 @@ void SourceList::setUpList()
 
 QString SourceList::emptyHintText()
 {
-    return QStringLiteral("Add video files with the Add button on the right, or drop them here.");
+    return tr("Add video files with the Add button on the right, or drop them here.");
 }
 
 void SourceList::updateEmptyHint()
@@ -152,7 +152,7 @@ int SourceList::selectedRow() const
 
 void SourceList::OnButtonaddfile()
 {
-    const QStringList paths = prompts().openFiles(mainWindow_, QStringLiteral("Open"), addFolder_, AddFilesFilter());
+    const QStringList paths = prompts().openFiles(mainWindow_, tr("Open"), addFolder_, AddFilesFilter());
     DebugLog(kLogWarn, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
     if (paths.isEmpty())
         return;

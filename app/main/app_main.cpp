@@ -14,6 +14,7 @@
 #include "app/skin.h"
 #include "app/startup_check.h"
 #include "app/startup_report.h"
+#include "app/translations.h"
 #include "platform/app_paths.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     velmora::setUpApplicationNames();
+    velmora::installTranslations(QLocale::system());
 
     const QStringList files = velmora::absoluteFileArguments(QApplication::arguments().mid(1), QDir::currentPath());
     velmora::SingleInstance instance;

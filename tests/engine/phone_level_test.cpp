@@ -62,15 +62,5 @@ TEST(PhoneLevelTest, LevelZeroFallsBackToTheLevelWithItsDecoderButNotItsRestrict
     EXPECT_GE(WithoutLevelZeroRestrictions(zeroB).maxBitRate, 96000);
 }
 
-TEST(PhoneLevelTest, ReachIsOneShortLineThatNamesTheCodecAndLevel)
-{
-    EXPECT_EQ(PhoneReach(LowestPhoneLevel(PhoneCodec::H263, 176, 144, 14.985, 64000)),
-        "H.263 level 10: plays on every 3GPP phone");
-    EXPECT_EQ(PhoneReach(LowestPhoneLevel(PhoneCodec::H263, 320, 240, 25, 320000)),
-        "H.263 version 2, level 50: only phones that list it; MPEG-4 plays on more");
-    EXPECT_EQ(PhoneReach(LowestPhoneLevel(PhoneCodec::Mpeg4, 352, 288, 25, 384000)),
-        "MPEG-4 level 3: only phones that list it");
-}
-
 }  // namespace
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
+#include "settings/shipped_profiles.h"
 #include "tests/support/file_watch.h"
 
 #include <QDir>
@@ -170,6 +171,16 @@ TEST_F(ProfilesFileTest, FirstUseCopiesTheShippedFileIntoTheDataFolder)
     EXPECT_EQ(profilesFilePath(), copy);
     EXPECT_TRUE(loadProfileList(copy).isEmpty());
     setDataFolder(QString());
+}
+
+// The translation tools find the shipped descriptions in the program's list, not in the file:
+// a description added to the file must be added to the list as well.
+TEST_F(ProfilesFileTest, EveryShippedDescriptionIsListedForTranslation)
+{
+    const QStringList shipped = loadProfileList(programFile("profiles.ini"));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(shipped, shippedProfileDescriptions());
+    EXPECT_EQ(shownProfileDescription("My own phone"), "My own phone");
 }
 
 }  // namespace
