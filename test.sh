@@ -15,6 +15,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY
 cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
 (cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../tests/support/lsan.supp" ./engine_tests)
 
+# And under ThreadSanitizer: conversions run side by side in one process (and the decoders' own
+# threads) without a data race.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY=ON -DVELMORA_TSAN=ON -DVELMORA_WERROR=ON >/dev/null
+cmake --build build-tsan -j"$(nproc)" --target engine_tests velmora-engine
+(cd build-tsan/bin && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./engine_tests)
+
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
 # its own: each target runs for a bounded time, starting from its seed corpus in
 # tests/fuzz/corpus/<target>/ (a finding, once mended, goes there as a regression case). New

@@ -25,7 +25,7 @@
 #include "app/skin.h"
 #include "batch/batch_run.h"
 #include "batch/progress_window.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/settings_file.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "engine/encoder_check.h"
+#include "engine/job/encoder_check.h"
 
 namespace velmora {
 

@@ -20,9 +20,9 @@
 #include "batch/power_off_countdown.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
-#include "engine/conversion_job.h"
-#include "engine/progress_record.h"
-#include "engine/staged_output.h"
+#include "engine/job/conversion_job.h"
+#include "engine/report/progress_record.h"
+#include "engine/transcode/staged_output.h"
 #include "platform/desktop_notifier.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
@@ -193,32 +193,8 @@ void BatchRun::OnBtnStartconvert()
         StopConvert();
         return;
     }
-
     QString folder = settings_.outputFolder;
-    if (folder.isEmpty()) {
-        prompts().message(
-            mainWindow_, tr("Please select a temp folder!"), QMessageBox::Warning, QMessageBox::Ok);
-        return;
-    }
-    if (!IsSeparator(folder.back())) {
-        folder += QLatin1Char('/');
-        settings_.outputFolder = folder;
-    }
-    // Every output file lies inside the folder, whatever its text was when the records were built.
-    for (VideoItemData& record : records)
-        record.outputPath = OutputPathFor(record.sourcePath, settings_);
-
-    CreateFolderPath(folder);
-    if (CheckFolder(folder) != 2) {
-        prompts().message(mainWindow_, tr("%1 is not a valid folder!").arg(folder),
-            QMessageBox::Warning, QMessageBox::Ok);
-        return;
-    }
-    if (closePreview_)
-        closePreview_();
-    FileSystemType(folder);
-    DebugLog(kLogWarn, "tmp folder = %s", qUtf8Printable(folder));
-    if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
+    if (!PrepareOutputFolder(folder, records))
         return;
     // Outputs that exist already: the user says once, for this run, what becomes of them.
     std::vector<std::optional<FailureReason>> refused = RefusedRecords(records);
@@ -241,112 +217,152 @@ void BatchRun::OnBtnStartconvert()
     int started = 0;  // files the run reached, converted or not
     for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
         ++started;
-        const VideoItemData& record = records[i];
         currentIndex_ = static_cast<int>(i);
-        if (refused[i] == FailureReason::kOverwritesSource) {
-            DebugLog(
-                kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
-            failures.push_back({record.sourcePath, FailureReason::kOverwritesSource, QString()});
+        if (refused[i]) {
+            failures.push_back(RefusedFailure(records[i], *refused[i]));
             queue_.FileEnded(currentIndex_, queueWallSeconds());
             continue;
         }
-        if (refused[i] == FailureReason::kSkipped) {
-            DebugLog(kLogWarn, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
-            failures.push_back(
-                {record.sourcePath, FailureReason::kSkipped, tr("its output file exists; skipped as you asked")});
-            queue_.FileEnded(currentIndex_, queueWallSeconds());
-            continue;
-        }
-        if (refused[i] == FailureReason::kOutputTaken) {
-            DebugLog(
-                kLogWarn, "Output %s is already written by this run; not converted", qUtf8Printable(record.outputPath));
-            failures.push_back({record.sourcePath, FailureReason::kOutputTaken, QString()});
-            queue_.FileEnded(currentIndex_, queueWallSeconds());
-            continue;
-        }
-
-        job_.m_dStartTime = record.start;
-        job_.m_dEndTime = record.end;
-        job_.m_dSourceDuration = record.duration;
-        job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
-        job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
-        copyOutputSettings(settings_, job_);
-        job_.m_nSizeLimitKb = settings_.sizeLimitKb;
-
-        // With a size limit every file is planned first; one that cannot fit is not converted.
-        SizePlan plan;
-        const bool planned = settings_.sizeLimitKb > 0;
-        if (planned) {
-            plan = job_.PlanSizeLimit();
-            const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
-            if (!plan.fits) {
-                const QString smallest = QString::fromStdString(LimitText(plan.smallestLimitBytes));
-                DebugLog(kLogWarn, "%s cannot fit %s; the smallest limit it could meet is %s",
-                    qUtf8Printable(record.sourcePath), qUtf8Printable(limit), qUtf8Printable(smallest));
-                results_[i] = -1;
-                failures.push_back({record.sourcePath, FailureReason::kCannotFitLimit,
-                    tr("too long for %1 even at the smallest size, frame rate and "
-                                   "sound; the smallest limit it could meet is %2")
-                        .arg(limit, smallest)});
-                continue;
-            }
-            DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
-        }
-        runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
-
-        progress_.Show(tr("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
-        ShowQueueLine();
-        runClock_.start();
-        job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
-        RegisterMessagePump(&PumpEvents, nullptr);
-        emit fileStarted(static_cast<int>(i), record.sourcePath);
-        // A stopped file's part never replaces an earlier output: the engine puts it beside.
-        const bool earlierOutput = QFileInfo::exists(record.outputPath);
-        sources_.SetRowNote(static_cast<int>(i), QString());
-        lastOutputSeconds_ = 0;
-        SizeLimitOutcome outcome;
-        const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
-        RegisterMessagePump(nullptr, nullptr);
-        queue_.FileEnded(currentIndex_, queueWallSeconds());
-        // Asked before the window goes, while the program still holds the focus it had.
-        inFront = ProgramInFront();
-        progress_.Close();
-        retries_[i] = outcome.retries;
-        if (planned)
-            DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),
-                static_cast<long long>(outcome.bytes), outcome.videoKbps, outcome.retries);
-
-        results_[i] = outcome.overLimit ? 0 : result;
-        emit fileFinished(static_cast<int>(i), results_[i]);
-        if (outcome.overLimit) {
-            // The file was removed: nothing over the limit is left behind.
-            DebugLog(kLogWarn, "%s stays over the size limit; not kept", qUtf8Printable(record.sourcePath));
-            failures.push_back({record.sourcePath, FailureReason::kOverLimit,
-                tr("still over %1 after %2 tries at lower rates; no file kept")
-                    .arg(QString::fromStdString(LimitText(plan.limitBytes)))
-                    .arg(outcome.retries + 1)});
-        } else if (result == 0) {
-            DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
-            failures.push_back({record.sourcePath, FailureReason::kConversionFailed, QString()});
-        } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds_)) {
-            // Kept, but not a success: a source damaged on disk or cut short while it was read.
-            const QString detail = tr("ended at %1 of %2: the source looks damaged")
-                                       .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
-                                           FormatHms(static_cast<int>(std::lround(record.end - record.start))));
-            DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
-            sources_.SetRowNote(static_cast<int>(i), detail);
-            failures.push_back({record.sourcePath, FailureReason::kEndedEarly, detail});
-        } else if (result == 1) {
-            const QString detail = StoppedDetail(record.outputPath, earlierOutput);
-            DebugLog(kLogWarn, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
-            failures.push_back({record.sourcePath, FailureReason::kStopped, detail});
-        }
+        if (std::optional<Failure> failure = ConvertRecord(i, records[i], inFront))
+            failures.push_back(std::move(*failure));
     }
 
     settings_.fileNumber += static_cast<int>(records.size());
     if (notifier_)
         notifier_->clearLauncherProgress();
-    const int total = static_cast<int>(records.size());
+    EndRun(failures, static_cast<int>(records.size()), started, folder, inFront);
+    running_ = false;
+    active_ = false;
+    emit runFinished();
+}
+
+bool BatchRun::PrepareOutputFolder(QString& folder, std::vector<VideoItemData>& records)
+{
+    if (folder.isEmpty()) {
+        prompts().message(mainWindow_, tr("Please select a temp folder!"), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    if (!IsSeparator(folder.back())) {
+        folder += QLatin1Char('/');
+        settings_.outputFolder = folder;
+    }
+    // Every output file lies inside the folder, whatever its text was when the records were built.
+    for (VideoItemData& record : records)
+        record.outputPath = OutputPathFor(record.sourcePath, settings_);
+
+    CreateFolderPath(folder);
+    if (CheckFolder(folder) != 2) {
+        prompts().message(
+            mainWindow_, tr("%1 is not a valid folder!").arg(folder), QMessageBox::Warning, QMessageBox::Ok);
+        return false;
+    }
+    if (closePreview_)
+        closePreview_();
+    FileSystemType(folder);
+    DebugLog(kLogWarn, "tmp folder = %s", qUtf8Printable(folder));
+    if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
+        return false;
+    return true;
+}
+
+BatchRun::Failure BatchRun::RefusedFailure(const VideoItemData& record, FailureReason reason) const
+{
+    switch (reason) {
+    case FailureReason::kOverwritesSource:
+        DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
+        return {record.sourcePath, reason, QString()};
+    case FailureReason::kSkipped:
+        DebugLog(kLogWarn, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
+        return {record.sourcePath, reason, tr("its output file exists; skipped as you asked")};
+    default:
+        DebugLog(
+            kLogWarn, "Output %s is already written by this run; not converted", qUtf8Printable(record.outputPath));
+        return {record.sourcePath, reason, QString()};
+    }
+}
+
+std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const VideoItemData& record, bool& inFront)
+{
+    job_.m_dStartTime = record.start;
+    job_.m_dEndTime = record.end;
+    job_.m_dSourceDuration = record.duration;
+    job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
+    job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
+    copyOutputSettings(settings_, job_);
+    job_.m_nSizeLimitKb = settings_.sizeLimitKb;
+
+    // With a size limit every file is planned first; one that cannot fit is not converted.
+    SizePlan plan;
+    const bool planned = settings_.sizeLimitKb > 0;
+    if (planned) {
+        plan = job_.PlanSizeLimit();
+        const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
+        if (!plan.fits) {
+            const QString smallest = QString::fromStdString(LimitText(plan.smallestLimitBytes));
+            DebugLog(kLogWarn, "%s cannot fit %s; the smallest limit it could meet is %s",
+                qUtf8Printable(record.sourcePath), qUtf8Printable(limit), qUtf8Printable(smallest));
+            results_[index] = -1;
+            return Failure{record.sourcePath, FailureReason::kCannotFitLimit,
+                tr("too long for %1 even at the smallest size, frame rate and "
+                   "sound; the smallest limit it could meet is %2")
+                    .arg(limit, smallest)};
+        }
+        DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
+    }
+    runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
+
+    progress_.Show(tr("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
+    ShowQueueLine();
+    runClock_.start();
+    job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
+    job_.SetMessagePump(&PumpEvents, nullptr);
+    emit fileStarted(static_cast<int>(index), record.sourcePath);
+    // A stopped file's part never replaces an earlier output: the engine puts it beside.
+    const bool earlierOutput = QFileInfo::exists(record.outputPath);
+    sources_.SetRowNote(static_cast<int>(index), QString());
+    lastOutputSeconds_ = 0;
+    SizeLimitOutcome outcome;
+    const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
+    job_.SetMessagePump(nullptr, nullptr);
+    queue_.FileEnded(currentIndex_, queueWallSeconds());
+    // Asked before the window goes, while the program still holds the focus it had.
+    inFront = ProgramInFront();
+    progress_.Close();
+    retries_[index] = outcome.retries;
+    if (planned)
+        DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),
+            static_cast<long long>(outcome.bytes), outcome.videoKbps, outcome.retries);
+
+    results_[index] = outcome.overLimit ? 0 : result;
+    emit fileFinished(static_cast<int>(index), results_[index]);
+    if (outcome.overLimit) {
+        // The file was removed: nothing over the limit is left behind.
+        DebugLog(kLogWarn, "%s stays over the size limit; not kept", qUtf8Printable(record.sourcePath));
+        return Failure{record.sourcePath, FailureReason::kOverLimit,
+            tr("still over %1 after %2 tries at lower rates; no file kept")
+                .arg(QString::fromStdString(LimitText(plan.limitBytes)))
+                .arg(outcome.retries + 1)};
+    } else if (result == 0) {
+        DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
+        return Failure{record.sourcePath, FailureReason::kConversionFailed, QString()};
+    } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds_)) {
+        // Kept, but not a success: a source damaged on disk or cut short while it was read.
+        const QString detail = tr("ended at %1 of %2: the source looks damaged")
+                                   .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
+                                       FormatHms(static_cast<int>(std::lround(record.end - record.start))));
+        DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
+        sources_.SetRowNote(static_cast<int>(index), detail);
+        return Failure{record.sourcePath, FailureReason::kEndedEarly, detail};
+    } else if (result == 1) {
+        const QString detail = StoppedDetail(record.outputPath, earlierOutput);
+        DebugLog(kLogWarn, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
+        return Failure{record.sourcePath, FailureReason::kStopped, detail};
+    }
+    return std::nullopt;
+}
+
+void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int started, const QString& folder, bool inFront)
+{
     const int stopped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
     const int endedEarly = static_cast<int>(std::count_if(
@@ -370,16 +386,13 @@ void BatchRun::OnBtnStartconvert()
                 DebugLog(kLogWarn, "Switching the computer off was cancelled");
         }
         if (failures.empty()) {
-            if (prompts().messageOffering(mainWindow_, tr("Mission accomplished!"),
-                    QMessageBox::Information, tr("Open Folder")))
+            if (prompts().messageOffering(
+                    mainWindow_, tr("Mission accomplished!"), QMessageBox::Information, tr("Open Folder")))
                 openFolder_(folder);
         } else {
             ReportFailures(failures, total, folder);
         }
     }
-    running_ = false;
-    active_ = false;
-    emit runFinished();
 }
 
 bool BatchRun::AskAboutExistingOutputs(
@@ -399,8 +412,8 @@ bool BatchRun::AskAboutExistingOutputs(
     if (existing.size() > kListed)
         text += tr("... and %1 more\n").arg(existing.size() - kListed);
     text += tr("\nReplace them, keep both (the new files get a numbered name), or skip those files?");
-    const int answer = prompts().choose(mainWindow_, text, QMessageBox::Question,
-        {tr("Replace"), tr("Keep both"), tr("Skip")});
+    const int answer =
+        prompts().choose(mainWindow_, text, QMessageBox::Question, {tr("Replace"), tr("Keep both"), tr("Skip")});
     if (answer < 0)
         return false;  // closed without an answer: nothing is converted
     if (answer == 0)
@@ -418,7 +431,8 @@ bool BatchRun::AskAboutExistingOutputs(
         const QString suffix = output.suffix().isEmpty() ? QString() : QLatin1Char('.') + output.suffix();
         QString numbered;
         for (int n = 2;; ++n) {
-            numbered = output.dir().filePath(QStringLiteral("%1 (%2)%3").arg(output.completeBaseName()).arg(n).arg(suffix));
+            numbered =
+                output.dir().filePath(QStringLiteral("%1 (%2)%3").arg(output.completeBaseName()).arg(n).arg(suffix));
             if (!QFileInfo::exists(numbered) && !taken.contains(numbered))
                 break;
         }

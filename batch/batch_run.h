@@ -119,6 +119,17 @@ private:
     // without an answer: the run does not start.
     bool AskAboutExistingOutputs(
         std::vector<VideoItemData>& records, std::vector<std::optional<FailureReason>>& refused) const;
+    // The run's steps. The output folder exists, is a folder and has room, and each record's
+    // output lies in it; false (after telling the user) when the run cannot start.
+    bool PrepareOutputFolder(QString& folder, std::vector<VideoItemData>& records);
+    // A record the run does not convert (its output would overwrite a source, is taken, or
+    // exists and is to be skipped), with what the final message says of it.
+    Failure RefusedFailure(const VideoItemData& record, FailureReason reason) const;
+    // Converts record `index`; what went wrong with it, if anything. `inFront` learns whether the
+    // program still held the focus when the file ended.
+    std::optional<Failure> ConvertRecord(size_t index, const VideoItemData& record, bool& inFront);
+    // The log line, the notification, the power-off and the final message of a run.
+    void EndRun(const std::vector<Failure>& failures, int total, int started, const QString& folder, bool inFront);
     bool ProgramInFront() const;
     void ShowQueueLine();
     void NotifyRunEnded(int total, int failed, const QString& folder);

@@ -9,8 +9,8 @@ if(VELMORA_WERROR)
 endif()
 # Debian's hardening (as dpkg-buildflags gives it on amd64): fortified library calls, stack
 # protector and clash protection, control-flow protection, full RELRO with immediate binding,
-# position-independent executables. Left out of the sanitizer build, which checks memory itself.
-if(NOT VELMORA_ASAN)
+# position-independent executables. Left out of the sanitizer builds, which check memory themselves.
+if(NOT VELMORA_ASAN AND NOT VELMORA_TSAN)
   target_compile_definitions(velmora_warnings INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
   target_compile_options(velmora_warnings INTERFACE
     -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security)
@@ -18,18 +18,24 @@ if(NOT VELMORA_ASAN)
 endif()
 # Sanitizer instrumentation makes GCC 12 see uninitialised reads inside the standard library
 # (std::regex's std::function states) that the plain build does not have.
-if(VELMORA_ASAN)
+if(VELMORA_ASAN OR VELMORA_TSAN)
   target_compile_options(velmora_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
 
-# velmora_add_library(<target> [DEPS <libs>...])
-# Every folder is one static library made of the sources that sit in it. The project's own
-# libraries among DEPS are the folders its files may include from (checked by velmora_check_layers).
+# velmora_add_library(<target> [DEPS <libs>...] [PARTS <sub-folders>...])
+# Every folder is one static library made of the sources that sit in it, and in the sub-folders
+# named as its PARTS (the engine's stages: they include each other freely, and the layers above
+# include them as the folder's own). The project's own libraries among DEPS are the folders its
+# files may include from (checked by velmora_check_layers).
 function(velmora_add_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  cmake_parse_arguments(ARG "" "" "DEPS;PARTS" ${ARGN})
+  set(patterns "")
+  foreach(dir IN ITEMS "." ${ARG_PARTS})
+    foreach(ext cpp h ui qrc)
+      list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.${ext})
+    endforeach()
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE velmora_warnings)
@@ -37,6 +43,7 @@ function(velmora_add_library target)
   set_property(GLOBAL APPEND PROPERTY VELMORA_LIBRARIES ${target})
   set_property(GLOBAL PROPERTY VELMORA_FOLDER_${target} ${folder})
   set_property(GLOBAL PROPERTY VELMORA_DEPS_${target} ${ARG_DEPS})
+  set_property(GLOBAL PROPERTY VELMORA_PARTS_${target} ${ARG_PARTS})
 endfunction()
 
 # velmora_add_program(<target> <sources>...): a program of the project, with its warnings.
@@ -51,6 +58,10 @@ endfunction()
 function(_velmora_allowed_folders target out)
   get_property(folder GLOBAL PROPERTY VELMORA_FOLDER_${target})
   set(result ${folder})
+  get_property(parts GLOBAL PROPERTY VELMORA_PARTS_${target})
+  foreach(part IN LISTS parts)
+    list(APPEND result ${folder}/${part})
+  endforeach()
   get_property(deps GLOBAL PROPERTY VELMORA_DEPS_${target})
   get_property(libraries GLOBAL PROPERTY VELMORA_LIBRARIES)
   foreach(dep IN LISTS deps)
@@ -72,6 +83,11 @@ function(velmora_check_layers)
     get_property(folder GLOBAL PROPERTY VELMORA_FOLDER_${target})
     _velmora_allowed_folders(${target} allowed)
     string(APPEND map "${folder}=${allowed}\n")
+    # A library's parts may include what the library may.
+    get_property(parts GLOBAL PROPERTY VELMORA_PARTS_${target})
+    foreach(part IN LISTS parts)
+      string(APPEND map "${folder}/${part}=${allowed}\n")
+    endforeach()
   endforeach()
   set(map_file ${CMAKE_BINARY_DIR}/layer_map.txt)
   file(WRITE ${map_file} "${map}")

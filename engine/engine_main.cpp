@@ -8,46 +8,40 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include "engine/c_locale_numbers.h"
-#include "engine/engine_diagnostics.h"
-#include "engine/engine_options.h"
+#include "engine/options/c_locale_numbers.h"
+#include "engine/conversion.h"
+#include "engine/report/engine_diagnostics.h"
+#include "engine/options/engine_options.h"
 #include "engine/engine_run.h"
-#include "engine/option_table.h"
-#include "engine/progress_record.h"
+#include "engine/options/option_table.h"
 
 namespace velmora {
 
 namespace {
 
-// Whatever way EngineMain leaves, the files parsing opened are closed.
-struct CloseFilesOnExit {
-    ~CloseFilesOnExit() { CloseEngineFiles(); }
-};
-
-int ParseAndRun(int argc, const char* const argv[])
+int ParseAndRun(Conversion& c, int argc, const char* const argv[])
 {
-    CloseFilesOnExit closeFiles;
-    ParseOptions(argc, argv, EngineOptionTable());
+    ParseOptions(c, argc, argv, EngineOptionTable());
 
-    if (OutputFileCount() == 0) {
+    if (OutputFileCount(c) == 0) {
         std::fputs("A>Must supply at least one output file\n", stderr);
         return kEngineNothingToDo;
     }
-    if (InputFileCount() == 0) {
+    if (InputFileCount(c) == 0) {
         std::fputs("A>Must supply at least one input file\n", stderr);
         return kEngineNothingToDo;
     }
 
     const int64_t started = av_gettime_relative();
-    const int transcodeResult = RunTranscode();
+    const int transcodeResult = RunTranscode(c);
     const int64_t finished = av_gettime_relative();
     std::fprintf(stderr, "bench: utime=%0.3fs\n", static_cast<double>(finished - started) / 1000000.0);
 
     if (transcodeResult < 0)
         return kEngineNothingToDo;  // the run failed: nothing usable was converted
-    if (StopFlag() != 0) {
+    if (c.stop.Flag() != 0) {
         // The signal that asked, or 1 for a request of the program that runs the engine.
-        std::fprintf(stderr, "Received signal %d: terminating.\n", StopSignal() != 0 ? StopSignal() : StopFlag());
+        std::fprintf(stderr, "Received signal %d: terminating.\n", c.stop.Signal() != 0 ? c.stop.Signal() : c.stop.Flag());
         return kEngineStopped;
     }
     return kEngineDone;
@@ -55,16 +49,21 @@ int ParseAndRun(int argc, const char* const argv[])
 
 }  // namespace
 
-int EngineMain(int argc, const char* const argv[])
+int EngineMain(int argc, const char* const argv[]) { return EngineMain(argc, argv, EngineHost()); }
+
+int EngineMain(int argc, const char* const argv[], const EngineHost& host)
 {
     ScopedCLocale cLocale;  // numbers in and out are C-locale texts whatever the host uses
-    ResetEngineOptions();
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
-    std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Once for the process, before any conversion writes: messages reach the console in the
+    // order they are made.
+    static const bool kUnbuffered = std::setvbuf(stdout, nullptr, _IONBF, 0) == 0 && std::setvbuf(stderr, nullptr, _IONBF, 0) == 0;
+    (void)kUnbuffered;
     RouteLibraryLog();
 
     try {
-        return ParseAndRun(argc, argv);
+        // Whatever way this leaves, the files parsing opened are closed with the conversion.
+        Conversion c(host);
+        return ParseAndRun(c, argc, argv);
     } catch (const EngineFatalError&) {
         // The message is out; a console host ends with status 1, any other host gets 0.
     } catch (const std::bad_alloc&) {

@@ -4,12 +4,14 @@
 // files they open live until CloseEngineFiles.
 namespace velmora {
 
-void OpenInputFile(const char* filename);    // "-i": opens at once with the input options so far
-void OpenOutputFile(const char* filename);   // every non-option argument
-void ApplyTargetPreset(const char* target);  // "-target"
-int InputFileCount();
-int OutputFileCount();
-int RunTranscode();       // the transcode over every output and input file; < 0 on failure
-void CloseEngineFiles();  // frees every file, stream and codec the run opened
+struct Conversion;
+
+void OpenInputFile(Conversion& c, const char* filename);    // "-i": opens at once with the input options so far
+void OpenOutputFile(Conversion& c, const char* filename);   // every non-option argument
+void ApplyTargetPreset(Conversion& c, const char* target);  // "-target"
+int InputFileCount(const Conversion& c);
+int OutputFileCount(const Conversion& c);
+int RunTranscode(Conversion& c);       // the transcode over every output and input file; < 0 on failure
+void CloseEngineFiles(Conversion& c);  // frees every file, stream and codec the run opened
 
 }  // namespace velmora

@@ -3,7 +3,7 @@
 #include "settings/phone_reach.h"
 
 #include "base/debug_log.h"
-#include "engine/frame_size_rules.h"
+#include "engine/plan/frame_size_rules.h"
 #include "settings/unreadable_file.h"
 #include "widgets/image_button.h"
 #include "widgets/num_edit.h"

@@ -1,7 +1,7 @@
 #include "settings/output_settings.h"
 
 #include "base/debug_log.h"
-#include "engine/frame_size_rules.h"
+#include "engine/plan/frame_size_rules.h"
 #include "settings/output_tables.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "engine/frame_size_rules.h"
+#include "engine/plan/frame_size_rules.h"
 #include "settings/output_settings.h"
 #include "settings/output_tables.h"
 

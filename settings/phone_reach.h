@@ -3,7 +3,7 @@
 // decoder level the settings need ("H.263 level 10: plays on every 3GPP phone").
 #include <QString>
 
-#include "engine/phone_level.h"
+#include "engine/phone/phone_level.h"
 
 namespace velmora {
 

@@ -4,7 +4,7 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"
-#include "engine/frame_size_rules.h"
+#include "engine/plan/frame_size_rules.h"
 
 #include <algorithm>
 #include <climits>

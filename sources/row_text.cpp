@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "base/path_text.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "settings/job_settings.h"
 #include "settings/output_settings.h"
 #include "settings/phone_reach.h"

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/media_file_info.h"
-#include "engine/size_plan.h"
+#include "engine/job/media_file_info.h"
+#include "engine/plan/size_plan.h"
 #include "sources/video_item_data.h"
 
 namespace velmora {

@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "base/debug_log.h"
-#include "engine/conversion_job.h"
-#include "engine/source_range.h"
+#include "engine/job/conversion_job.h"
+#include "engine/plan/source_range.h"
 #include "platform/app_paths.h"
 #include "platform/prompts.h"
 #include "settings/output_settings.h"

@@ -26,12 +26,12 @@
 
 #include "batch/batch_run.h"
 #include "batch/progress_window.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"
 #include "settings/job_settings.h"
-#include "engine/progress_record.h"
+#include "engine/report/progress_record.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"
 #include "sources/source_list.h"
@@ -184,7 +184,6 @@ int main(int argc, char** argv)
         sources.GetSourceInformation();
         ConversionJob bare;
         bare.SetProgressCallback(nullptr, nullptr);
-        RegisterMessagePump(nullptr, nullptr);
         clock.start();
         for (const VideoItemData& record : sources.items()) {
             bare.m_dStartTime = record.start;

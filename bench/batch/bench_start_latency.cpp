@@ -18,7 +18,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/progress_window.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/power_off.h"
 #include "platform/prompts.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "sources/media_probing.h"

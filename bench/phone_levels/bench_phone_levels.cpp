@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/conversion_job.h"
-#include "engine/phone_level.h"
+#include "engine/job/conversion_job.h"
+#include "engine/phone/phone_level.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/phone_file/phone_file_reader.h"
 #include "tests/support/phone_file/shipped_settings.h"

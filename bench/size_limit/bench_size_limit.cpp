@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/size_limit/picture_psnr.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace fs = std::filesystem;

@@ -7,20 +7,24 @@
 #include <csignal>
 #include <cstdio>
 
+#include "engine/conversion.h"
 #include "engine/engine_main.h"
-#include "engine/progress_record.h"
 
 namespace {
 
+// The one conversion of this process, stopped by its signal handler: a handler can reach only
+// what lives at namespace scope.
+velmora::StopRequest g_stop;
+
 void OnStopSignal(int signalNumber)
 {
-    if (velmora::StopFlag() != 0) {
+    if (g_stop.Flag() != 0) {
         // A second signal: the user insists, end at once.
         std::signal(signalNumber, SIG_DFL);
         std::raise(signalNumber);
         return;
     }
-    velmora::RequestStop(signalNumber);
+    g_stop.Request(signalNumber);
 }
 
 // On a terminal the status line is rewritten in place; elsewhere it would only clutter logs.
@@ -62,8 +66,10 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    velmora::EngineHost host;
     if (isatty(STDERR_FILENO))
-        velmora::RegisterProgressCallback(&ShowStatusLine, nullptr);
-    velmora::SetOverwriteAsker(&AskBeforeOverwriting);
-    return ExitStatusOf(velmora::EngineMain(argc, argv));
+        host.progress = &ShowStatusLine;
+    host.overwrite_asker = &AskBeforeOverwriting;
+    host.stop = &g_stop;
+    return ExitStatusOf(velmora::EngineMain(argc, argv, host));
 }

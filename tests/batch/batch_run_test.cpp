@@ -4,7 +4,7 @@
 #include "batch/power_off_countdown.h"
 #include "batch/progress_window.h"
 #include "ui_power_off_countdown.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_notifier.h"
 #include "platform/power_off.h"

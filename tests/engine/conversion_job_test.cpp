@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
 #include "base/private_temp_folder.h"
-#include "engine/progress_record.h"
+#include "engine/report/progress_record.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {
@@ -312,29 +312,39 @@ TEST_F(ConversionJobTest, RangeAndMissingOutput)
     EXPECT_EQ(result, kEngineNothingToDo);
 }
 
-TEST_F(ConversionJobTest, StopRaisesTheEngineFlagAndDropsTheArguments)
-{
-    ConversionJob job;
-    TypicalSettings(job);
-    RunAndCollect(job);
-    ClearStopFlag();
-    job.Stop();
-    EXPECT_EQ(StopFlag(), 1);
-    EXPECT_EQ(job.m_args.Count(), 1);
-    ClearStopFlag();
-}
+// Records what the job hands the engine instead of running it.
+struct HostRecordingJob : ConversionJob {
+    int RunEngine() override
+    {
+        seen = m_host;
+        return kEngineNothingToDo;
+    }
+    EngineHost seen;
+};
 
-TEST_F(ConversionJobTest, ProgressCallbackRegistrationReachesTheEngine)
+TEST_F(ConversionJobTest, EachRunGetsTheJobsCallbackPumpThreadsAndStopRequest)
 {
-    ConversionJob job;
-    int context = 0;
-    auto callback = [](ProgressRecord*, void* ctx) { return ++*static_cast<int*>(ctx); };
-    job.SetProgressCallback(callback, &context);
+    HostRecordingJob job;
+    TypicalSettings(job);
+    int calls = 0;
+    job.SetProgressCallback([](ProgressRecord*, void* context) { return ++*static_cast<int*>(context); }, &calls);
+    job.SetMessagePump([](void* context) { ++*static_cast<int*>(context); }, &calls);
+    job.SetDecoderThreads(3);
+    job.Run();
+    ASSERT_NE(job.seen.progress, nullptr);
+    ASSERT_NE(job.seen.pump, nullptr);
     ProgressRecord record{};
-    CallProgressCallback(&record);
-    EXPECT_EQ(context, 1);
-    EXPECT_EQ(RegisteredProgressContext(), &context);
-    job.SetProgressCallback(nullptr, nullptr);
+    job.seen.progress(&record, job.seen.progress_context);
+    job.seen.pump(job.seen.pump_context);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(job.seen.decoder_threads, 3);
+
+    // Stop raises the request the run was given, and drops the arguments.
+    ASSERT_NE(job.seen.stop, nullptr);
+    EXPECT_EQ(job.seen.stop->Flag(), 0);
+    job.Stop();
+    EXPECT_EQ(job.seen.stop->Flag(), 1);
+    EXPECT_EQ(job.m_args.Count(), 1);
 }
 
 TEST_F(ConversionJobTest, PrivateFolderIsClosedToOthersAndNeverALink)

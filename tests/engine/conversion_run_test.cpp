@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_job.h"
+#include "engine/conversion.h"
+#include "engine/job/conversion_job.h"
+#include "engine/options/option_table.h"
 #include "engine/engine_main.h"
-#include "engine/engine_options.h"
-#include "engine/progress_record.h"
+#include "engine/options/engine_options.h"
+#include "engine/report/progress_record.h"
 #include "tests/engine/engine_process.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -130,13 +132,14 @@ TEST_F(ConversionRunTest, FixAspectPadsTheSourcePictureIntoTheRequestedFrame)
 {
     const std::string source = Clip(640, 480, 0.2, "wide.avi");
     std::vector<const char*> arguments = {"velmora-engine", "-i", source.c_str(), "-fixaspect", "-s", "176x144"};
+    Conversion conversion;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(EngineMain(static_cast<int>(arguments.size()), arguments.data()), kEngineNothingToDo);
+    ParseOptions(conversion, static_cast<int>(arguments.size()), arguments.data(), EngineOptionTable());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Frame width = 176 , Frame height = 132 ,pad top = 6 ,pad bottom = 6\n"), std::string::npos)
         << err;
-    EXPECT_EQ(Options().frame_height, 132);
-    EXPECT_EQ(Options().pad_top + Options().pad_bottom, 12);
+    EXPECT_EQ(conversion.options.frame_height, 132);
+    EXPECT_EQ(conversion.options.pad_top + conversion.options.pad_bottom, 12);
 }
 
 TEST_F(ConversionRunTest, StopRequestEndsTheRunWithAFinishedFile)
@@ -153,13 +156,10 @@ TEST_F(ConversionRunTest, StopRequestEndsTheRunWithAFinishedFile)
     job.m_dEndTime = 4.0;
     std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", "h263");
     // The host's pump asks for the stop, as a Cancel button would.
-    static ConversionJob* running = nullptr;
-    running = &job;
-    RegisterMessagePump([](void*) { running->Stop(); }, nullptr);
+    job.SetMessagePump([](void* running) { static_cast<ConversionJob*>(running)->Stop(); }, &job);
     testing::internal::CaptureStderr();
     const int result = job.Run();
     const std::string err = testing::internal::GetCapturedStderr();
-    RegisterMessagePump(nullptr, nullptr);
     EXPECT_EQ(result, kEngineStopped) << err;
     EXPECT_NE(err.find("Received signal 1: terminating.\n"), std::string::npos);
     MediaFileInfo info{};

@@ -1,7 +1,7 @@
 // End to end: the argument vector the front end builds, run through the engine, turns every
 // kind of source into a 3GP or 3G2 file that an independent parser reads with the asked codec,
 // size, rate, AMR audio and length, trims from the middle included.
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 

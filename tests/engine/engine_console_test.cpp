@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/option_table.h"
+#include "engine/options/option_table.h"
 #include "tests/engine/engine_process.h"
 
 namespace velmora {
@@ -67,7 +67,13 @@ TEST(OptionTableTest, HasEveryRowOnceEndedByAnEmptyRow)
         const OptionSpec& row = table[i];
         EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
         const bool stores = row.flags & (kOptBool | kOptString | kOptInt | kOptFloat);
-        EXPECT_EQ(stores, row.variable != nullptr) << row.name;
+        // A storing row names the member of the kind its flags say.
+        const bool intMember = row.int_member != nullptr;
+        const bool floatMember = row.float_member != nullptr;
+        const bool stringMember = row.string_member != nullptr;
+        EXPECT_EQ(intMember, (row.flags & (kOptBool | kOptInt)) != 0) << row.name;
+        EXPECT_EQ(floatMember, (row.flags & kOptFloat) != 0) << row.name;
+        EXPECT_EQ(stringMember, (row.flags & kOptString) != 0) << row.name;
         EXPECT_EQ(!stores, row.handler != nullptr) << row.name;
         // Storing kinds that read a value must take one, and booleans must not.
         if (row.flags & (kOptString | kOptInt | kOptFloat)) {

@@ -6,11 +6,13 @@
 #include <string>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 }
 
-#include "engine/engine_diagnostics.h"
+#include "base/av_handles.h"
+#include "engine/report/engine_diagnostics.h"
 
 namespace velmora {
 namespace {
@@ -32,54 +34,54 @@ AVClass MakeThingClass()
 
 const AVClass kThingClass = MakeThingClass();
 
-class EngineLogTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_threshold = LogThreshold();
-        // Start at the beginning of a line whatever earlier tests logged.
-        testing::internal::CaptureStderr();
-        EngineLog(nullptr, kLogError, "\n");
-        testing::internal::GetCapturedStderr();
-    }
-    void TearDown() override { SetLogThreshold(m_threshold); }
-    int m_threshold = 0;
-};
-
-TEST_F(EngineLogTest, ErrorsGetThePrefixAndTheContextNameAtLineStartOnly)
+TEST(EngineLogTest, ErrorsGetThePrefixAndTheContextNameAtLineStartOnly)
 {
+    EngineLogger log;
     const NamedThing thing{&kThingClass};
     testing::internal::CaptureStderr();
-    EngineLog(&thing, kLogError, "first %d", 1);
-    EngineLog(&thing, kLogError, " second\n");
-    EngineLog(&thing, kLogInfo, "third\n");
+    log.Log(&thing, kLogError, "first %d", 1);
+    log.Log(&thing, kLogError, " second\n");
+    log.Log(&thing, kLogInfo, "third\n");
     const std::string err = testing::internal::GetCapturedStderr();
     const std::regex expected(R"(A>\[thing @ 0x[0-9a-f]+\]first 1A> second\n\[thing @ 0x[0-9a-f]+\]third\n)");
     EXPECT_TRUE(std::regex_match(err, expected)) << err;
 }
 
-TEST_F(EngineLogTest, ThresholdDecidesWhichLevelsAreWritten)
+TEST(EngineLogTest, ThresholdDecidesWhichLevelsAreWrittenForThatLogAlone)
 {
-    SetLogThreshold(kLogDebug);
+    EngineLogger quiet;
+    EngineLogger chatty;
+    EXPECT_EQ(quiet.Threshold(), kLogDebug);
     testing::internal::CaptureStderr();
-    EngineLog(nullptr, kLogDebug, "debug\n");
-    SetLogThreshold(0);
-    EngineLog(nullptr, kLogInfo, "info\n");
-    EngineLog(nullptr, kLogDebug, "debug again\n");
-    EngineLog(nullptr, kLogError, "error\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "debug\nA>error\n");
+    quiet.Log(nullptr, kLogDebug, "debug\n");
+    quiet.SetThreshold(0);
+    quiet.Log(nullptr, kLogInfo, "info\n");
+    quiet.Log(nullptr, kLogDebug, "debug again\n");
+    chatty.Log(nullptr, kLogDebug, "the other log\n");
+    quiet.Log(nullptr, kLogError, "error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "debug\nthe other log\nA>error\n");
+    chatty.SetThreshold(kLogDebug);  // the libraries' filter back at its usual level
 }
 
-TEST_F(EngineLogTest, LibraryMessagesGoThroughTheEngineLog)
+// The libraries' messages about a codec context go to the log of the conversion that claimed it.
+TEST(EngineLogTest, LibraryMessagesGoToTheLogThatClaimedTheirContext)
 {
     RouteLibraryLog();
-    SetLogThreshold(kLogError);
-    const NamedThing thing{&kThingClass};
+    EngineLogger errorsOnly;
+    EngineLogger everything;
+    errorsOnly.SetThreshold(kLogError);
+    everything.SetThreshold(kLogDebug);  // the libraries pass warnings on again
+    CodecContextPtr first(avcodec_alloc_context3(nullptr));
+    CodecContextPtr second(avcodec_alloc_context3(nullptr));
+    ASSERT_TRUE(first && second);
+    errorsOnly.Claim(first.get());
+    everything.Claim(second.get());
     testing::internal::CaptureStderr();
-    av_log(const_cast<NamedThing*>(&thing), AV_LOG_WARNING, "not shown\n");
-    av_log(const_cast<NamedThing*>(&thing), AV_LOG_ERROR, "broken\n");
+    av_log(first.get(), AV_LOG_WARNING, "not shown\n");
+    av_log(second.get(), AV_LOG_WARNING, "shown\n");
+    av_log(first.get(), AV_LOG_ERROR, "broken\n");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"(A>\[thing @ 0x[0-9a-f]+\]broken\n)"))) << err;
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\[[^\]]+\]shown\nA>\[[^\]]+\]broken\n)"))) << err;
 }
 
 TEST(PrintOpenErrorTest, WritesTheMessageOfEachCode)

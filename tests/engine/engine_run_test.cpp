@@ -1,11 +1,11 @@
 // Engine runs on real files: pad bands, stopping, bad inputs, limits, the progress record,
 // two-pass statistics, target presets and a decoder that changes its audio format midway.
 #include "base/av_handles.h"
-#include "engine/conversion_job.h"
-#include "engine/engine_diagnostics.h"
+#include "engine/job/conversion_job.h"
+#include "engine/report/engine_diagnostics.h"
 #include "engine/engine_main.h"
 #include "base/private_temp_folder.h"
-#include "engine/progress_record.h"
+#include "engine/report/progress_record.h"
 #include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
@@ -56,7 +56,7 @@ struct EngineRun {
     std::string log;
 };
 
-EngineRun RunEngine(std::vector<std::string> args)
+EngineRun RunEngine(std::vector<std::string> args, const EngineHost& host = EngineHost())
 {
     args.insert(args.begin(), "velmora-engine");
     std::vector<const char*> argv;
@@ -64,11 +64,9 @@ EngineRun RunEngine(std::vector<std::string> args)
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     EngineRun run;
-    const int threshold = LogThreshold();  // "-v" changes it for the rest of the process
     testing::internal::CaptureStderr();
-    run.result = EngineMain(static_cast<int>(args.size()), argv.data());
+    run.result = EngineMain(static_cast<int>(args.size()), argv.data(), host);
     run.log = testing::internal::GetCapturedStderr();
-    SetLogThreshold(threshold);
     return run;
 }
 
@@ -140,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(AspectKeeping, PadBands,
 // ---- stopping
 
 // Stops once half a second of output exists.
-int StopAfterHalfSecond(ProgressRecord* record, void*)
+int StopAfterHalfSecond(ProgressRecord* record, void* stop)
 {
     if (record->time_seconds >= 0.5 && record->time_seconds < 1e9)
-        RequestStop();
+        static_cast<StopRequest*>(stop)->Request();
     return 0;
 }
 
@@ -151,10 +149,14 @@ TEST(EngineStop, StopFromProgressCallbackLeavesCompleteShorterFile)
 {
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
     const std::string out = Out("stopped.3gp");
-    RegisterProgressCallback(&StopAfterHalfSecond, nullptr);
+    StopRequest stop;
+    EngineHost host;
+    host.progress = &StopAfterHalfSecond;
+    host.progress_context = &stop;
+    host.stop = &stop;
     // Reading at the input's own rate makes the reports come while the file is converting.
-    const EngineRun run = RunEngine({"-re", "-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb", "-y", out});
-    RegisterProgressCallback(nullptr, nullptr);
+    const EngineRun run =
+        RunEngine({"-re", "-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb", "-y", out}, host);
     EXPECT_EQ(run.result, 1) << run.log;
     EXPECT_NE(run.log.find("Received signal 1: terminating."), std::string::npos);
     const MediaSummary m = ReadMediaInfo(out);
@@ -365,11 +367,16 @@ INSTANTIATE_TEST_SUITE_P(Options, Limits,
 
 // ---- progress record
 
-std::vector<ProgressRecord>* g_records = nullptr;
-int CollectRecord(ProgressRecord* record, void*)
+// A host that keeps every progress record in `records`.
+EngineHost Collecting(std::vector<ProgressRecord>& records)
 {
-    g_records->push_back(*record);
-    return 0;
+    EngineHost host;
+    host.progress = [](ProgressRecord* record, void* kept) {
+        static_cast<std::vector<ProgressRecord>*>(kept)->push_back(*record);
+        return 0;
+    };
+    host.progress_context = &records;
+    return host;
 }
 
 // Packets in the whole file, as the libraries demux it.
@@ -394,13 +401,9 @@ TEST(EngineProgress, ATrimNearTheEndSeeksInsteadOfReadingTheWholeFile)
     const int64_t total = PacketsInFile(src);
     ASSERT_GT(total, 1000);
     std::vector<ProgressRecord> records;
-    g_records = &records;
-    RegisterProgressCallback(&CollectRecord, nullptr);
     const std::string out = Out("seek_tail.3gp");
     const EngineRun run =
-        RunEngine({"-ss", "38", "-i", src, "-t", "2", "-s", "176x144", "-acodec", "amr_nb", "-y", out});
-    RegisterProgressCallback(nullptr, nullptr);
-    g_records = nullptr;
+        RunEngine({"-ss", "38", "-i", src, "-t", "2", "-s", "176x144", "-acodec", "amr_nb", "-y", out}, Collecting(records));
     ASSERT_EQ(run.result, 2) << run.log;
     ASSERT_FALSE(records.empty());
     // The last two seconds and a little before them, never the 38 s that precede them.
@@ -421,16 +424,12 @@ TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ProgressRecord> records;
-        g_records = &records;
-        RegisterProgressCallback(&CollectRecord, nullptr);
-        const std::string out = Out(std::string("progress_") + c.name + ".3gp");
+            const std::string out = Out(std::string("progress_") + c.name + ".3gp");
         std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.insert(args.end(), {"-y", out});
-        const EngineRun run = RunEngine(args);
-        RegisterProgressCallback(nullptr, nullptr);
-        g_records = nullptr;
-        ASSERT_EQ(run.result, 2) << run.log;
+        const EngineRun run = RunEngine(args, Collecting(records));
+            ASSERT_EQ(run.result, 2) << run.log;
         ASSERT_FALSE(records.empty());
         const ProgressRecord& last = records.back();
         const std::string text = last.report_text;

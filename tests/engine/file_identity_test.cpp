@@ -2,12 +2,12 @@
 // spelling is refused before anything is written, names with ":" and "file:" still convert,
 // and a playlist or a text file that names another file is refused without that file being
 // opened.
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/inode_twins.h"
-#include "engine/staged_output.h"
+#include "engine/transcode/staged_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The small arithmetic pieces of the video and audio paths, with the values that matter.
-#include "engine/audio_path.h"
-#include "engine/frame_size_rules.h"
-#include "engine/output_file.h"
-#include "engine/video_path.h"
-#include "engine/video_stats.h"
+#include "engine/transcode/audio_path.h"
+#include "engine/plan/frame_size_rules.h"
+#include "engine/transcode/output_file.h"
+#include "engine/transcode/video_path.h"
+#include "engine/report/video_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The frame sizes the encoders accept: even for MPEG-4, multiples of 4 for H.263, within the
 // program's range.
-#include "engine/frame_size_rules.h"
+#include "engine/plan/frame_size_rules.h"
 
 #include <gtest/gtest.h>
 

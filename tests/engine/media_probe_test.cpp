@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "base/av_handles.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/support/clips/test_clip.h"
 
 namespace velmora {

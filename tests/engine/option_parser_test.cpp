@@ -8,34 +8,33 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_diagnostics.h"
+#include "engine/report/engine_diagnostics.h"
 #include "engine/engine_main.h"
-#include "engine/engine_options.h"
-#include "engine/option_table.h"
+#include "engine/conversion.h"
+#include "engine/options/engine_options.h"
+#include "engine/options/option_table.h"
 
 namespace velmora {
 namespace {
 
 class OptionParserTest : public testing::Test {
 protected:
-    void SetUp() override
+    // A fresh conversion, as each engine call starts from. The libraries' own complaints about
+    // a value (the expression evaluator's) are kept out: the tests read the engine's messages.
+    void Fresh()
     {
-        ResetEngineOptions();
-        m_threshold = LogThreshold();
+        m_conversion = std::make_unique<Conversion>();
+        m_conversion->log.SetThreshold(-1);
     }
-    void TearDown() override
-    {
-        SetLogThreshold(m_threshold);
-        ResetEngineOptions();
-    }
+    EngineOptions& Options() { return m_conversion->options; }
 
     // Applies one option as the parser would; returns what it wrote to standard error.
-    static std::string Apply(const char* name, const char* value, bool* fatal = nullptr)
+    std::string Apply(const char* name, const char* value, bool* fatal = nullptr)
     {
         testing::internal::CaptureStderr();
         bool ended = false;
         try {
-            EXPECT_TRUE(ApplyOptionByName(name, value)) << name;
+            EXPECT_TRUE(ApplyOptionByName(*m_conversion, name, value)) << name;
         } catch (const EngineFatalError&) {
             ended = true;
         }
@@ -44,16 +43,26 @@ protected:
         return testing::internal::GetCapturedStderr();
     }
 
-    // Runs the whole engine entry in this process; returns its result, stderr in `err`.
-    static int RunEngine(std::vector<const char*> arguments, std::string* err)
+    // Runs the whole engine entry in this process; returns its result, stderr in `err`. The
+    // same arguments are parsed into a fresh conversion of the fixture, for a look at the options.
+    int RunEngine(std::vector<const char*> arguments, std::string* err)
     {
         testing::internal::CaptureStderr();
         const int result = EngineMain(static_cast<int>(arguments.size()), arguments.data());
         *err = testing::internal::GetCapturedStderr();
+        Fresh();
+        testing::internal::CaptureStderr();
+        try {
+            ParseOptions(*m_conversion, static_cast<int>(arguments.size()), arguments.data(), EngineOptionTable());
+        } catch (const EngineFatalError&) {
+        }
+        testing::internal::GetCapturedStderr();
         return result;
     }
 
-    int m_threshold = 0;
+    void SetUp() override { Fresh(); }
+
+    std::unique_ptr<Conversion> m_conversion;
 };
 
 struct FrameSizeCase {
@@ -80,7 +89,7 @@ TEST_F(OptionParserTest, FrameSizeKeepsTheSourceAspectWithBands)
     };
     for (const FrameSizeCase& c : cases) {
         SCOPED_TRACE(c.label);
-        ResetEngineOptions();
+        Fresh();
         EngineOptions& o = Options();
         o.frame_width = c.sourceWidth;
         o.frame_height = c.sourceHeight;
@@ -149,7 +158,7 @@ TEST_F(OptionParserTest, BadValuesEndTheEngineCallWithTheirMessage)
     };
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + c.value);
-        ResetEngineOptions();
+        Fresh();
         Options().frame_width = 640;
         Options().frame_height = 480;
         bool fatal = false;
@@ -261,7 +270,7 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
     };
     for (const AcceptCase& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " " + (c.value != nullptr ? c.value : ""));
-        ResetEngineOptions();
+        Fresh();
         Options().frame_width = 640;
         Options().frame_height = 480;
         bool fatal = true;
@@ -283,15 +292,16 @@ TEST_F(OptionParserTest, MatrixTakesSixtyFourCoefficientsAndIgnoresTheRest)
     EXPECT_TRUE(Options().intra_matrix.empty());
 }
 
-TEST_F(OptionParserTest, VerbosityAlsoSetsTheLogThresholdWhichOutlivesTheRun)
+TEST_F(OptionParserTest, VerbosityAlsoSetsTheLogThresholdOfThatConversionAlone)
 {
-    std::string err;
-    RunEngine({"velmora-engine", "-v", "0"}, &err);
-    EXPECT_EQ(Options().verbose, 0);
-    EXPECT_EQ(LogThreshold(), 0);
-    RunEngine({"velmora-engine"}, &err);
-    EXPECT_EQ(Options().verbose, 1);  // the option itself is reset
-    EXPECT_EQ(LogThreshold(), 0);     // the threshold is not
+    const char* const arguments[] = {"velmora-engine", "-v", "0"};
+    Conversion quiet;
+    ParseOptions(quiet, 3, arguments, EngineOptionTable());
+    EXPECT_EQ(quiet.options.verbose, 0);
+    EXPECT_EQ(quiet.log.Threshold(), 0);
+    const Conversion other;
+    EXPECT_EQ(other.options.verbose, 1);
+    EXPECT_EQ(other.log.Threshold(), kLogDebug);
 }
 
 TEST_F(OptionParserTest, OptionValueIsTakenLiterallyEvenWhenItLooksLikeAnOption)
@@ -361,7 +371,7 @@ TEST_F(OptionParserTest, PrintersReturnToTheHostToo)
     EXPECT_EQ(Options().title, "");
 }
 
-TEST_F(OptionParserTest, ResetRestoresDefaultsButKeepsTheProcessWideTexts)
+TEST_F(OptionParserTest, EachConversionStartsFromTheDefaults)
 {
     for (const char* option : {"y", "vn", "an", "intra"})
         Apply(option, nullptr);
@@ -369,15 +379,15 @@ TEST_F(OptionParserTest, ResetRestoresDefaultsButKeepsTheProcessWideTexts)
     Apply("tvstd", "pal");
     Apply("b", "10");
     Apply("map", "0:0");
-    ResetEngineOptions();
+    Fresh();
     const EngineOptions& o = Options();
     EXPECT_EQ(o.overwrite, 0);
     EXPECT_EQ(o.video_disable, 0);
     EXPECT_EQ(o.audio_disable, 0);
     EXPECT_EQ(o.intra_only, 0);
     EXPECT_EQ(o.video_bit_rate, 200000);
-    EXPECT_EQ(o.video_rc_eq, "tex^0.6");
-    EXPECT_EQ(o.video_standard, "pal");
+    EXPECT_EQ(o.video_rc_eq, "tex^qComp");
+    EXPECT_EQ(o.video_standard, "ntsc");
     // Stream maps are per run: a map of one file must not steer the next file of a batch.
     EXPECT_TRUE(o.stream_maps.empty());
     EXPECT_EQ(o.frame_rate.num, 25);

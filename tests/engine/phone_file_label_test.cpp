@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/phone_file/phone_file_reader.h"

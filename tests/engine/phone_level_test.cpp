@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/phone_level.h"
+#include "engine/phone/phone_level.h"
 
 namespace velmora {
 namespace {

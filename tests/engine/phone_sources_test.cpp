@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"

@@ -16,9 +16,9 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
-#include "engine/source_range.h"
+#include "engine/plan/source_range.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 

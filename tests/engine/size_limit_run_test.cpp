@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 

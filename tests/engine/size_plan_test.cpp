@@ -1,7 +1,7 @@
 // The arithmetic of fitting a file to a size limit: audio bytes by AMR-NB mode, container
 // estimate, video rate from what is left, the audio stepping down, then the frame rate, then
 // the frame size, and the smallest limit of a file that cannot fit.
-#include "engine/size_plan.h"
+#include "engine/plan/size_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -22,10 +22,10 @@ extern "C" {
 #include <vector>
 
 #include "base/av_handles.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
-#include "engine/input_file.h"
-#include "engine/source_range.h"
+#include "engine/transcode/input_file.h"
+#include "engine/plan/source_range.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -275,7 +275,7 @@ int ConvertAsTheWindowDoes(const std::string& source, double start, double end, 
     job.m_nChannels = 1;
     job.m_nAudioBitrate = 12;
     std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "h263");
-    SetDefaultDecoderThreads(threads);
+    job.SetDecoderThreads(threads);
     testing::internal::CaptureStderr();
     const int result = job.Run();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -285,8 +285,6 @@ int ConvertAsTheWindowDoes(const std::string& source, double start, double end, 
 
 class SourceTimingTest : public testing::TestWithParam<TimingCase> {
 protected:
-    static void TearDownTestSuite() { SetDefaultDecoderThreads(0); }
-
     std::string Source()
     {
         const TimingCase& c = GetParam();

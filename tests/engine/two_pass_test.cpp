@@ -20,7 +20,7 @@ extern "C" {
 #include <vector>
 
 #include "base/av_handles.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_diagnostics.h"
-#include "engine/engine_options.h"
+#include "engine/conversion.h"
+#include "engine/report/engine_diagnostics.h"
+#include "engine/options/engine_options.h"
 #include "engine/engine_run.h"
-#include "engine/option_table.h"
+#include "engine/options/option_table.h"
 
 namespace {
 
@@ -49,15 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
-    const int threshold = velmora::LogThreshold();
-    velmora::ResetEngineOptions();
+    // A fresh conversion per input, closed with whatever parsing opened, as in EngineMain.
+    velmora::Conversion conversion;
     try {
-        velmora::ParseOptions(static_cast<int>(arguments.size()), argv.data(), velmora::EngineOptionTable());
+        velmora::ParseOptions(
+            conversion, static_cast<int>(arguments.size()), argv.data(), velmora::EngineOptionTable());
     } catch (const velmora::EngineFatalError&) {
         // A refused value ends the call, as it does in EngineMain.
     } catch (const std::bad_alloc&) {
     }
-    velmora::CloseEngineFiles();
-    velmora::SetLogThreshold(threshold);
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "settings/job_settings.h"
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,7 @@
 
 #include <memory>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "settings/job_settings.h"
 #include "tests/support/clips/test_clip.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_result.h"
 #include "sources/media_probing.h"

@@ -1,6 +1,6 @@
 #include "sources/source_list.h"
 
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "settings/output_settings.h"
 #include "sources/row_text.h"

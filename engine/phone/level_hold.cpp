@@ -1,0 +1,66 @@
+#include "engine/phone/level_hold.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/options/engine_options.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace velmora {
+namespace {
+
+// What each encoder writes over the rate it is given, measured on panning and grainy clips at
+// every shipped setting (bench_phone_levels): the mpegvideo rate control with a buffer lands
+// 1-2 % over, libxvid's single-pass control (which takes no buffer) 2-6 % over.
+constexpr double kMpegVideoOvershoot = 1.015;
+constexpr double kXvidOvershoot = 1.04;
+// The whole file stays this far under the level's peak rate, so that the buffer never has to
+// absorb a rate the decoder cannot take.
+constexpr double kPeakShare = 0.97;
+
+}  // namespace
+
+PhoneLevel PhoneLevelFor(const AVOutputFormat* format, const AVCodecContext* c, const EngineOptions& o)
+{
+    const bool phoneFile = std::strcmp(format->name, "3gp") == 0 || std::strcmp(format->name, "3g2") == 0;
+    if (!phoneFile || c->bit_rate <= 0 || (c->flags & AV_CODEC_FLAG_QSCALE) || o.video_rc_max_rate ||
+        o.video_rc_buffer_size)
+        return PhoneLevel{};
+    PhoneCodec codec;
+    if (c->codec_id == AV_CODEC_ID_H263 || c->codec_id == AV_CODEC_ID_H263P)
+        codec = PhoneCodec::H263;
+    else if (c->codec_id == AV_CODEC_ID_MPEG4)
+        codec = PhoneCodec::Mpeg4;
+    else
+        return PhoneLevel{};
+    return LowestPhoneLevel(codec, c->width, c->height, av_q2d(c->framerate), c->bit_rate);
+}
+
+void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder)
+{
+    const bool xvid = encoder && std::strcmp(encoder->name, "libxvid") == 0;
+    const double asked = static_cast<double>(c->bit_rate);
+    const double aim = std::min(asked, level.maxBitRate * kPeakShare) / (xvid ? kXvidOvershoot : kMpegVideoOvershoot);
+    c->bit_rate = static_cast<int64_t>(aim);
+    c->rc_max_rate = level.maxBitRate;
+    // A little under the level's buffer, starting full on the decoder's side (the decoder
+    // waits for it before showing the first picture), as the level's reference decoder does.
+    c->rc_buffer_size = static_cast<int>(level.bufferBits * 8 / 10);
+    c->rc_initial_buffer_occupancy = c->rc_buffer_size;
+    // A second of the asked rate: the default tolerance (4 Mbit) lets a phone file's rate drift
+    // by a third before the control pulls it back.
+    c->bit_rate_tolerance = static_cast<int>(std::max(c->bit_rate, int64_t{1}));
+    // Where the asked rate is more than the finest default quantiser spends (small pictures), the
+    // finest legal one lets the file reach it instead of falling short.
+    if (c->qmin == 2) {
+        c->qmin = 1;
+        c->mb_lmin = FF_QP2LAMBDA;
+        if (c->priv_data)
+            av_opt_set_int(c->priv_data, "lmin", FF_QP2LAMBDA, 0);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,190 @@
+#include "engine/report/engine_diagnostics.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+namespace velmora {
+
+namespace {
+
+// Library levels are much finer than ours; keep the library's chatter out of the default output.
+int EngineLevelOf(int libraryLevel)
+{
+    if (libraryLevel <= AV_LOG_ERROR)
+        return kLogError;
+    if (libraryLevel <= AV_LOG_INFO)
+        return kLogInfo;
+    return kLogDebug + 1;  // verbose and debugging chatter: only with "-v 3" or more
+}
+
+// The library's own level filter, matched to our threshold so that it does not format messages
+// we would drop anyway.
+int LibraryLevelFor(int threshold)
+{
+    if (threshold < kLogError)
+        return AV_LOG_QUIET;
+    if (threshold == kLogError)
+        return AV_LOG_ERROR;
+    if (threshold <= kLogDebug)
+        return AV_LOG_INFO;
+    return AV_LOG_TRACE;
+}
+
+void WriteContextName(const void* context)
+{
+    const AVClass* avClass = *static_cast<const AVClass* const*>(context);
+    if (avClass != nullptr && avClass->item_name != nullptr)
+        std::fprintf(
+            stderr, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)), static_cast<const void*>(avClass));
+}
+
+// The conversion that claimed the context, if any.
+EngineLogger* OwnerOf(void* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    const AVClass* avClass = *static_cast<const AVClass* const*>(context);
+    if (avClass == nullptr)
+        return nullptr;
+    if (avClass == avcodec_get_class())
+        return static_cast<EngineLogger*>(static_cast<AVCodecContext*>(context)->opaque);
+    if (avClass == avformat_get_class())
+        return static_cast<EngineLogger*>(static_cast<AVFormatContext*>(context)->opaque);
+    return nullptr;
+}
+
+void LibraryLogCallback(void* context, int level, const char* format, va_list args)
+{
+    if (level == AV_LOG_QUIET)
+        return;
+    const int engineLevel = EngineLevelOf(level);
+    if (EngineLogger* owner = OwnerOf(context)) {
+        owner->LogV(context, engineLevel, format, args);
+        return;
+    }
+    // Nobody's: as a log at the default threshold writes it, each message taken as the start
+    // of a line.
+    if (engineLevel > kLogDebug)
+        return;
+    if (engineLevel == kLogError)
+        std::fputs("A>", stderr);
+    if (context != nullptr)
+        WriteContextName(context);
+    std::vfprintf(stderr, format, args);
+}
+
+}  // namespace
+
+void EngineLogger::SetThreshold(int threshold)
+{
+    m_threshold = threshold;
+    av_log_set_level(LibraryLevelFor(threshold));
+}
+
+void EngineLogger::LogV(const void* context, int level, const char* format, va_list args)
+{
+    if (level > Threshold())
+        return;
+    if (level == kLogError)
+        std::fputs("A>", stderr);
+    if (m_atLineStart && context != nullptr)
+        WriteContextName(context);
+    m_atLineStart.store(std::strchr(format, '\n') != nullptr, std::memory_order_relaxed);
+    std::vfprintf(stderr, format, args);
+}
+
+void EngineLogger::Log(const void* context, int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    LogV(context, level, format, args);
+    va_end(args);
+}
+
+void EngineLogger::Claim(AVCodecContext* context)
+{
+    if (context != nullptr)
+        context->opaque = this;
+}
+
+void EngineLogger::Claim(AVFormatContext* context)
+{
+    if (context != nullptr)
+        context->opaque = this;
+}
+
+AlwaysShownMessages::AlwaysShownMessages(EngineLogger& log) : m_log(log), m_savedThreshold(log.Threshold())
+{
+    if (m_savedThreshold < kLogInfo)
+        m_log.SetThreshold(kLogInfo);
+}
+
+AlwaysShownMessages::~AlwaysShownMessages() { m_log.SetThreshold(m_savedThreshold); }
+
+void RouteLibraryLog()
+{
+    // The same function every time: a conversion starting beside another changes nothing.
+    av_log_set_callback(&LibraryLogCallback);
+}
+
+int OpenErrorCodeFromLibrary(int averror)
+{
+    if (averror == AVERROR(EIO) || averror == AVERROR_EOF)
+        return kOpenErrorIo;
+    if (averror == AVERROR_INVALIDDATA)
+        return kOpenErrorInvalidData;
+    if (averror == AVERROR(ENOMEM))
+        return kOpenErrorNoMemory;
+    if (averror == AVERROR_DEMUXER_NOT_FOUND || averror == AVERROR_MUXER_NOT_FOUND)
+        return kOpenErrorUnknownFormat;
+    return kOpenErrorOther;
+}
+
+void PrintOpenError(const char* filename, int code)
+{
+    switch (code) {
+    case kOpenErrorIo:
+        std::fprintf(stderr,
+            "A>%s: I/O error occurred\n"
+            "Usually that means that input file is truncated and/or corrupted.\n",
+            filename);
+        break;
+    case kOpenErrorNumberExpected:
+        std::fprintf(stderr,
+            "A>%s: Incorrect image filename syntax.\n"
+            "Use '%%d' to specify the image number:\n"
+            "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\n"
+            "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.\n",
+            filename);
+        break;
+    case kOpenErrorInvalidData: std::fprintf(stderr, "A>%s: Error while parsing header\n", filename); break;
+    case kOpenErrorNoMemory: std::fprintf(stderr, "A>%s: memory allocation error occurred\n", filename); break;
+    case kOpenErrorUnknownFormat: std::fprintf(stderr, "A>%s: Unknown format\n", filename); break;
+    default: std::fprintf(stderr, "A>%s: Error while opening file\n", filename); break;
+    }
+}
+
+void EngineFatal()
+{
+    std::fflush(stderr);
+    std::fflush(stdout);
+    throw EngineFatalError{};
+}
+
+void FatalEngineError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    EngineFatal();
+}
+
+}  // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+// The audio path: decoded samples (signed 16-bit, interleaved) are kept in step with the input
+// timestamps, resampled to the encoder's rate, channels and sample format, queued, and handed to
+// the encoder in frames of exactly its frame size.
+#include "engine/options/engine_options.h"
+#include "engine/transcode/transcode_state.h"
+
+namespace velmora {
+
+// Prepares an encoded audio output fed by `ist`: FIFO, resampling decision and resampler.
+// Returns false when the resampler cannot be made.
+bool PrepareAudioOutput(const EngineOptions& o, OutputStreamState& ost, InputStreamState& ist);
+
+// Asks an AC-3 or DTS decoder to mix down to the encoder's channel count itself; called before
+// the decoder opens.
+void RequestDecoderDownmix(const OutputStreamState& ost, InputStreamState& ist);
+
+// Converts a decoded frame into ist.samples (signed 16-bit interleaved). Returns the byte count,
+// or -1 when the conversion cannot be made.
+int DecodedToS16(InputStreamState& ist, const AVFrame* frame);
+
+// Reacts to a decoder whose rate or channel count changed. Returns false when a new resampler
+// cannot be made (the run ends).
+bool CheckAudioChange(TranscodeRun& run, InputStreamState& ist, int inputIndex, int sampleRate, int channels);
+
+// v × volume ÷ 100, limited to the 16-bit range.
+void ApplyVolume(int16_t* samples, size_t count, int volume);
+
+// Resamples, frames, encodes and writes one block of the input's samples.
+void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* data, int size);
+
+}  // namespace velmora

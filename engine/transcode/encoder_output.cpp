@@ -1,0 +1,107 @@
+#include "engine/transcode/encoder_output.h"
+
+#include "engine/conversion.h"
+#include "engine/phone/mpeg4_headers.h"
+#include "engine/report/video_stats.h"
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
+#include <algorithm>
+
+namespace velmora {
+namespace {
+
+// The encoder's report on the frame it just coded: quality, picture type, squared error per plane.
+void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
+{
+    size_t size = 0;
+    const uint8_t* stats = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size);
+    if (!stats || size < 8)
+        return;
+    ost.has_coded_frame = true;
+    ost.coded_quality = static_cast<int>(AV_RL32(stats));
+    ost.coded_pict_type = stats[4];
+    const int errors = std::min<int>(stats[5], 4);
+    for (int i = 0; i < 4; ++i)
+        ost.coded_error[i] =
+            (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
+}
+
+// A phone file's label states the rates of what was written and, for MPEG-4 levels 0 and 0b,
+// whether any picture went beyond what those levels allow.
+void notePhonePicture(OutputStreamState& ost, const AVPacket* pkt)
+{
+    if (!ost.setup || !ost.setup->level.found)  // only video encoders are held to a level
+        return;
+    const double unit = av_q2d(ost.stream->time_base);
+    const int64_t start = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
+    ost.rate_meter.Add(start * unit, pkt->duration * unit, pkt->size);
+    if (!ost.setup->level.restricted || ost.beyond_level_zero || !ost.enc)
+        return;
+    if (ost.vop_time_increment_bits < 0)
+        ost.vop_time_increment_bits = VopTimeIncrementBits(ost.enc->extradata, static_cast<size_t>(ost.enc->extradata_size));
+    ost.beyond_level_zero = ost.vop_time_increment_bits == 0 ||
+        VopBeyondLevelZero(pkt->data, static_cast<size_t>(pkt->size), ost.vop_time_increment_bits);
+}
+
+}  // namespace
+
+int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
+{
+    pkt->stream_index = ost.stream->index;
+    const int64_t end = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
+    if (end != AV_NOPTS_VALUE)
+        ost.muxed_until = std::max(ost.muxed_until, (end + pkt->duration) * av_q2d(ost.stream->time_base));
+    notePhonePicture(ost, pkt);
+    const int rc = av_interleaved_write_frame(ost.file, pkt);
+    if (rc < 0) {
+        if (!run.write_failed)
+            ReportWriteError(run.conv, ost.file_no, rc);
+        run.write_failed = true;
+        return -1;
+    }
+    ++run.packets_written.at(static_cast<size_t>(ost.file_no));
+    return 0;
+}
+
+int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost)
+{
+    EngineOptions& o = run.conv.options;
+    AVPacket* pkt = run.packet.get();
+    int lastSize = 0;
+    for (;;) {
+        const int rc = avcodec_receive_packet(ost.enc, pkt);
+        if (rc < 0)
+            return lastSize;  // EAGAIN, end of stream, or an encoder error: nothing more to write
+        const int size = pkt->size;
+        const bool video = ost.enc->codec_type == AVMEDIA_TYPE_VIDEO;
+        if (video) {
+            noteCodedFrame(ost, pkt);
+            o.video_bytes += size;
+        } else {
+            o.audio_bytes += size;
+        }
+        if (ost.pass_log_file && ost.enc->stats_out)
+            std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
+        av_packet_rescale_ts(pkt, ost.enc->time_base, ost.stream->time_base);
+        if (WritePacket(run, ost, pkt) < 0) {
+            av_packet_unref(pkt);
+            return -1;
+        }
+        if (video && o.do_vstats && size > 0)
+            AppendVideoStats(run.conv, ost, size);
+        lastSize = size;
+    }
+}
+
+void FlushEncoder(TranscodeRun& run, OutputStreamState& ost)
+{
+    if (!ost.enc || !avcodec_is_open(ost.enc) || !ost.encoder_fed)
+        return;
+    if (avcodec_send_frame(ost.enc, nullptr) >= 0)
+        WriteEncodedPackets(run, ost);
+}
+
+}  // namespace velmora

@@ -1,0 +1,18 @@
+#pragma once
+// Takes every packet an encoder has ready and writes it to the output file: timestamps in the
+// stream's time base, the encoder's quality figures noted for the progress line, first-pass
+// statistics appended to the log, the byte counters updated.
+#include "engine/transcode/transcode_state.h"
+
+namespace velmora {
+
+// Returns the size of the last packet written (0 when none), or -1 when writing failed.
+int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost);
+
+// Ends the encoder's input and writes the packets it still held back.
+void FlushEncoder(TranscodeRun& run, OutputStreamState& ost);
+
+// Writes one packet already in the stream's time base; notes the stream's output time.
+int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt);
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+// Input files: opened by "-i" while the arguments are parsed, read by the transcode loop.
+// The demuxer contexts themselves sit in the conversion's options.input_files; this module keeps, beside each,
+// what the loop needs to know about how it was opened.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct Conversion;
+
+// Decoder settings taken from the options in force when the input was opened.
+struct InputStreamSettings {
+    int thread_count = 0;  // 0: as many as the machine has (frame threads keep the output)
+    int workaround_bugs = 1;
+    int error_concealment = 3;
+    int idct_algo = 0;
+    int debug = 0;
+    int lowres = 0;
+    bool bitexact = false;
+    bool rate_emu = false;  // "-re": read no faster than real time
+};
+
+struct InputFileDetails {
+    std::string name;         // the file the demuxer opened (after the source-script rule)
+    std::string local_path;   // that file as a path; empty for standard input
+    int64_t seek_target = 0;  // µs in the file's own time, 0 when the input was not positioned
+    int64_t seek_offset = 0;  // the "-ss" that positioned it, µs from the file's start; 0: none
+    std::vector<InputStreamSettings> streams;
+};
+
+// Details of input file `index` (0 .. InputFileCount()-1).
+const InputFileDetails& InputDetails(const Conversion& c, int index);
+
+// Whether any stream of the opened inputs is video, and whether any is audio.
+void InputKindsPresent(const Conversion& c, bool& anyVideo, bool& anyAudio);
+
+// The source script the conversion front end writes into this process's private temporary
+// folder: a small file whose whole content is the path of an existing file stands for that
+// file. Any other file is opened as itself. Returns the path to open.
+constexpr const char* kSourceScriptFileName = "vlmpsp.avs";
+std::string ResolveSourceScript(const std::string& name);
+
+// Closes every input file and forgets their details.
+void CloseInputFiles(Conversion& c);
+
+}  // namespace velmora

@@ -1,0 +1,69 @@
+#include "engine/transcode/local_input.h"
+
+#include "engine/transcode/staged_output.h"
+
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+// Every reader of this build except those that follow references. Built at each use: capture
+// devices join the list when a "-grab" first asks for them.
+std::string ReaderWhitelist()
+{
+    std::string names;
+    void* iterator = nullptr;
+    while (const AVInputFormat* format = av_demuxer_iterate(&iterator)) {
+        if (FollowsReferences(format->name))
+            continue;
+        if (!names.empty())
+            names += ',';
+        names += format->name;  // "matroska,webm" lists both of its names
+    }
+    return names;
+}
+
+}  // namespace
+
+bool FollowsReferences(const char* readerName)
+{
+    static const char* const kNames[] = {"concat", "dash", "hls", "imf", "sdp", "rtp", "rtsp", "sap"};
+    for (const char* name : kNames)
+        if (std::strcmp(readerName, name) == 0)
+            return true;
+    return false;
+}
+
+std::string InputUrlFor(const std::string& name, const AVInputFormat* forcedFormat)
+{
+    const std::string local = LocalPathOf(name);
+    const bool device = forcedFormat != nullptr && (forcedFormat->flags & AVFMT_NOFILE);
+    return local.empty() || device ? name : "file:" + local;
+}
+
+void LimitToLocalReading(AVDictionary** options, const std::string& name)
+{
+    av_dict_set(options, "protocol_whitelist", LocalPathOf(name).empty() ? "pipe" : "file", 0);
+    av_dict_set(options, "format_whitelist", ReaderWhitelist().c_str(), 0);
+}
+
+const AVInputFormat* RefusedReferenceReader(const std::string& name, const AVInputFormat* forcedFormat)
+{
+    const AVInputFormat* reader = forcedFormat;
+    const std::string local = LocalPathOf(name);
+    if (reader == nullptr && !local.empty()) {
+        AVIOContext* io = nullptr;
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        const std::string url = "file:" + local;
+        const int opened = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, nullptr, &options);
+        av_dict_free(&options);
+        if (opened >= 0) {
+            av_probe_input_buffer2(io, &reader, url.c_str(), nullptr, 0, 0);
+            avio_closep(&io);
+        }
+    }
+    return reader != nullptr && FollowsReferences(reader->name) ? reader : nullptr;
+}
+
+}  // namespace velmora

@@ -1,0 +1,420 @@
+#include "engine/transcode/video_path.h"
+
+#include "engine/transcode/writable_picture.h"
+#include "engine/transcode/encoder_output.h"
+#include "engine/conversion.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+constexpr int kScaleFlags = SWS_BICUBIC;
+
+// Formats whose planes can be cropped by moving the plane pointers.
+bool croppable(int format)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return d && !(d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL));
+}
+
+// Plane pointers of `f` moved to the top-left corner of the region that starts at (left, top).
+void cropPointers(const AVFrame* f, int top, int left, uint8_t* data[4])
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f->format));
+    int steps[4] = {0, 0, 0, 0};
+    av_image_fill_max_pixsteps(steps, nullptr, d);
+    for (int p = 0; p < 4; ++p) {
+        data[p] = f->data[p];
+        if (!data[p])
+            continue;
+        const bool chroma = !(d->flags & AV_PIX_FMT_FLAG_RGB) && p != d->comp[0].plane &&
+            (p == d->comp[1].plane || p == d->comp[2].plane);
+        const int y = chroma ? top >> d->log2_chroma_h : top;
+        const int x = chroma ? left >> d->log2_chroma_w : left;
+        data[p] += static_cast<ptrdiff_t>(y) * f->linesize[p] + static_cast<ptrdiff_t>(x) * steps[p];
+    }
+}
+
+// Converts a whole picture (or the region given by `data`) into `dst`, which has the converter's
+// output size and format.
+bool convert(
+    SwsPtr& sws, const uint8_t* const data[4], const int linesize[4], int width, int height, int format, AVFrame* dst)
+{
+    sws.reset(sws_getCachedContext(sws.release(), width, height, static_cast<AVPixelFormat>(format), dst->width,
+        dst->height, static_cast<AVPixelFormat>(dst->format), kScaleFlags, nullptr, nullptr, nullptr));
+    if (!sws)
+        return false;
+    return sws_scale(sws.get(), data, linesize, 0, height, dst->data, dst->linesize) > 0;
+}
+
+void reportConversionFailure(const EngineOptions& o)
+{
+    if (o.verbose >= 0)
+        std::fprintf(stderr, "pixel format conversion not handled\n");
+}
+
+// Line-blend deinterlacing of one plane: even lines stay, each odd line becomes a 5-tap blend
+// (-1 4 2 4 -1)/8 of its neighbourhood.
+void deinterlacePlane(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height)
+{
+    auto row = [&](int y) { return src + static_cast<ptrdiff_t>(std::clamp(y, 0, height - 1)) * srcStride; };
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = dst + static_cast<ptrdiff_t>(y) * dstStride;
+        if ((y & 1) == 0) {
+            std::memcpy(out, row(y), static_cast<size_t>(width));
+            continue;
+        }
+        const uint8_t *m2 = row(y - 2), *m1 = row(y - 1), *c = row(y), *p1 = row(y + 1), *p2 = row(y + 2);
+        for (int x = 0; x < width; ++x) {
+            const int sum = -m2[x] + 4 * m1[x] + 2 * c[x] + 4 * p1[x] - p2[x];
+            out[x] = static_cast<uint8_t>(std::clamp((sum + 4) >> 3, 0, 255));
+        }
+    }
+}
+
+}  // namespace
+
+void PaintPadBands(
+    AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft, int padRight, const int color[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        const int s = i ? 1 : 0;
+        const uint8_t value = static_cast<uint8_t>(color[i] & 0xff);
+        const int w = width >> s, h = height >> s;
+        const int top = padTop >> s, bottom = padBottom >> s, left = padLeft >> s, right = padRight >> s;
+        uint8_t* plane = picture->data[i];
+        const int stride = picture->linesize[i];
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = plane + static_cast<ptrdiff_t>(y) * stride;
+            if (y < top || y >= h - bottom) {
+                std::memset(row, value, static_cast<size_t>(w));
+                continue;
+            }
+            if (left > 0)
+                std::memset(row, value, static_cast<size_t>(left));
+            if (right > 0)
+                std::memset(row + w - right, value, static_cast<size_t>(right));
+        }
+    }
+}
+
+bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat)
+{
+    const EngineOptions& o = c.options;
+    const int outW = ost.enc->width, outH = ost.enc->height;
+    ost.prepared_width = inWidth;
+    ost.prepared_height = inHeight;
+    ost.prepared_format = inFormat;
+    ost.crop_top = o.crop_top;
+    ost.crop_bottom = o.crop_bottom;
+    ost.crop_left = o.crop_left;
+    ost.crop_right = o.crop_right;
+    ost.pad_top = o.pad_top;
+    ost.pad_bottom = o.pad_bottom;
+    ost.pad_left = o.pad_left;
+    ost.pad_right = o.pad_right;
+    const bool noBands = !(
+        o.crop_top | o.crop_bottom | o.crop_left | o.crop_right | o.pad_top | o.pad_bottom | o.pad_left | o.pad_right);
+    if (outW == inWidth && outH == inHeight && noBands)
+        ost.mode = VideoMode::None;
+    else if (outW == inWidth - (o.crop_left + o.crop_right) && outH == inHeight - (o.crop_top + o.crop_bottom))
+        ost.mode = VideoMode::Crop;
+    else if (outW == inWidth + (o.pad_left + o.pad_right) && outH == inHeight + (o.pad_top + o.pad_bottom))
+        ost.mode = VideoMode::Pad;
+    else
+        ost.mode = VideoMode::Resample;
+
+    if (ost.mode == VideoMode::Pad || ost.mode == VideoMode::Resample) {
+        if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+            return false;
+    }
+    return true;
+}
+
+FramePtr DeinterlaceIfRequested(Conversion& c, const AVFrame* picture)
+{
+    if (!c.options.do_deinterlace)
+        return nullptr;
+    switch (picture->format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUV411P:
+    case AV_PIX_FMT_GRAY8: break;
+    default: return nullptr;
+    }
+    if ((picture->width & 3) || (picture->height & 3))
+        return nullptr;
+    FramePtr out(av_frame_alloc());
+    if (!out)
+        return nullptr;
+    out->format = picture->format;
+    out->width = picture->width;
+    out->height = picture->height;
+    if (av_frame_get_buffer(out.get(), 0) < 0 || av_frame_copy_props(out.get(), picture) < 0)
+        return nullptr;
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+    for (int p = 0; p < 3 && picture->data[p]; ++p) {
+        const int w = p ? AV_CEIL_RSHIFT(picture->width, d->log2_chroma_w) : picture->width;
+        const int h = p ? AV_CEIL_RSHIFT(picture->height, d->log2_chroma_h) : picture->height;
+        deinterlacePlane(out->data[p], out->linesize[p], picture->data[p], picture->linesize[p], w, h);
+    }
+    out->interlaced_frame = 0;
+    return out;
+}
+
+namespace {
+
+int64_t floorHalf(int64_t x) { return x >= 0 ? x / 2 : -((-x + 1) / 2); }
+
+// The last output picture whose middle lies before `until` (µs on the output's timeline): at or
+// before it when `tieToEarlier`, which a microsecond of slack gives to timestamps rounded to µs.
+int64_t lastSlotBefore(const AVRational rate, int64_t until, bool tieToEarlier)
+{
+    // Picture k's middle is (2k + 1) / (2 rate); it lies before `until` while 2k + 1 < 2 rate until.
+    const int64_t perSecond = int64_t{rate.den} * AV_TIME_BASE;
+    if (tieToEarlier) {
+        const int64_t twice = av_rescale_rnd(until + 1, 2 * int64_t{rate.num}, perSecond, AV_ROUND_DOWN);
+        return floorHalf(twice - 1);
+    }
+    const int64_t twice = av_rescale_rnd(until, 2 * int64_t{rate.num}, perSecond, AV_ROUND_UP);
+    return floorHalf(twice - 2);
+}
+
+int64_t microseconds(double seconds) { return std::llround(seconds * AV_TIME_BASE); }
+
+int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n);
+
+// Gives the held picture every output picture up to `until`; counts it as dropped when it gets
+// none and as repeated for each one after its first.
+int emitHeld(TranscodeRun& run, OutputStreamState& ost, int64_t until, bool tieToEarlier)
+{
+    const int64_t n = lastSlotBefore(ost.enc->framerate, until, tieToEarlier) - ost.output_position + 1;
+    if (n <= 0) {
+        ++run.conv.drop_count;
+        if (run.conv.options.verbose > 2)
+            std::fprintf(stderr, "*** drop!\n");
+        return 0;
+    }
+    if (n > 1) {
+        run.conv.dup_count += static_cast<int>(std::min<int64_t>(n - 1, INT_MAX - run.conv.dup_count));
+        if (run.conv.options.verbose > 2)
+            std::fprintf(stderr, "*** %d dup!\n", static_cast<int>(std::min<int64_t>(n - 1, INT_MAX)));
+    }
+    return encodeCopies(run, ost, ost.held_picture.get(), ost.held_quality, n);
+}
+
+}  // namespace
+
+int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture)
+{
+    if (!run.conv.options.video_sync_method) {
+        const AVRational rate = ost.enc->framerate;
+        ost.output_position = std::lround(static_cast<float>(ost.input_time * rate.num / rate.den));
+        return encodeCopies(run, ost, picture, ist.quality, 1);
+    }
+    int size = 0;
+    if (ost.held_picture && ost.held_picture->buf[0])
+        size = emitHeld(run, ost, microseconds(ost.input_time), true);
+    if (!ost.held_picture)
+        ost.held_picture.reset(av_frame_alloc());
+    if (!ost.held_picture)
+        return size;
+    av_frame_unref(ost.held_picture.get());
+    if (av_frame_ref(ost.held_picture.get(), picture) < 0)
+        return size;
+    ost.held_quality = ist.quality;
+    return size;
+}
+
+int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime)
+{
+    if (!ost.held_picture || !ost.held_picture->buf[0])
+        return 0;
+    const int size = emitHeld(run, ost, microseconds(endTime), false);
+    av_frame_unref(ost.held_picture.get());
+    return size;
+}
+
+namespace {
+
+// Hands `picture` to the encoder n times (fewer when the frame limit or the recording time
+// comes first), converted, cropped, padded or rescaled as the stream was prepared.
+// How many of `n` copies the frame limit and the recording time let through: no picture may
+// start at or after the recording time.
+int64_t copiesAllowed(const EngineOptions& o, const OutputStreamState& ost, int64_t n)
+{
+    const AVRational rate = ost.enc->framerate;
+    n = std::min<int64_t>(n, static_cast<int64_t>(o.max_frames_video) - ost.frames_out);
+    if (o.recording_time > 0) {
+        // Pictures with output_position / rate < recording time.
+        const int64_t limit =
+            av_rescale_rnd(o.recording_time, rate.num, static_cast<int64_t>(rate.den) * AV_TIME_BASE, AV_ROUND_UP);
+        n = std::min<int64_t>(n, limit - ost.output_position);
+    }
+    return n;
+}
+
+// The source picture as the output's steps take it: pictures in formats that cannot be cropped in
+// place are first made 4:2:0, and a change of size or format prepares the steps anew. Null on
+// failure.
+const AVFrame* preparedSource(Conversion& c, OutputStreamState& ost, const AVFrame* picture)
+{
+    if (!croppable(picture->format)) {
+        if (!EnsureWritablePicture(ost.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
+            !convert(ost.converter, picture->data, picture->linesize, picture->width, picture->height, picture->format,
+                ost.converted.get())) {
+            reportConversionFailure(c.options);
+            return nullptr;
+        }
+        picture = ost.converted.get();
+    }
+    if (picture->width != ost.prepared_width || picture->height != ost.prepared_height ||
+        picture->format != ost.prepared_format) {
+        if (!PrepareVideoOutput(c, ost, picture->width, picture->height, picture->format))
+            return nullptr;
+    }
+    return picture;
+}
+
+// Crop (or nothing): the encoder reads the decoded picture itself through `out` when the
+// formats agree, else a converted copy. Null on failure.
+const AVFrame* croppedPicture(const EngineOptions& o, OutputStreamState& ost, const AVFrame* picture, AVFrame* out)
+{
+    const AVCodecContext* enc = ost.enc;
+    const int outW = enc->width, outH = enc->height;
+    const int top = ost.mode == VideoMode::Crop ? ost.crop_top : 0;
+    const int left = ost.mode == VideoMode::Crop ? ost.crop_left : 0;
+    uint8_t* data[4];
+    cropPointers(picture, top, left, data);
+    if (picture->format == enc->pix_fmt) {
+        // The encoder reads the decoded picture itself: no pixel is copied.
+        if (av_frame_ref(out, picture) < 0)
+            return nullptr;
+        for (int p = 0; p < 4; ++p)
+            out->data[p] = data[p];
+        out->width = outW;
+        out->height = outH;
+        return out;
+    }
+    FramePtr& dst = picture == ost.converted.get() ? ost.scaled_picture : ost.converted;
+    if (!EnsureWritablePicture(dst, outW, outH, enc->pix_fmt) ||
+        !convert(ost.image_resampler, data, picture->linesize, outW, outH, picture->format, dst.get())) {
+        reportConversionFailure(o);
+        return nullptr;
+    }
+    return dst.get();
+}
+
+// Pad and resample: the picture scaled into the frame between its bands, in the encoder's
+// format. Null on failure.
+const AVFrame* scaledPicture(const EngineOptions& o, OutputStreamState& ost, const AVFrame* picture)
+{
+    const AVCodecContext* enc = ost.enc;
+    const int outW = enc->width, outH = enc->height;
+    if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+        return nullptr;
+    AVFrame* sp = ost.scaled_picture.get();
+    const bool crop = ost.mode == VideoMode::Resample;
+    const int srcW = crop ? picture->width - ost.crop_left - ost.crop_right : picture->width;
+    const int srcH = crop ? picture->height - ost.crop_top - ost.crop_bottom : picture->height;
+    const int dstW = outW - ost.pad_left - ost.pad_right;
+    const int dstH = outH - ost.pad_top - ost.pad_bottom;
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
+        return nullptr;
+    uint8_t* src[4];
+    cropPointers(picture, crop ? ost.crop_top : 0, crop ? ost.crop_left : 0, src);
+    uint8_t* dst[4] = {sp->data[0] + static_cast<ptrdiff_t>(ost.pad_top) * sp->linesize[0] + ost.pad_left,
+        sp->data[1] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[1] + (ost.pad_left >> 1),
+        sp->data[2] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[2] + (ost.pad_left >> 1), nullptr};
+    if (picture->format == AV_PIX_FMT_YUV420P && srcW == dstW && srcH == dstH) {
+        av_image_copy(
+            dst, sp->linesize, const_cast<const uint8_t**>(src), picture->linesize, AV_PIX_FMT_YUV420P, dstW, dstH);
+    } else {
+        ost.image_resampler.reset(
+            sws_getCachedContext(ost.image_resampler.release(), srcW, srcH, static_cast<AVPixelFormat>(picture->format),
+                dstW, dstH, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr));
+        if (!ost.image_resampler) {
+            reportConversionFailure(o);
+            return nullptr;
+        }
+        sws_scale(ost.image_resampler.get(), src, picture->linesize, 0, srcH, dst, sp->linesize);
+    }
+    if (ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right)
+        PaintPadBands(sp, outH, outW, ost.pad_top, ost.pad_bottom, ost.pad_left, ost.pad_right, o.pad_color);
+    if (enc->pix_fmt == AV_PIX_FMT_YUV420P)
+        return sp;
+    if (!EnsureWritablePicture(ost.converted, outW, outH, enc->pix_fmt) ||
+        !convert(ost.converter, sp->data, sp->linesize, outW, outH, AV_PIX_FMT_YUV420P, ost.converted.get())) {
+        reportConversionFailure(o);
+        return nullptr;
+    }
+    return ost.converted.get();
+}
+
+// Hands the picture to the encoder n times, one output slot each; the size of the last packet
+// written.
+int sendCopies(
+    TranscodeRun& run, OutputStreamState& ost, AVFrame* out, const AVFrame* picture, float sourceQuality, int64_t n)
+{
+    const EngineOptions& o = run.conv.options;
+    AVCodecContext* enc = ost.enc;
+    out->pict_type = o.me_threshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
+    out->quality = static_cast<int>(o.same_quality ? sourceQuality : ost.setup->quality);
+    out->interlaced_frame = picture->interlaced_frame;
+    if (o.do_interlace_me || o.do_interlace_dct)
+        out->top_field_first = o.top_field_first != -1 ? o.top_field_first : picture->top_field_first;
+    out->sample_aspect_ratio = enc->sample_aspect_ratio;
+    int lastSize = 0;
+    for (int64_t k = 0; k < n; ++k) {
+        out->pts = ost.output_position;
+        const bool sent = avcodec_send_frame(enc, out) >= 0;
+        ++ost.output_position;
+        ++ost.frames_out;
+        if (sent) {
+            ost.encoder_fed = true;
+            const int size = WriteEncodedPackets(run, ost);
+            if (size > 0)
+                lastSize = size;
+        }
+    }
+    return lastSize;
+}
+
+int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n)
+{
+    const EngineOptions& o = run.conv.options;
+    n = copiesAllowed(o, ost, n);
+    if (n <= 0)
+        return 0;
+    picture = preparedSource(run.conv, ost, picture);
+    if (!picture)
+        return 0;
+    FramePtr out(av_frame_alloc());
+    if (!out)
+        return 0;
+    const AVFrame* final = ost.mode == VideoMode::None || ost.mode == VideoMode::Crop
+        ? croppedPicture(o, ost, picture, out.get())
+        : scaledPicture(o, ost, picture);
+    if (!final)
+        return 0;
+    if (final != out.get() && av_frame_ref(out.get(), final) < 0)
+        return 0;
+    return sendCopies(run, ost, out.get(), picture, sourceQuality, n);
+}
+
+}  // namespace
+
+}  // namespace velmora

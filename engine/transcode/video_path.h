@@ -1,0 +1,34 @@
+#pragma once
+// The video path: each decoded picture becomes zero, one or several pictures for the encoder
+// (sync by dropping and repeating), cropped, padded or rescaled and in the encoder's pixel format.
+#include "engine/transcode/transcode_state.h"
+
+namespace velmora {
+
+struct Conversion;
+
+// Chooses the mode (none, crop, pad or rescale) for pictures of the given size and format and
+// allocates what it needs. Returns false when that fails.
+bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat);
+
+// With "-deinterlace": a deinterlaced copy of the picture, or null when the picture's format
+// cannot be deinterlaced (the picture is then used as it is) or deinterlacing is off.
+FramePtr DeinterlaceIfRequested(Conversion& c, const AVFrame* picture);
+
+// Takes the next source picture (its time in `ost.input_time`). With video sync on, each output
+// picture shows the source picture on screen at the middle of its own time on screen (at a tie,
+// the earlier one): the picture before this one is handed to the encoder for every output
+// picture up to this one's time, and this one is held until the next picture (or the end) says
+// how long it stays. With sync off the picture is encoded once, at its own time. Writes what the
+// encoder returns; returns the size of the last packet written (0 when none).
+int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture);
+
+// At the end of the source: the held picture fills the output pictures up to `endTime` (seconds,
+// where the last picture's own duration ends) and is let go.
+int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime);
+
+// Paints the four bands of a 4:2:0 picture (height × width overall) with the colour Y, U, V.
+void PaintPadBands(
+    AVFrame* picture, int height, int width, int padTop, int padBottom, int padLeft, int padRight, const int color[3]);
+
+}  // namespace velmora
