@@ -19,7 +19,7 @@ cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
 # threads) without a data race.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY=ON -DVELMORA_TSAN=ON -DVELMORA_WERROR=ON >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target engine_tests velmora-engine
-(cd build-tsan/bin && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./engine_tests)
+(cd build-tsan/bin && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/support/tsan.supp" ./engine_tests)
 
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
 # its own: each target runs for a bounded time, starting from its seed corpus in

@@ -1,6 +1,7 @@
 #include "engine/transcode/encoder_output.h"
 
 #include "engine/conversion.h"
+#include "engine/transcode/encode_pipeline.h"
 #include "engine/phone/mpeg4_headers.h"
 #include "engine/report/video_stats.h"
 
@@ -54,6 +55,12 @@ int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
     const int64_t end = (pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts);
     if (end != AV_NOPTS_VALUE)
         ost.muxed_until = std::max(ost.muxed_until, (end + pkt->duration) * av_q2d(ost.stream->time_base));
+    if (run.pipeline && !PipelineIsWriting(run)) {
+        // Its place in the write order; written when the pictures before it are.
+        QueuePacket(run, ost, pkt);
+        WriteQueuedPackets(run, false);
+        return run.write_failed ? -1 : 0;
+    }
     notePhonePicture(ost, pkt);
     const int rc = av_interleaved_write_frame(ost.file, pkt);
     if (rc < 0) {
@@ -66,32 +73,46 @@ int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
     return 0;
 }
 
-int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost)
+void WritePassStatistics(OutputStreamState& ost)
+{
+    if (ost.pass_log_file && ost.enc->stats_out)
+        std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
+}
+
+int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
 {
     EngineOptions& o = run.conv.options;
+    const int size = pkt->size;
+    const bool video = ost.enc->codec_type == AVMEDIA_TYPE_VIDEO;
+    if (video) {
+        noteCodedFrame(ost, pkt);
+        o.video_bytes += size;
+    } else {
+        o.audio_bytes += size;
+    }
+    av_packet_rescale_ts(pkt, ost.enc->time_base, ost.stream->time_base);
+    if (WritePacket(run, ost, pkt) < 0) {
+        av_packet_unref(pkt);
+        return -1;
+    }
+    if (video && o.do_vstats && size > 0)
+        AppendVideoStats(run.conv, ost, size);
+    av_packet_unref(pkt);
+    return size;
+}
+
+int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost)
+{
     AVPacket* pkt = run.packet.get();
     int lastSize = 0;
     for (;;) {
         const int rc = avcodec_receive_packet(ost.enc, pkt);
         if (rc < 0)
             return lastSize;  // EAGAIN, end of stream, or an encoder error: nothing more to write
-        const int size = pkt->size;
-        const bool video = ost.enc->codec_type == AVMEDIA_TYPE_VIDEO;
-        if (video) {
-            noteCodedFrame(ost, pkt);
-            o.video_bytes += size;
-        } else {
-            o.audio_bytes += size;
-        }
-        if (ost.pass_log_file && ost.enc->stats_out)
-            std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
-        av_packet_rescale_ts(pkt, ost.enc->time_base, ost.stream->time_base);
-        if (WritePacket(run, ost, pkt) < 0) {
-            av_packet_unref(pkt);
+        WritePassStatistics(ost);
+        const int size = WriteCodedPacket(run, ost, pkt);
+        if (size < 0)
             return -1;
-        }
-        if (video && o.do_vstats && size > 0)
-            AppendVideoStats(run.conv, ost, size);
         lastSize = size;
     }
 }
@@ -100,6 +121,10 @@ void FlushEncoder(TranscodeRun& run, OutputStreamState& ost)
 {
     if (!ost.enc || !avcodec_is_open(ost.enc) || !ost.encoder_fed)
         return;
+    if (EncodesOnItsOwnThread(run, ost)) {
+        SubmitPicture(run, ost, nullptr);
+        return;
+    }
     if (avcodec_send_frame(ost.enc, nullptr) >= 0)
         WriteEncodedPackets(run, ost);
 }

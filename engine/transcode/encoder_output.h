@@ -9,6 +9,12 @@ namespace velmora {
 // Returns the size of the last packet written (0 when none), or -1 when writing failed.
 int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost);
 
+// The steps of that for one packet: the first-pass statistics the encoder gave with it (right
+// after it is received), then the counters, the stream's time base and the write. The packet
+// is emptied; returns its size, or -1 when writing failed.
+void WritePassStatistics(OutputStreamState& ost);
+int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt);
+
 // Ends the encoder's input and writes the packets it still held back.
 void FlushEncoder(TranscodeRun& run, OutputStreamState& ost);
 

@@ -138,6 +138,10 @@ struct OutputStreamState {
 };
 
 struct Conversion;
+class EncodePipeline;
+struct EncodePipelineDeleter {
+    void operator()(EncodePipeline* pipeline) const;
+};
 
 struct TranscodeRun {
     explicit TranscodeRun(Conversion& conversion) : conv(conversion) {}
@@ -151,6 +155,8 @@ struct TranscodeRun {
     bool write_failed = false;             // a write error, already reported
     std::vector<int64_t> packets_written;  // per output file
     bool aborted = false;                  // a failure inside the loop that ends the run
+    // The encoder threads and the write order, when the run uses them (encode_pipeline.h).
+    std::unique_ptr<EncodePipeline, EncodePipelineDeleter> pipeline;
 };
 
 // Output time of a stream in seconds: pictures handed to the encoder for encoded video, samples

@@ -1,6 +1,7 @@
 #include "engine/transcode/video_path.h"
 
 #include "engine/transcode/writable_picture.h"
+#include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/conversion.h"
 
@@ -377,6 +378,18 @@ int sendCopies(
     if (o.do_interlace_me || o.do_interlace_dct)
         out->top_field_first = o.top_field_first != -1 ? o.top_field_first : picture->top_field_first;
     out->sample_aspect_ratio = enc->sample_aspect_ratio;
+    if (EncodesOnItsOwnThread(run, ost)) {
+        for (int64_t k = 0; k < n; ++k) {
+            FramePtr copy(av_frame_clone(out));
+            if (!copy)
+                return 0;
+            copy->pts = ost.output_position++;
+            ++ost.frames_out;
+            ost.encoder_fed = true;
+            SubmitPicture(run, ost, std::move(copy));
+        }
+        return 0;
+    }
     int lastSize = 0;
     for (int64_t k = 0; k < n; ++k) {
         out->pts = ost.output_position;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace velmora::test {
@@ -68,7 +69,8 @@ struct ConversionCase {
 };
 
 // Runs a job the way the batch run does and returns the engine's result.
-int RunJob(const ConversionCase& c, const std::string& source, const std::string& output, std::string* log)
+int RunJob(const ConversionCase& c, const std::string& source, const std::string& output, std::string* log,
+    bool twoPass = false)
 {
     ConversionJob job;
     job.SetSourcePath(source.c_str());
@@ -83,6 +85,7 @@ int RunJob(const ConversionCase& c, const std::string& source, const std::string
     job.m_dStartTime = c.start;
     job.m_dEndTime = c.end > c.start ? c.end : c.clip.durationSec;
     job.m_bFixAspect = true;
+    job.m_bTwoPass = twoPass;
     testing::internal::CaptureStderr();
     const int result = job.Run();
     *log = testing::internal::GetCapturedStderr();
@@ -133,6 +136,32 @@ TEST_P(Conversion, GivesPhoneFileWithAskedStreams)
         EXPECT_EQ(m.sampleRate, 8000);
         EXPECT_EQ(m.channels, 1);
         EXPECT_NEAR(m.audioDurationMs, expectedMs, 100);
+    }
+}
+
+// The pipeline (decoding beside encoding) writes the bytes one thread writes, in one pass and
+// in two (the first pass's statistics steer the second).
+TEST_P(Conversion, GivesTheSameBytesOnOneThreadAsOnTwo)
+{
+    const ConversionCase& c = GetParam();
+    const std::string source = Clip(c.name, c.clip, c.clipExtension);
+    ASSERT_FALSE(source.empty());
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        std::string bytes[2];
+        for (const bool oneThread : {true, false}) {
+            const std::string output =
+                TestFolder() + "/threads_" + c.name + (oneThread ? "_one" : "_two") + c.outExtension;
+            if (oneThread)
+                setenv("VELMORA_ONE_THREAD", "1", 1);
+            std::string log;
+            const int result = RunJob(c, source, output, &log, twoPass);
+            unsetenv("VELMORA_ONE_THREAD");
+            ASSERT_EQ(result, 2) << log;
+            bytes[oneThread ? 0 : 1] = FileBytes(output);
+        }
+        ASSERT_FALSE(bytes[0].empty());
+        EXPECT_TRUE(bytes[0] == bytes[1]) << "the pipelined file differs from the one-thread file";
     }
 }
 
