@@ -24,11 +24,13 @@ namespace {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the whole process, every thread
     long peakKb = 0;
     bool ok = false;
 };
 
-Measure runChild(const std::vector<std::string>& args)
+// Runs the program; `oneThread` asks the engine to stay on one thread.
+Measure runChild(const std::vector<std::string>& args, bool oneThread = false)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -39,6 +41,8 @@ Measure runChild(const std::vector<std::string>& args)
     if (child == 0) {
         if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
             _exit(126);
+        if (oneThread)
+            setenv("VELMORA_ONE_THREAD", "1", 1);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -48,6 +52,8 @@ Measure runChild(const std::vector<std::string>& args)
     if (child > 0 && wait4(child, &status, 0, &usage) == child) {
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m.peakKb = usage.ru_maxrss;
+        m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     return m;
@@ -60,6 +66,20 @@ struct Job {
     std::vector<std::string> engineArgs;  // after the input
     std::vector<std::string> floorArgs;   // codec width height vkbit akbit seconds
 };
+
+std::string FileBytes(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return {};
+    std::string bytes;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    return bytes;
+}
 
 double median(std::vector<double> v)
 {
@@ -133,28 +153,44 @@ int main(int argc, char** argv)
         std::vector<std::string> floorArgs = {floor, source, floorOut};
         floorArgs.insert(floorArgs.end(), job.floorArgs.begin(), job.floorArgs.end());
 
-        std::vector<double> engineTimes, floorTimes;
-        long enginePeak = 0, floorPeak = 0;
+        std::vector<std::string> oneThreadArgs = engineArgs;
+        const std::string oneThreadOut = (folder / "engine_one_thread_out.3gp").string();
+        oneThreadArgs.back() = oneThreadOut;
+
+        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes;
+        long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
+            const Measure o = runChild(oneThreadArgs, true);
             const Measure f = runChild(floorArgs);
-            if (!e.ok || !f.ok) {
-                std::printf("job %s: a run failed (engine %d, floor %d)\n", job.name, e.ok, f.ok);
+            if (!e.ok || !o.ok || !f.ok) {
+                std::printf("job %s: a run failed (engine %d, one thread %d, floor %d)\n", job.name, e.ok, o.ok, f.ok);
                 return 1;
             }
             engineTimes.push_back(e.seconds);
+            engineCpu.push_back(e.cpuSeconds);
+            oneThreadTimes.push_back(o.seconds);
             floorTimes.push_back(f.seconds);
             enginePeak = std::max(enginePeak, e.peakKb);
+            oneThreadPeak = std::max(oneThreadPeak, o.peakKb);
             floorPeak = std::max(floorPeak, f.peakKb);
         }
-        const double et = median(engineTimes), ft = median(floorTimes);
+        const double et = median(engineTimes), ot = median(oneThreadTimes), ft = median(floorTimes);
+        // The best two cores allow: the run's CPU time spread evenly over both.
+        const double limit = median(engineCpu) / 2;
+        const bool sameBytes = FileBytes(engineOut) == FileBytes(oneThreadOut);
         std::printf("\njob %s\n", job.name);
-        std::printf("  engine: wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", et,
-            job.clip.durationSec / et, enginePeak / 1024.0, static_cast<uintmax_t>(fs::file_size(engineOut)));
-        std::printf("  floor:  wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", ft,
+        std::printf("  engine:      wall %.3f s  cpu %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", et,
+            median(engineCpu), job.clip.durationSec / et, enginePeak / 1024.0,
+            static_cast<uintmax_t>(fs::file_size(engineOut)));
+        std::printf("  one thread:  wall %.3f s  peak %.1f MB  same bytes as the engine: %s\n", ot,
+            oneThreadPeak / 1024.0, sameBytes ? "yes" : "NO");
+        std::printf("  floor:       wall %.3f s  %.1fx realtime  peak %.1f MB  output %ju bytes\n", ft,
             job.clip.durationSec / ft, floorPeak / 1024.0, static_cast<uintmax_t>(fs::file_size(floorOut)));
-        std::printf("  engine/floor: wall %.3f  peak memory %.3f\n", et / ft,
-            static_cast<double>(enginePeak) / static_cast<double>(floorPeak));
+        std::printf("  2-core limit (engine cpu / 2): %.3f s\n", limit);
+        std::printf("  engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
+            et / limit, et / ft, et / ot);
+        std::printf("  engine peak - floor peak: %+.1f MB (aim <= 16)\n", (enginePeak - floorPeak) / 1024.0);
         std::fflush(stdout);
     }
     return 0;
