@@ -10,7 +10,8 @@ set(allowed
   "velmora::(anonymous namespace)::CLocale()::locale"
   "velmora::(anonymous namespace)::Table()::table"
   "velmora::RegisterCaptureDevices()::registered"
-  "velmora::outputEncoders()::encoders")
+  "velmora::outputEncoders()::encoders"
+  "velmora::EngineMain(int, char const* const*, velmora::EngineHost const&)::kUnbuffered")
 
 execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -41,7 +41,8 @@ int ParseAndRun(Conversion& c, int argc, const char* const argv[])
         return kEngineNothingToDo;  // the run failed: nothing usable was converted
     if (c.stop.Flag() != 0) {
         // The signal that asked, or 1 for a request of the program that runs the engine.
-        std::fprintf(stderr, "Received signal %d: terminating.\n", c.stop.Signal() != 0 ? c.stop.Signal() : c.stop.Flag());
+        std::fprintf(
+            stderr, "Received signal %d: terminating.\n", c.stop.Signal() != 0 ? c.stop.Signal() : c.stop.Flag());
         return kEngineStopped;
     }
     return kEngineDone;
@@ -56,7 +57,8 @@ int EngineMain(int argc, const char* const argv[], const EngineHost& host)
     ScopedCLocale cLocale;  // numbers in and out are C-locale texts whatever the host uses
     // Once for the process, before any conversion writes: messages reach the console in the
     // order they are made.
-    static const bool kUnbuffered = std::setvbuf(stdout, nullptr, _IONBF, 0) == 0 && std::setvbuf(stderr, nullptr, _IONBF, 0) == 0;
+    static const bool kUnbuffered =
+        std::setvbuf(stdout, nullptr, _IONBF, 0) == 0 && std::setvbuf(stderr, nullptr, _IONBF, 0) == 0;
     (void)kUnbuffered;
     RouteLibraryLog();
 

@@ -306,9 +306,15 @@ void OptAspect(Conversion& c, const char* value)
 }
 
 void OptCropTop(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_top, value, "top", true); }
-void OptCropBottom(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_bottom, value, "bottom", true); }
+void OptCropBottom(Conversion& c, const char* value)
+{
+    CropBand(c.options, c.options.crop_bottom, value, "bottom", true);
+}
 void OptCropLeft(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_left, value, "left", false); }
-void OptCropRight(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_right, value, "right", false); }
+void OptCropRight(Conversion& c, const char* value)
+{
+    CropBand(c.options, c.options.crop_right, value, "right", false);
+}
 
 void OptPadTop(Conversion& c, const char* value)
 {

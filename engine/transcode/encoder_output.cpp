@@ -42,7 +42,8 @@ void notePhonePicture(OutputStreamState& ost, const AVPacket* pkt)
     if (!ost.setup->level.restricted || ost.beyond_level_zero || !ost.enc)
         return;
     if (ost.vop_time_increment_bits < 0)
-        ost.vop_time_increment_bits = VopTimeIncrementBits(ost.enc->extradata, static_cast<size_t>(ost.enc->extradata_size));
+        ost.vop_time_increment_bits =
+            VopTimeIncrementBits(ost.enc->extradata, static_cast<size_t>(ost.enc->extradata_size));
     ost.beyond_level_zero = ost.vop_time_increment_bits == 0 ||
         VopBeyondLevelZero(pkt->data, static_cast<size_t>(pkt->size), ost.vop_time_increment_bits);
 }

@@ -78,8 +78,8 @@ TEST(ConcurrentConversions, StoppingOneLeavesTheOtherByteIdenticalToALoneRun)
         return std::vector<std::string>{"-i", sourceA, "-bitexact", "-vcodec", "h263", "-s", "176x144", "-r", "15",
             "-b", "96", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-y", out};
     };
-    const std::vector<std::string> argsB = {"-i", sourceB, "-bitexact", "-vcodec", "xvid", "-s", "320x240", "-r",
-        "25", "-b", "300", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-y", stopped};
+    const std::vector<std::string> argsB = {"-i", sourceB, "-bitexact", "-vcodec", "xvid", "-s", "320x240", "-r", "25",
+        "-b", "300", "-acodec", "amr_nb", "-ar", "8000", "-ac", "1", "-ab", "12", "-y", stopped};
     fs::remove(stopped);
 
     ASSERT_EQ(Convert(argsA(lone), EngineHost()), kEngineDone);

@@ -207,8 +207,8 @@ TEST_P(EngineStopSignal, StopsConsoleProgramWithReadableOutput)
     EXPECT_LT(m.durationMs, 3500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EngineStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-    [](const testing::TestParamInfo<int>& param) {
+INSTANTIATE_TEST_SUITE_P(
+    Signals, EngineStopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP), [](const testing::TestParamInfo<int>& param) {
         return std::string(param.param == SIGINT ? "interrupt" : param.param == SIGTERM ? "terminate" : "hang_up");
     });
 
@@ -402,8 +402,8 @@ TEST(EngineProgress, ATrimNearTheEndSeeksInsteadOfReadingTheWholeFile)
     ASSERT_GT(total, 1000);
     std::vector<ProgressRecord> records;
     const std::string out = Out("seek_tail.3gp");
-    const EngineRun run =
-        RunEngine({"-ss", "38", "-i", src, "-t", "2", "-s", "176x144", "-acodec", "amr_nb", "-y", out}, Collecting(records));
+    const EngineRun run = RunEngine(
+        {"-ss", "38", "-i", src, "-t", "2", "-s", "176x144", "-acodec", "amr_nb", "-y", out}, Collecting(records));
     ASSERT_EQ(run.result, 2) << run.log;
     ASSERT_FALSE(records.empty());
     // The last two seconds and a little before them, never the 38 s that precede them.
@@ -424,12 +424,12 @@ TEST(EngineProgress, FinalRecordMatchesTheFileWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<ProgressRecord> records;
-            const std::string out = Out(std::string("progress_") + c.name + ".3gp");
+        const std::string out = Out(std::string("progress_") + c.name + ".3gp");
         std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "15", "-acodec", "amr_nb"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.insert(args.end(), {"-y", out});
         const EngineRun run = RunEngine(args, Collecting(records));
-            ASSERT_EQ(run.result, 2) << run.log;
+        ASSERT_EQ(run.result, 2) << run.log;
         ASSERT_FALSE(records.empty());
         const ProgressRecord& last = records.back();
         const std::string text = last.report_text;
