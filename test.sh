@@ -15,11 +15,14 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY
 cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
 (cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../tests/support/lsan.supp" ./engine_tests)
 
-# And under ThreadSanitizer: conversions run side by side in one process (and the decoders' own
-# threads) without a data race.
+# And under ThreadSanitizer: conversions run side by side in one process, each with its encoder
+# threads, without a data race. The 28 long phone-label conversions (the same code paths on 20 s
+# clips, three quarters of the engine tests' time, half an hour under the sanitizer) are left to
+# the plain and AddressSanitizer runs; the README gives the command for the whole set.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY=ON -DVELMORA_TSAN=ON -DVELMORA_WERROR=ON >/dev/null
 cmake --build build-tsan -j"$(nproc)" --target engine_tests velmora-engine
-(cd build-tsan/bin && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/support/tsan.supp" ./engine_tests)
+(cd build-tsan/bin && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tests/support/tsan.supp" \
+  ./engine_tests --gtest_filter='-ShippedProfiles/PhoneFileLabelTest.*')
 
 # Fuzzing with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
 # its own: each target runs for a bounded time, starting from its seed corpus in
