@@ -26,7 +26,7 @@ constexpr size_t kQueuedPictures = 4;
 // else of the encoder's output (counters, the file) is the caller's.
 class EncoderThread {
 public:
-    explicit EncoderThread(OutputStreamState& ost) : m_ost(ost), m_thread([this] { Work(); }) {}
+    EncoderThread(Conversion& c, OutputStreamState& ost) : m_conversion(c), m_ost(ost), m_thread([this] { Work(); }) {}
 
     ~EncoderThread()
     {
@@ -43,13 +43,13 @@ public:
 
     OutputStreamState& Stream() const { return m_ost; }
 
-    // Queues a picture (null: the end of the input); its number in this thread's order.
-    int64_t Submit(FramePtr picture)
+    // Queues a picture (no source: the end of the input); its number in this thread's order.
+    int64_t Submit(PictureJob job)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_changed.wait(lock, [this] { return m_jobs.size() < kQueuedPictures; });
         const int64_t number = m_submitted++;
-        m_jobs.emplace_back(number, std::move(picture));
+        m_jobs.emplace_back(number, std::move(job));
         lock.unlock();
         m_changed.notify_all();
         return number;
@@ -79,7 +79,7 @@ private:
     void Work()
     {
         for (;;) {
-            std::pair<int64_t, FramePtr> job;
+            std::pair<int64_t, PictureJob> job;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
@@ -89,7 +89,7 @@ private:
                 m_jobs.pop_front();
             }
             m_changed.notify_all();  // room in the queue
-            std::vector<PacketPtr> packets = Encode(job.second.get());
+            std::vector<PacketPtr> packets = EncodePictureCopies(m_conversion, m_ost, job.second);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_done.emplace(job.first, std::move(packets));
@@ -98,27 +98,11 @@ private:
         }
     }
 
-    // As one thread does it: send, then take every packet the encoder has ready. The first-pass
-    // statistics belong to each packet as it comes out: the encoder rewrites them for the next.
-    std::vector<PacketPtr> Encode(const AVFrame* picture)
-    {
-        std::vector<PacketPtr> packets;
-        AVCodecContext* enc = m_ost.enc;
-        if (avcodec_send_frame(enc, picture) < 0)
-            return packets;
-        for (;;) {
-            PacketPtr pkt(av_packet_alloc());
-            if (!pkt || avcodec_receive_packet(enc, pkt.get()) < 0)
-                return packets;
-            WritePassStatistics(m_ost);
-            packets.push_back(std::move(pkt));
-        }
-    }
-
+    Conversion& m_conversion;
     OutputStreamState& m_ost;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::pair<int64_t, FramePtr>> m_jobs;
+    std::deque<std::pair<int64_t, PictureJob>> m_jobs;
     std::map<int64_t, std::vector<PacketPtr>> m_done;
     int64_t m_submitted = 0;
     bool m_stopping = false;
@@ -148,7 +132,7 @@ public:
     {
         for (OutputStreamState& ost : run.outputs)
             if (ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_VIDEO)
-                m_encoders.push_back(std::make_unique<EncoderThread>(ost));
+                m_encoders.push_back(std::make_unique<EncoderThread>(run.conv, ost));
     }
 
     bool Empty() const { return m_encoders.empty(); }
@@ -161,7 +145,7 @@ public:
         return nullptr;
     }
 
-    void Submit(TranscodeRun& run, EncoderThread& encoder, FramePtr picture)
+    void Submit(TranscodeRun& run, EncoderThread& encoder, PictureJob job)
     {
         // Write what is ready first, so that a full queue finds the packets before it out.
         if (encoder.Full())
@@ -169,7 +153,7 @@ public:
         WriteEntry entry;
         entry.ost = &encoder.Stream();
         entry.encoder = &encoder;
-        entry.picture = encoder.Submit(std::move(picture));
+        entry.picture = encoder.Submit(std::move(job));
         m_order.push_back(std::move(entry));
     }
 
@@ -227,9 +211,9 @@ bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost
     return run.pipeline && run.pipeline->EncoderOf(ost) != nullptr;
 }
 
-void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, FramePtr picture)
+void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job)
 {
-    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(picture));
+    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(job));
 }
 
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt) { run.pipeline->Queue(ost, pkt); }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/transcode/transcode_state.h"
+#include "engine/transcode/video_path.h"
 
 namespace velmora {
 
@@ -22,9 +23,10 @@ EncodePipelinePtr StartEncodePipeline(TranscodeRun& run);
 // Whether `ost`'s pictures go to an encoder thread.
 bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost);
 
-// Hands a picture (pts set) to `ost`'s encoder thread; null ends the encoder's input. Waits while
-// the thread has its few pictures queued: memory stays bounded whatever the source's length.
-void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, FramePtr picture);
+// Hands a source picture to `ost`'s encoder thread, which crops or scales it and encodes its
+// copies (a job without a source ends the encoder's input). Waits while the thread has its few
+// pictures queued: memory stays bounded whatever the source's length.
+void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job);
 
 // Takes a packet into the write order (a copy of what `pkt` holds).
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt);

@@ -123,7 +123,7 @@ void FlushEncoder(TranscodeRun& run, OutputStreamState& ost)
     if (!ost.enc || !avcodec_is_open(ost.enc) || !ost.encoder_fed)
         return;
     if (EncodesOnItsOwnThread(run, ost)) {
-        SubmitPicture(run, ost, nullptr);
+        SubmitPicture(run, ost, PictureJob{});
         return;
     }
     if (avcodec_send_frame(ost.enc, nullptr) >= 0)

@@ -367,29 +367,34 @@ const AVFrame* scaledPicture(const EngineOptions& o, OutputStreamState& ost, con
 
 // Hands the picture to the encoder n times, one output slot each; the size of the last packet
 // written.
-int sendCopies(
-    TranscodeRun& run, OutputStreamState& ost, AVFrame* out, const AVFrame* picture, float sourceQuality, int64_t n)
+// The picture the encoder gets: the source cropped or scaled into the frame, in the encoder's
+// format, with what the options say of its type, quality and fields. Null on failure.
+FramePtr encoderPicture(Conversion& c, OutputStreamState& ost, const AVFrame* source, float sourceQuality)
 {
-    const EngineOptions& o = run.conv.options;
-    AVCodecContext* enc = ost.enc;
+    const EngineOptions& o = c.options;
+    const AVFrame* picture = preparedSource(c, ost, source);
+    if (!picture)
+        return nullptr;
+    FramePtr out(av_frame_alloc());
+    if (!out)
+        return nullptr;
+    const AVFrame* final = ost.mode == VideoMode::None || ost.mode == VideoMode::Crop
+        ? croppedPicture(o, ost, picture, out.get())
+        : scaledPicture(o, ost, picture);
+    if (!final || (final != out.get() && av_frame_ref(out.get(), final) < 0))
+        return nullptr;
     out->pict_type = o.me_threshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
     out->quality = static_cast<int>(o.same_quality ? sourceQuality : ost.setup->quality);
     out->interlaced_frame = picture->interlaced_frame;
     if (o.do_interlace_me || o.do_interlace_dct)
         out->top_field_first = o.top_field_first != -1 ? o.top_field_first : picture->top_field_first;
-    out->sample_aspect_ratio = enc->sample_aspect_ratio;
-    if (EncodesOnItsOwnThread(run, ost)) {
-        for (int64_t k = 0; k < n; ++k) {
-            FramePtr copy(av_frame_clone(out));
-            if (!copy)
-                return 0;
-            copy->pts = ost.output_position++;
-            ++ost.frames_out;
-            ost.encoder_fed = true;
-            SubmitPicture(run, ost, std::move(copy));
-        }
-        return 0;
-    }
+    out->sample_aspect_ratio = ost.enc->sample_aspect_ratio;
+    return out;
+}
+
+int sendCopies(TranscodeRun& run, OutputStreamState& ost, AVFrame* out, int64_t n)
+{
+    AVCodecContext* enc = ost.enc;
     int lastSize = 0;
     for (int64_t k = 0; k < n; ++k) {
         out->pts = ost.output_position;
@@ -408,26 +413,52 @@ int sendCopies(
 
 int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n)
 {
-    const EngineOptions& o = run.conv.options;
-    n = copiesAllowed(o, ost, n);
+    n = copiesAllowed(run.conv.options, ost, n);
     if (n <= 0)
         return 0;
-    picture = preparedSource(run.conv, ost, picture);
-    if (!picture)
+    if (EncodesOnItsOwnThread(run, ost)) {
+        // The slots are the caller's to count; the pixels and the encoding the thread's.
+        FramePtr source(av_frame_clone(picture));
+        if (!source)
+            return 0;
+        SubmitPicture(run, ost, PictureJob{std::move(source), sourceQuality, ost.output_position, n});
+        ost.output_position += n;
+        ost.frames_out += static_cast<int>(n);
+        ost.encoder_fed = true;
         return 0;
-    FramePtr out(av_frame_alloc());
-    if (!out)
-        return 0;
-    const AVFrame* final = ost.mode == VideoMode::None || ost.mode == VideoMode::Crop
-        ? croppedPicture(o, ost, picture, out.get())
-        : scaledPicture(o, ost, picture);
-    if (!final)
-        return 0;
-    if (final != out.get() && av_frame_ref(out.get(), final) < 0)
-        return 0;
-    return sendCopies(run, ost, out.get(), picture, sourceQuality, n);
+    }
+    FramePtr out = encoderPicture(run.conv, ost, picture, sourceQuality);
+    return out ? sendCopies(run, ost, out.get(), n) : 0;
 }
 
 }  // namespace
+
+std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost, const PictureJob& job)
+{
+    std::vector<PacketPtr> packets;
+    const auto receive = [&ost, &packets] {
+        for (;;) {
+            PacketPtr pkt(av_packet_alloc());
+            if (!pkt || avcodec_receive_packet(ost.enc, pkt.get()) < 0)
+                return;
+            WritePassStatistics(ost);
+            packets.push_back(std::move(pkt));
+        }
+    };
+    if (!job.source) {
+        if (avcodec_send_frame(ost.enc, nullptr) >= 0)
+            receive();
+        return packets;
+    }
+    FramePtr out = encoderPicture(c, ost, job.source.get(), job.quality);
+    if (!out)
+        return packets;
+    for (int64_t k = 0; k < job.copies; ++k) {
+        out->pts = job.first_slot + k;
+        if (avcodec_send_frame(ost.enc, out.get()) >= 0)
+            receive();
+    }
+    return packets;
+}
 
 }  // namespace velmora

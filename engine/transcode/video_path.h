@@ -3,9 +3,24 @@
 // (sync by dropping and repeating), cropped, padded or rescaled and in the encoder's pixel format.
 #include "engine/transcode/transcode_state.h"
 
+#include <vector>
+
 namespace velmora {
 
 struct Conversion;
+
+// One source picture for an output's encoder thread: it becomes `copies` encoded pictures from
+// output slot `first_slot` on. A null source ends the encoder's input.
+struct PictureJob {
+    FramePtr source;
+    float quality = 0;
+    int64_t first_slot = 0;
+    int64_t copies = 0;
+};
+
+// On the encoder thread: the job's picture cropped or scaled into the frame and encoded, and the
+// packets the encoder gave (the first-pass statistics of each written as it came).
+std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost, const PictureJob& job);
 
 // Chooses the mode (none, crop, pad or rescale) for pictures of the given size and format and
 // allocates what it needs. Returns false when that fails.
