@@ -8,39 +8,30 @@
 
 namespace velmora {
 
-namespace {
-
-QString reachText(const char* text, const char* levelName = "")
-{
-    return QCoreApplication::translate("velmora::PhoneReach", text).arg(QString::fromLatin1(levelName));
-}
-
-}  // namespace
-
 QString phoneReachText(const PhoneLevel& level)
 {
+    const QString name = QString::fromLatin1(level.name);
     if (!level.found)
-        return reachText(QT_TRANSLATE_NOOP("velmora::PhoneReach", "Beyond every phone level: only computers play it"));
+        return QCoreApplication::translate("velmora::PhoneReach", "Beyond every phone level: only computers play it");
     if (level.codec == PhoneCodec::H263) {
         if (level.version2)
-            return reachText(QT_TRANSLATE_NOOP("velmora::PhoneReach",
-                                 "H.263 version 2, level %1: only phones that list it; MPEG-4 plays on more"),
-                level.name);
+            return QCoreApplication::translate(
+                "velmora::PhoneReach", "H.263 version 2, level %1: only phones that list it; MPEG-4 plays on more")
+                .arg(name);
         if (level.number == 10)
-            return reachText(QT_TRANSLATE_NOOP("velmora::PhoneReach", "H.263 level 10: plays on every 3GPP phone"));
+            return QCoreApplication::translate("velmora::PhoneReach", "H.263 level 10: plays on every 3GPP phone");
         if (level.number == 45)
-            return reachText(QT_TRANSLATE_NOOP("velmora::PhoneReach", "H.263 level 45: plays on most 3GPP phones"));
-        return reachText(
-            QT_TRANSLATE_NOOP("velmora::PhoneReach", "H.263 level %1: only phones that list it"), level.name);
+            return QCoreApplication::translate("velmora::PhoneReach", "H.263 level 45: plays on most 3GPP phones");
+        return QCoreApplication::translate("velmora::PhoneReach", "H.263 level %1: only phones that list it").arg(name);
     }
     if (level.restricted)
-        return reachText(
-            QT_TRANSLATE_NOOP("velmora::PhoneReach", "MPEG-4 level %1: plays on every phone that plays MPEG-4"),
-            level.name);
+        return QCoreApplication::translate(
+            "velmora::PhoneReach", "MPEG-4 level %1: plays on every phone that plays MPEG-4")
+            .arg(name);
     if (level.indication == 0x01)
-        return reachText(
-            QT_TRANSLATE_NOOP("velmora::PhoneReach", "MPEG-4 level 1: plays on most phones that play MPEG-4"));
-    return reachText(QT_TRANSLATE_NOOP("velmora::PhoneReach", "MPEG-4 level %1: only phones that list it"), level.name);
+        return QCoreApplication::translate(
+            "velmora::PhoneReach", "MPEG-4 level 1: plays on most phones that play MPEG-4");
+    return QCoreApplication::translate("velmora::PhoneReach", "MPEG-4 level %1: only phones that list it").arg(name);
 }
 
 QString phoneReachText(const OutputSettings& settings)

@@ -15,15 +15,13 @@ namespace {
 
 QString Hms(double seconds) { return FormatHms(static_cast<int>(seconds)); }
 
-QString rowText(const char* text) { return QCoreApplication::translate("velmora::RowText", text); }
-
 // QString::number writes numbers in the C locale, whatever the user's locale.
 QString InfoLines(int width, int height, double sizeMb, double duration, double frameRate, double start, double end)
 {
-    return rowText(QT_TRANSLATE_NOOP("velmora::RowText",
-                       "Dimension:%1 x %2   File size:%3M   Duration:%4\r\n"
-                       "Frame rate:%5   Frames:%6\r\n"
-                       "Start time:%7 <-> End time:%8\r\n"))
+    return QCoreApplication::translate("velmora::RowText",
+        "Dimension:%1 x %2   File size:%3M   Duration:%4\r\n"
+        "Frame rate:%5   Frames:%6\r\n"
+        "Start time:%7 <-> End time:%8\r\n")
         .arg(QString::number(width), QString::number(height), QString::number(sizeMb, 'f', 1), Hms(duration),
             QString::number(frameRate, 'f', 3), QString::number(frameRate * duration, 'f', 1), Hms(start), Hms(end));
 }
@@ -49,14 +47,14 @@ SizePlan PlanForRange(double start, double end, const OutputSettings& settings)
 QString OutputSizeText(double start, double end, const OutputSettings& settings)
 {
     if (settings.sizeLimitKb <= 0)
-        return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1M"))
+        return QCoreApplication::translate("velmora::RowText", "Output filesize: %1M")
             .arg(QString::number(EstimatedOutputMb(end - start, settings), 'f', 2));
     const SizePlan plan = PlanForRange(start, end, settings);
     const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
     if (plan.fits)
-        return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1   %2"))
+        return QCoreApplication::translate("velmora::RowText", "Output filesize: %1   %2")
             .arg(limit, QString::fromStdString(DescribeSizePlan(plan)));
-    return rowText(QT_TRANSLATE_NOOP("velmora::RowText", "Output filesize: %1   Cannot fit %1: needs %2"))
+    return QCoreApplication::translate("velmora::RowText", "Output filesize: %1   Cannot fit %1: needs %2")
         .arg(limit, QString::fromStdString(LimitText(plan.smallestLimitBytes)));
 }
 
@@ -136,7 +134,8 @@ QString AddFilesFilter()
         const QString patterns = QString::fromLatin1(e.patterns).replace(QLatin1String("; "), QLatin1String(" "));
         // Descriptions after the first are indented by five tabs in the dialog's list.
         const QString indent = filters.isEmpty() ? QString() : QStringLiteral("\t\t\t\t\t");
-        filters << indent + rowText(e.description) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        filters << indent + QCoreApplication::translate("velmora::RowText", e.description) + QStringLiteral(" (") +
+                patterns + QLatin1Char(')');
     }
     return filters.join(QStringLiteral(";;"));
 }

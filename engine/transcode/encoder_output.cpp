@@ -80,6 +80,17 @@ void WritePassStatistics(OutputStreamState& ost)
         std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
 }
 
+void ReceiveEncodedPackets(OutputStreamState& ost, std::vector<PacketPtr>& packets)
+{
+    for (;;) {
+        PacketPtr pkt(av_packet_alloc());
+        if (!pkt || avcodec_receive_packet(ost.enc, pkt.get()) < 0)
+            return;
+        WritePassStatistics(ost);
+        packets.push_back(std::move(pkt));
+    }
+}
+
 int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
 {
     EngineOptions& o = run.conv.options;

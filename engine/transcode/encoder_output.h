@@ -4,6 +4,8 @@
 // statistics appended to the log, the byte counters updated.
 #include "engine/transcode/transcode_state.h"
 
+#include <vector>
+
 namespace velmora {
 
 // Returns the size of the last packet written (0 when none), or -1 when writing failed.
@@ -14,6 +16,10 @@ int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost);
 // is emptied; returns its size, or -1 when writing failed.
 void WritePassStatistics(OutputStreamState& ost);
 int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt);
+
+// Takes every packet the encoder has ready into `packets`, each with its first-pass statistics
+// written (the encoder thread's half; the caller writes them with WriteCodedPacket).
+void ReceiveEncodedPackets(OutputStreamState& ost, std::vector<PacketPtr>& packets);
 
 // Ends the encoder's input and writes the packets it still held back.
 void FlushEncoder(TranscodeRun& run, OutputStreamState& ost);

@@ -436,18 +436,9 @@ int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* pictu
 std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost, const PictureJob& job)
 {
     std::vector<PacketPtr> packets;
-    const auto receive = [&ost, &packets] {
-        for (;;) {
-            PacketPtr pkt(av_packet_alloc());
-            if (!pkt || avcodec_receive_packet(ost.enc, pkt.get()) < 0)
-                return;
-            WritePassStatistics(ost);
-            packets.push_back(std::move(pkt));
-        }
-    };
     if (!job.source) {
         if (avcodec_send_frame(ost.enc, nullptr) >= 0)
-            receive();
+            ReceiveEncodedPackets(ost, packets);
         return packets;
     }
     FramePtr out = encoderPicture(c, ost, job.source.get(), job.quality);
@@ -456,7 +447,7 @@ std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost
     for (int64_t k = 0; k < job.copies; ++k) {
         out->pts = job.first_slot + k;
         if (avcodec_send_frame(ost.enc, out.get()) >= 0)
-            receive();
+            ReceiveEncodedPackets(ost, packets);
     }
     return packets;
 }

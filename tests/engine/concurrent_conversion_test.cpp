@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,20 +19,14 @@ namespace fs = std::filesystem;
 
 std::string Clip(const std::string& name, ClipKind kind, int width, int height, double seconds)
 {
-    ClipSpec spec = presetClip(kind);
-    spec.width = width;
-    spec.height = height;
-    spec.durationSec = seconds;
+    ClipSpec clip = presetClip(kind);
+    clip.width = width;
+    clip.height = height;
+    clip.durationSec = seconds;
     const std::string path = TestFolder() + "/concurrent_" + name;
     std::string error;
-    EXPECT_EQ(makeClip(spec, path, &error), 0) << error;
+    EXPECT_EQ(makeClip(clip, path, &error), 0) << error;
     return path;
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int Convert(std::vector<std::string> args, const EngineHost& host)
@@ -97,9 +89,9 @@ TEST(ConcurrentConversions, StoppingOneLeavesTheOtherByteIdenticalToALoneRun)
     EXPECT_EQ(resultA, kEngineDone);
     EXPECT_EQ(resultB, kEngineStopped);
     EXPECT_GE(stopB.packets, 150);
-    const std::string loneBytes = Bytes(lone);
+    const std::string loneBytes = FileBytes(lone);
     ASSERT_FALSE(loneBytes.empty());
-    EXPECT_TRUE(Bytes(together) == loneBytes) << "the file made beside another differs from the lone run's";
+    EXPECT_TRUE(FileBytes(together) == loneBytes) << "the file made beside another differs from the lone run's";
 
     // The stopped one is a finished, shorter file.
     const MediaSummary summary = ReadMediaInfo(stopped);
