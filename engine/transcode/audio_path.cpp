@@ -1,5 +1,6 @@
 #include "engine/transcode/audio_path.h"
 
+#include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/conversion.h"
 
@@ -112,7 +113,11 @@ void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
         ost.audio_frame->pts = ost.next_audio_pts;
         ost.next_audio_pts += take;
         ost.output_position += take;
-        if (avcodec_send_frame(enc, ost.audio_frame.get()) >= 0) {
+        if (EncodesOnItsOwnThread(run, ost)) {
+            // The frame goes with the job; the next one is a fresh frame.
+            ost.encoder_fed = true;
+            SubmitSamples(run, ost, std::move(ost.audio_frame));
+        } else if (avcodec_send_frame(enc, ost.audio_frame.get()) >= 0) {
             ost.encoder_fed = true;
             WriteEncodedPackets(run, ost);
         }

@@ -1,5 +1,11 @@
 #include "engine/transcode/encode_pipeline.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,24 +24,111 @@ namespace velmora {
 
 namespace {
 
-// Pictures waiting for one encoder thread at most: enough to keep it busy while the caller
-// decodes the next, few enough that memory does not grow with the source.
+// Jobs waiting for one stage at most: enough to keep it busy while the stage before makes the
+// next, few enough that memory does not grow with the source. A sound frame is a fiftieth of a
+// second of a few hundred bytes, a picture the whole picture.
 constexpr size_t kQueuedPictures = 4;
+constexpr size_t kQueuedSoundFrames = 64;
 
-// One encoded video stream's thread. It only sends pictures and receives packets; everything
-// else of the encoder's output (counters, the file) is the caller's.
-class EncoderThread {
+// How far the stages' threads stand behind the caller's: nice 4 gives the caller about three
+// times a stage's share of a contended core.
+constexpr int kStageNiceness = 4;
+
+// A queue between two threads that holds `capacity` items at most: Push waits for room, Pop for
+// an item. Close wakes both for good.
+template <typename Item> class BoundedQueue {
 public:
-    EncoderThread(Conversion& c, OutputStreamState& ost) : m_conversion(c), m_ost(ost), m_thread([this] { Work(); }) {}
+    explicit BoundedQueue(size_t capacity) : m_capacity(capacity) {}
 
-    ~EncoderThread()
+    void Push(Item item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || m_items.size() < m_capacity; });
+        m_items.push_back(std::move(item));
+        lock.unlock();
+        m_changed.notify_all();
+    }
+
+    // False once the queue is closed.
+    bool Pop(Item& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || !m_items.empty(); });
+        if (m_closed)
+            return false;
+        item = std::move(m_items.front());
+        m_items.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    bool Full()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_items.size() >= m_capacity;
+    }
+
+    void Close()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_stopping = true;
+            m_closed = true;
         }
         m_changed.notify_all();
-        m_thread.join();
+    }
+
+private:
+    const size_t m_capacity;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    bool m_closed = false;
+};
+
+// The stages behind the caller's thread give way to it. Its work (reading, decoding) is the path
+// that sets the run's speed; the stages after it only follow what it hands them, so a core is
+// best given to the caller whenever more threads want one than there are cores. A lower
+// priority, not a lower share: they still take every cycle the caller leaves.
+void GiveWayToTheCaller()
+{
+    const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, thread, std::min(nice + kStageNiceness, 19));
+}
+
+// A picture or sound frame on its way, with its number in its stream's order; `prepared` is the
+// picture the encoder gets.
+struct EncodeJob {
+    int64_t number = 0;
+    PictureJob job;
+    FramePtr prepared;
+};
+
+// One encoded stream's threads. A video stream has two stages, each on a thread of its own: one
+// crops or scales the pictures, the other encodes them, so that the two overlap; a sound stream
+// only encodes. They only prepare and send what they are given and receive packets; everything
+// else of the encoder's output (counters, the file) is the caller's.
+class EncoderThread {
+public:
+    EncoderThread(Conversion& c, OutputStreamState& ost)
+        : m_conversion(c), m_ost(ost), m_video(ost.enc->codec_type == AVMEDIA_TYPE_VIDEO),
+          m_jobs(m_video ? kQueuedPictures : kQueuedSoundFrames), m_prepared(kQueuedPictures)
+    {
+        if (m_video)
+            m_prepare = std::thread([this] { Prepare(); });
+        m_encode = std::thread([this] { Encode(); });
+    }
+
+    ~EncoderThread()
+    {
+        m_jobs.Close();
+        m_prepared.Close();
+        if (m_prepare.joinable())
+            m_prepare.join();
+        m_encode.join();
     }
 
     EncoderThread(const EncoderThread&) = delete;
@@ -43,30 +136,23 @@ public:
 
     OutputStreamState& Stream() const { return m_ost; }
 
-    // Queues a picture (no source: the end of the input); its number in this thread's order.
+    // Queues a picture or a sound frame (none: the end of the input); its number in this
+    // stream's order.
     int64_t Submit(PictureJob job)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_jobs.size() < kQueuedPictures; });
         const int64_t number = m_submitted++;
-        m_jobs.emplace_back(number, std::move(job));
-        lock.unlock();
-        m_changed.notify_all();
+        m_jobs.Push(EncodeJob{number, std::move(job), nullptr});
         return number;
     }
 
-    bool Full()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_jobs.size() >= kQueuedPictures;
-    }
+    bool Full() { return m_jobs.Full(); }
 
-    // The packets picture `number` gave, once the thread has them; false while it has not.
+    // The packets job `number` gave, once the thread has them; false while it has not.
     bool Take(int64_t number, bool wait, std::vector<PacketPtr>& packets)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_doneMutex);
         if (wait)
-            m_changed.wait(lock, [&] { return m_done.count(number) != 0; });
+            m_doneChanged.wait(lock, [&] { return m_done.count(number) != 0; });
         const auto found = m_done.find(number);
         if (found == m_done.end())
             return false;
@@ -76,37 +162,54 @@ public:
     }
 
 private:
-    void Work()
+    void Prepare()
     {
-        for (;;) {
-            std::pair<int64_t, PictureJob> job;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-                if (m_stopping)
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            m_changed.notify_all();  // room in the queue
-            std::vector<PacketPtr> packets = EncodePictureCopies(m_conversion, m_ost, job.second);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_done.emplace(job.first, std::move(packets));
-            }
-            m_changed.notify_all();
+        GiveWayToTheCaller();
+        EncodeJob job;
+        while (m_jobs.Pop(job)) {
+            job.prepared = PreparePictureJob(m_conversion, m_ost, job.job);
+            m_prepared.Push(std::move(job));
         }
+    }
+
+    void Encode()
+    {
+        GiveWayToTheCaller();
+        BoundedQueue<EncodeJob>& input = m_video ? m_prepared : m_jobs;
+        EncodeJob job;
+        while (input.Pop(job)) {
+            std::vector<PacketPtr> packets = m_video ? EncodePreparedCopies(m_ost, job.job, job.prepared.get())
+                                                     : EncodeSamples(m_ost, job.job.source.get());
+            const int64_t number = job.number;
+            job = EncodeJob{};  // the encoder's picture goes back before the next is made
+            {
+                std::lock_guard<std::mutex> lock(m_doneMutex);
+                m_done.emplace(number, std::move(packets));
+            }
+            m_doneChanged.notify_all();
+        }
+    }
+
+    // The sound encoder's work: the frame (none: the end of the input) sent, its packets taken.
+    static std::vector<PacketPtr> EncodeSamples(OutputStreamState& ost, const AVFrame* samples)
+    {
+        std::vector<PacketPtr> packets;
+        if (avcodec_send_frame(ost.enc, samples) >= 0)
+            ReceiveEncodedPackets(ost, packets);
+        return packets;
     }
 
     Conversion& m_conversion;
     OutputStreamState& m_ost;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::pair<int64_t, PictureJob>> m_jobs;
+    const bool m_video;
+    BoundedQueue<EncodeJob> m_jobs;      // from the caller
+    BoundedQueue<EncodeJob> m_prepared;  // pictures from the scaling stage
+    std::mutex m_doneMutex;
+    std::condition_variable m_doneChanged;
     std::map<int64_t, std::vector<PacketPtr>> m_done;
-    int64_t m_submitted = 0;
-    bool m_stopping = false;
-    std::thread m_thread;  // last: it starts once the members it uses exist
+    int64_t m_submitted = 0;  // the caller's
+    std::thread m_prepare;    // last: they start once the members they use exist
+    std::thread m_encode;
 };
 
 // One place in the write order: a packet ready to write, or the packets of a picture an encoder
@@ -131,7 +234,8 @@ public:
     explicit EncodePipeline(TranscodeRun& run)
     {
         for (OutputStreamState& ost : run.outputs)
-            if (ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_VIDEO)
+            if (ost.needs_encoding && ost.enc &&
+                (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO || ost.enc->codec_type == AVMEDIA_TYPE_AUDIO))
                 m_encoders.push_back(std::make_unique<EncoderThread>(run.conv, ost));
     }
 
@@ -195,10 +299,22 @@ private:
 
 void EncodePipelineDeleter::operator()(EncodePipeline* pipeline) const { delete pipeline; }
 
+bool PipelineAllowed(const Conversion& c)
+{
+    return !OneThreadAsked() && !c.options.do_vstats && !c.options.limit_filesize;
+}
+
+int DecoderThreadsBesidePipeline(const Conversion& c)
+{
+    if (!PipelineAllowed(c))
+        return 0;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, cores - 2);
+}
+
 EncodePipelinePtr StartEncodePipeline(TranscodeRun& run)
 {
-    const EngineOptions& o = run.conv.options;
-    if (OneThreadAsked() || o.do_vstats || o.limit_filesize)
+    if (!PipelineAllowed(run.conv))
         return nullptr;
     EncodePipelinePtr pipeline(new EncodePipeline(run));
     if (pipeline->Empty())
@@ -214,6 +330,11 @@ bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost
 void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job)
 {
     run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(job));
+}
+
+void SubmitSamples(TranscodeRun& run, OutputStreamState& ost, FramePtr samples)
+{
+    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), PictureJob{std::move(samples)});
 }
 
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt) { run.pipeline->Queue(ost, pkt); }

@@ -1,6 +1,7 @@
 #pragma once
-// The conversion on two threads: the caller's thread reads, decodes, turns, scales and resamples
-// and encodes the sound, as before; each encoded video stream gets an encoder thread of its own.
+// The conversion on several threads: the caller's thread reads, decodes, turns and resamples, as
+// before; each encoded stream gets an encoder thread of its own, which for pictures also crops
+// or scales them.
 // Every packet is still written on the caller's thread and in the order a one-thread run writes
 // it: a picture handed to an encoder leaves a place in the write order that its packets take
 // when they come back. So the file, the statistics and the final progress figures are the same
@@ -20,13 +21,27 @@ using EncodePipelinePtr = std::unique_ptr<EncodePipeline, EncodePipelineDeleter>
 // read the counters at each packet) and "-fs" (it stops at a size only the written file knows).
 EncodePipelinePtr StartEncodePipeline(TranscodeRun& run);
 
-// Whether `ost`'s pictures go to an encoder thread.
+// Whether the run will use the pipeline (the options and environment allow it).
+bool PipelineAllowed(const Conversion& c);
+
+// The decoders' threads when nobody asked for a number: 0 (as many as the machine has) on one
+// thread; beside the pipeline, which keeps two cores busy with its own stages, what the machine
+// has beyond those two, at least one. Frame threads that only compete with the pipeline's stages
+// for the cores add their own cost and take nothing off the wall time (measured with
+// bench_engine on two cores: a third less decoder CPU time).
+int DecoderThreadsBesidePipeline(const Conversion& c);
+
+// Whether `ost`'s pictures or sound go to an encoder thread.
 bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost);
 
 // Hands a source picture to `ost`'s encoder thread, which crops or scales it and encodes its
 // copies (a job without a source ends the encoder's input). Waits while the thread has its few
 // pictures queued: memory stays bounded whatever the source's length.
 void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job);
+
+// Hands a frame of sound in the encoder's format to `ost`'s encoder thread (none: the end of the
+// input); waits while the thread has a second's worth queued.
+void SubmitSamples(TranscodeRun& run, OutputStreamState& ost, FramePtr samples);
 
 // Takes a packet into the write order (a copy of what `pkt` holds).
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt);

@@ -134,7 +134,10 @@ void FlushEncoder(TranscodeRun& run, OutputStreamState& ost)
     if (!ost.enc || !avcodec_is_open(ost.enc) || !ost.encoder_fed)
         return;
     if (EncodesOnItsOwnThread(run, ost)) {
-        SubmitPicture(run, ost, PictureJob{});
+        if (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO)
+            SubmitPicture(run, ost, PictureJob{});
+        else
+            SubmitSamples(run, ost, nullptr);
         return;
     }
     if (avcodec_send_frame(ost.enc, nullptr) >= 0)

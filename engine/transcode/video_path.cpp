@@ -433,7 +433,12 @@ int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* pictu
 
 }  // namespace
 
-std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost, const PictureJob& job)
+FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJob& job)
+{
+    return job.source ? encoderPicture(c, ost, job.source.get(), job.quality) : nullptr;
+}
+
+std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared)
 {
     std::vector<PacketPtr> packets;
     if (!job.source) {
@@ -441,12 +446,11 @@ std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost
             ReceiveEncodedPackets(ost, packets);
         return packets;
     }
-    FramePtr out = encoderPicture(c, ost, job.source.get(), job.quality);
-    if (!out)
+    if (!prepared)
         return packets;
     for (int64_t k = 0; k < job.copies; ++k) {
-        out->pts = job.first_slot + k;
-        if (avcodec_send_frame(ost.enc, out.get()) >= 0)
+        prepared->pts = job.first_slot + k;
+        if (avcodec_send_frame(ost.enc, prepared) >= 0)
             ReceiveEncodedPackets(ost, packets);
     }
     return packets;

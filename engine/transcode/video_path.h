@@ -18,9 +18,12 @@ struct PictureJob {
     int64_t copies = 0;
 };
 
-// On the encoder thread: the job's picture cropped or scaled into the frame and encoded, and the
-// packets the encoder gave (the first-pass statistics of each written as it came).
-std::vector<PacketPtr> EncodePictureCopies(Conversion& c, OutputStreamState& ost, const PictureJob& job);
+// The encoder thread's two stages. First the job's picture cropped or scaled into a frame in the
+// encoder's format (null when the job has none or that fails); then that frame encoded once per
+// copy (a job without a source ends the encoder's input), and the packets the encoder gave, the
+// first-pass statistics of each written as it came.
+FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJob& job);
+std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared);
 
 // Chooses the mode (none, crop, pad or rescale) for pictures of the given size and format and
 // allocates what it needs. Returns false when that fails.
