@@ -138,6 +138,7 @@ struct EngineOptions {
     int workaround_bugs = 1;                        // -bug
     int strict = 0;                                 // -strict
     int do_deinterlace = 0;                         // -deinterlace
+    std::string burn_subtitles;                     // -burnsubs: "I:s:N" or a subtitle file
     int do_interlace_dct = 0;                       // -ildct
     int do_interlace_me = 0;                        // -ilme
     int do_psnr = 0;                                // -psnr

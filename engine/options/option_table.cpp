@@ -172,6 +172,7 @@ std::vector<OptionSpec> BuildTable()
         H("bug", A | EXP | VID, VELMORA_INT_SETTER(workaround_bugs), "work around encoder bugs that are not detected automatically", "param"),
         H("strict", A | EXP | VID, VELMORA_INT_SETTER(strict), "how strictly to follow the standards", "strictness"),
         V("deinterlace", BOOL | EXP | VID, &EngineOptions::do_deinterlace, "deinterlace pictures"),
+        V("burnsubs", A | STR | VID, &EngineOptions::burn_subtitles, "draw subtitles into the pictures (input:s:number or a subtitle file)", "source"),
         V("ildct", BOOL | EXP | VID, &EngineOptions::do_interlace_dct, "use interlaced DCT"),
         V("ilme", BOOL | EXP | VID, &EngineOptions::do_interlace_me, "use interlaced motion estimation"),
         V("psnr", BOOL | EXP | VID, &EngineOptions::do_psnr, "calculate PSNR of compressed frames"),

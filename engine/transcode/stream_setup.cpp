@@ -306,6 +306,40 @@ bool openCodecs(TranscodeRun& run)
     return true;
 }
 
+// "-burnsubs": a drawer for each encoded video stream. Subtitles that cannot be drawn never fail
+// the run: it goes on without them and says why.
+void setUpSubtitles(TranscodeRun& run)
+{
+    const EngineOptions& o = run.conv.options;
+    if (o.burn_subtitles.empty())
+        return;
+    SubtitleSource source = ParseSubtitleSource(o.burn_subtitles);
+    if (source.input >= static_cast<int>(o.input_files.size())) {
+        std::fprintf(stderr, "Subtitles not drawn: there is no input %d\n", source.input);
+        return;
+    }
+    if (source.input >= 0)
+        source.path = o.input_files[static_cast<size_t>(source.input)]->url;
+    const SubtitleProbe probe = ProbeSubtitleSource(source);
+    if (!probe.usable) {
+        std::fprintf(stderr, "Subtitles not drawn: %s\n", probe.why_not.c_str());
+        return;
+    }
+    for (OutputStreamState& ost : run.outputs) {
+        if (!ost.needs_encoding || !ost.enc || ost.enc->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        const SubtitleCanvas canvas{ost.enc->width, ost.enc->height, ost.enc->pix_fmt, o.pad_bottom};
+        std::string whyNot;
+        ost.subtitles = SubtitleBurner::Create(source, probe, canvas, whyNot);
+        ost.subtitles_from_file = source.input < 0;
+        if (!ost.subtitles)
+            std::fprintf(stderr, "Subtitles not drawn: %s\n", whyNot.c_str());
+        else if (o.verbose >= 0)
+            std::fprintf(stderr, "Subtitles drawn from %s (%s%s%s)\n", o.burn_subtitles.c_str(), probe.codec.c_str(),
+                probe.encoding.empty() ? "" : ", ", probe.encoding.c_str());
+    }
+}
+
 void initTimestamps(TranscodeRun& run)
 {
     const EngineOptions& o = run.conv.options;
@@ -377,7 +411,10 @@ bool writeHeaders(TranscodeRun& run)
 
 bool SetUpStreams(TranscodeRun& run)
 {
-    return buildTables(run) && mapStreams(run) && prepareOutputs(run) && openCodecs(run);
+    if (!buildTables(run) || !mapStreams(run) || !prepareOutputs(run) || !openCodecs(run))
+        return false;
+    setUpSubtitles(run);
+    return true;
 }
 
 bool StartOutputs(TranscodeRun& run)

@@ -4,6 +4,7 @@
 #include "base/av_handles.h"
 #include "base/file_handle.h"
 #include "engine/transcode/picture_turn.h"
+#include "engine/transcode/subtitle_burner.h"
 #include "engine/transcode/output_file.h"
 #include "engine/phone/video_rate_meter.h"
 
@@ -101,10 +102,10 @@ struct OutputStreamState {
     int frames_out = 0;
     double input_time = 0;
     int64_t output_position = 0;
-    double muxed_until = 0;  // seconds: end of the last packet written
-    VideoRateMeter rate_meter;        // what a phone file's label states of the written pictures
-    int vop_time_increment_bits = -1; // MPEG-4 held to level 0 or 0b: read once, then each picture
-    bool beyond_level_zero = false;   // ... is checked against what those levels forbid
+    double muxed_until = 0;            // seconds: end of the last packet written
+    VideoRateMeter rate_meter;         // what a phone file's label states of the written pictures
+    int vop_time_increment_bits = -1;  // MPEG-4 held to level 0 or 0b: read once, then each picture
+    bool beyond_level_zero = false;    // ... is checked against what those levels forbid
 
     // Video path.
     VideoMode mode = VideoMode::None;
@@ -118,6 +119,10 @@ struct OutputStreamState {
     // The latest source picture, held until the next one says how long it stays on screen.
     FramePtr held_picture;
     float held_quality = 0;
+    // "-burnsubs": draws into each encoded picture; the subtitles' clock is the output's plus
+    // `subtitle_clock_shift` (µs).
+    std::unique_ptr<SubtitleBurner> subtitles;
+    bool subtitles_from_file = false;
 
     // Audio path.
     bool audio_resample = false;

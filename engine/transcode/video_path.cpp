@@ -392,13 +392,42 @@ FramePtr encoderPicture(Conversion& c, OutputStreamState& ost, const AVFrame* so
     return out;
 }
 
+// The picture for output slot `slot`: `prepared` itself, or with "-burnsubs" a copy with the
+// subtitles on screen at that slot's time drawn in (kept in `drawn`). A slot has its own time, so
+// copies of one source picture can differ: a cue starts or ends between them.
+AVFrame* pictureForSlot(OutputStreamState& ost, AVFrame* prepared, int64_t slot, int64_t clockShift, FramePtr& drawn)
+{
+    prepared->pts = slot;
+    if (!ost.subtitles)
+        return prepared;
+    const int64_t outputTime = av_rescale_q(slot, ost.enc->time_base, AV_TIME_BASE_Q);
+    drawn = ost.subtitles->Draw(prepared, (outputTime + clockShift) / 1000);
+    if (!drawn)
+        return prepared;
+    drawn->pts = slot;
+    return drawn.get();
+}
+
+// From the output's clock to the subtitles' (µs): back through the input's offset and the trim to
+// the source's own timestamps; a subtitle file beside the video counts from the video's start.
+int64_t subtitleClockShift(const TranscodeRun& run, const OutputStreamState& ost)
+{
+    if (!ost.subtitles)
+        return 0;
+    const int file = run.inputs[static_cast<size_t>(ost.source_no)].file_no;
+    const InputFileState& state = run.files[static_cast<size_t>(file)];
+    return state.decoded_start - InputOffset(run, file) - (ost.subtitles_from_file ? state.ts_base : 0);
+}
+
 int sendCopies(TranscodeRun& run, OutputStreamState& ost, AVFrame* out, int64_t n)
 {
     AVCodecContext* enc = ost.enc;
+    const int64_t clockShift = subtitleClockShift(run, ost);
     int lastSize = 0;
     for (int64_t k = 0; k < n; ++k) {
-        out->pts = ost.output_position;
-        const bool sent = avcodec_send_frame(enc, out) >= 0;
+        FramePtr drawn;
+        const bool sent =
+            avcodec_send_frame(enc, pictureForSlot(ost, out, ost.output_position, clockShift, drawn)) >= 0;
         ++ost.output_position;
         ++ost.frames_out;
         if (sent) {
@@ -421,7 +450,8 @@ int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* pictu
         FramePtr source(av_frame_clone(picture));
         if (!source)
             return 0;
-        SubmitPicture(run, ost, PictureJob{std::move(source), sourceQuality, ost.output_position, n});
+        SubmitPicture(run, ost,
+            PictureJob{std::move(source), sourceQuality, ost.output_position, n, subtitleClockShift(run, ost)});
         ost.output_position += n;
         ost.frames_out += static_cast<int>(n);
         ost.encoder_fed = true;
@@ -449,8 +479,9 @@ std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const Pictur
     if (!prepared)
         return packets;
     for (int64_t k = 0; k < job.copies; ++k) {
-        prepared->pts = job.first_slot + k;
-        if (avcodec_send_frame(ost.enc, prepared) >= 0)
+        FramePtr drawn;
+        if (avcodec_send_frame(
+                ost.enc, pictureForSlot(ost, prepared, job.first_slot + k, job.subtitle_clock_shift, drawn)) >= 0)
             ReceiveEncodedPackets(ost, packets);
     }
     return packets;

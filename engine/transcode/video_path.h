@@ -16,6 +16,8 @@ struct PictureJob {
     float quality = 0;
     int64_t first_slot = 0;
     int64_t copies = 0;
+    int64_t subtitle_clock_shift = 0;  // µs from the output's clock to the subtitles'
+
 };
 
 // The encoder thread's two stages. First the job's picture cropped or scaled into a frame in the

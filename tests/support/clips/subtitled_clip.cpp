@@ -1,0 +1,106 @@
+#include "tests/support/clips/subtitled_clip.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <fstream>
+#include <memory>
+
+namespace velmora::test {
+namespace {
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using Input = std::unique_ptr<AVFormatContext, InputCloser>;
+
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const
+    {
+        if (c && c->pb)
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+
+int fail(std::string* error, const std::string& what, int rc)
+{
+    if (error)
+        *error = what;
+    return rc < 0 ? rc : -1;
+}
+
+}  // namespace
+
+bool writeTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+int joinSubtitles(const std::string& clip, const std::vector<std::string>& subtitleFiles,
+    const std::vector<std::string>& languages, const std::string& output, std::string* error)
+{
+    std::vector<Input> inputs;
+    for (size_t i = 0; i <= subtitleFiles.size(); ++i) {
+        const std::string& path = i == 0 ? clip : subtitleFiles[i - 1];
+        AVFormatContext* raw = nullptr;
+        int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+        Input input(raw);
+        if (rc < 0 || (rc = avformat_find_stream_info(raw, nullptr)) < 0)
+            return fail(error, "cannot read " + path, rc);
+        inputs.push_back(std::move(input));
+    }
+    AVFormatContext* rawOut = nullptr;
+    int rc = avformat_alloc_output_context2(&rawOut, nullptr, nullptr, output.c_str());
+    std::unique_ptr<AVFormatContext, OutputCloser> out(rawOut);
+    if (rc < 0)
+        return fail(error, "no muxer for " + output, rc);
+    // streamOf[input][stream]: the output stream, or -1 when not copied.
+    std::vector<std::vector<int>> streamOf(inputs.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        AVFormatContext* in = inputs[i].get();
+        streamOf[i].assign(in->nb_streams, -1);
+        for (unsigned s = 0; s < in->nb_streams; ++s) {
+            const bool subtitleFile = i > 0;
+            if (subtitleFile && (in->streams[s]->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE || s > 0))
+                continue;
+            AVStream* st = avformat_new_stream(out.get(), nullptr);
+            if (!st || avcodec_parameters_copy(st->codecpar, in->streams[s]->codecpar) < 0)
+                return fail(error, "cannot add a stream", -1);
+            st->codecpar->codec_tag = 0;
+            st->time_base = in->streams[s]->time_base;
+            if (subtitleFile && i - 1 < languages.size() && !languages[i - 1].empty())
+                av_dict_set(&st->metadata, "language", languages[i - 1].c_str(), 0);
+            streamOf[i][s] = st->index;
+        }
+    }
+    if ((rc = avio_open(&out->pb, output.c_str(), AVIO_FLAG_WRITE)) < 0 ||
+        (rc = avformat_write_header(out.get(), nullptr)) < 0)
+        return fail(error, "cannot start " + output, rc);
+    AVPacket* pkt = av_packet_alloc();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        while (av_read_frame(inputs[i].get(), pkt) >= 0) {
+            const int target = streamOf[i][static_cast<size_t>(pkt->stream_index)];
+            if (target >= 0) {
+                av_packet_rescale_ts(
+                    pkt, inputs[i]->streams[pkt->stream_index]->time_base, out->streams[target]->time_base);
+                pkt->stream_index = target;
+                pkt->pos = -1;
+                rc = av_interleaved_write_frame(out.get(), pkt);
+                if (rc < 0) {
+                    av_packet_free(&pkt);
+                    return fail(error, "cannot write " + output, rc);
+                }
+            }
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    rc = av_write_trailer(out.get());
+    return rc < 0 ? fail(error, "cannot finish " + output, rc) : 0;
+}
+
+}  // namespace velmora::test
