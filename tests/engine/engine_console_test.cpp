@@ -37,7 +37,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& ExpectedGro
         {"Video options:",
             Split("b vframes r s aspect fixaspect croptop cropbottom cropleft cropright padtop "
                   "padbottom padleft padright padcolor vn bt maxrate minrate bufsize vcodec sameq "
-                  "pass passlogfile")},
+                  "pass passlogfile burnsubs")},
         {"Advanced Video options:",
             Split("pix_fmt g intra qscale qmin qmax lmin lmax mblmin mblmax qdiff qblur qsquish qcomp rc_init_cplx "
                   "b_qfactor i_qfactor b_qoffset i_qoffset ibias pbias rc_eq rc_override me dct_algo idct_algo "
@@ -60,10 +60,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& ExpectedGro
 TEST(OptionTableTest, HasEveryRowOnceEndedByAnEmptyRow)
 {
     const OptionSpec* table = EngineOptionTable();
-    ASSERT_EQ(EngineOptionTableSize(), 176);
-    EXPECT_STREQ(table[175].name, "");
+    ASSERT_EQ(EngineOptionTableSize(), 177);
+    EXPECT_STREQ(table[176].name, "");
     std::set<std::string> names;
-    for (int i = 0; i < 175; ++i) {
+    for (int i = 0; i < 176; ++i) {
         const OptionSpec& row = table[i];
         EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
         const bool stores = row.flags & (kOptBool | kOptString | kOptInt | kOptFloat);
