@@ -99,11 +99,12 @@ void GiveWayToTheCaller()
         setpriority(PRIO_PROCESS, thread, std::min(nice + kStageNiceness, 19));
 }
 
-// A picture or sound frame on its way, with its number in its stream's order; `prepared` is the
-// picture the encoder gets.
+// A picture (video) or a frame of sound on its way, with its number in its stream's order; no
+// source picture or sound ends the encoder's input. `prepared` is the picture the encoder gets.
 struct EncodeJob {
     int64_t number = 0;
     PictureJob job;
+    FramePtr samples;
     FramePtr prepared;
 };
 
@@ -138,10 +139,11 @@ public:
 
     // Queues a picture or a sound frame (none: the end of the input); its number in this
     // stream's order.
-    int64_t Submit(PictureJob job)
+    int64_t Submit(EncodeJob job)
     {
-        const int64_t number = m_submitted++;
-        m_jobs.Push(EncodeJob{number, std::move(job), nullptr});
+        job.number = m_submitted++;
+        const int64_t number = job.number;
+        m_jobs.Push(std::move(job));
         return number;
     }
 
@@ -179,7 +181,7 @@ private:
         EncodeJob job;
         while (input.Pop(job)) {
             std::vector<PacketPtr> packets = m_video ? EncodePreparedCopies(m_ost, job.job, job.prepared.get())
-                                                     : EncodeSamples(m_ost, job.job.source.get());
+                                                     : EncodeSamples(m_ost, job.samples.get());
             const int64_t number = job.number;
             job = EncodeJob{};  // the encoder's picture goes back before the next is made
             {
@@ -249,7 +251,7 @@ public:
         return nullptr;
     }
 
-    void Submit(TranscodeRun& run, EncoderThread& encoder, PictureJob job)
+    void Submit(TranscodeRun& run, EncoderThread& encoder, EncodeJob job)
     {
         // Write what is ready first, so that a full queue finds the packets before it out.
         if (encoder.Full())
@@ -329,12 +331,16 @@ bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost
 
 void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job)
 {
-    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(job));
+    EncodeJob picture;
+    picture.job = std::move(job);
+    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(picture));
 }
 
 void SubmitSamples(TranscodeRun& run, OutputStreamState& ost, FramePtr samples)
 {
-    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), PictureJob{std::move(samples)});
+    EncodeJob sound;
+    sound.samples = std::move(samples);
+    run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(sound));
 }
 
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt) { run.pipeline->Queue(ost, pkt); }

@@ -1,28 +1,11 @@
 #include "tests/support/clips/subtitled_clip.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include "base/av_handles.h"
 
 #include <fstream>
-#include <memory>
 
 namespace velmora::test {
 namespace {
-
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using Input = std::unique_ptr<AVFormatContext, InputCloser>;
-
-struct OutputCloser {
-    void operator()(AVFormatContext* c) const
-    {
-        if (c && c->pb)
-            avio_closep(&c->pb);
-        avformat_free_context(c);
-    }
-};
 
 int fail(std::string* error, const std::string& what, int rc)
 {
@@ -43,19 +26,19 @@ bool writeTextFile(const std::string& path, const std::string& text)
 int joinSubtitles(const std::string& clip, const std::vector<std::string>& subtitleFiles,
     const std::vector<std::string>& languages, const std::string& output, std::string* error)
 {
-    std::vector<Input> inputs;
+    std::vector<InputFilePtr> inputs;
     for (size_t i = 0; i <= subtitleFiles.size(); ++i) {
         const std::string& path = i == 0 ? clip : subtitleFiles[i - 1];
         AVFormatContext* raw = nullptr;
         int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-        Input input(raw);
+        InputFilePtr input(raw);
         if (rc < 0 || (rc = avformat_find_stream_info(raw, nullptr)) < 0)
             return fail(error, "cannot read " + path, rc);
         inputs.push_back(std::move(input));
     }
     AVFormatContext* rawOut = nullptr;
     int rc = avformat_alloc_output_context2(&rawOut, nullptr, nullptr, output.c_str());
-    std::unique_ptr<AVFormatContext, OutputCloser> out(rawOut);
+    OutputFilePtr out(rawOut);
     if (rc < 0)
         return fail(error, "no muxer for " + output, rc);
     // streamOf[input][stream]: the output stream, or -1 when not copied.
@@ -80,7 +63,8 @@ int joinSubtitles(const std::string& clip, const std::vector<std::string>& subti
     if ((rc = avio_open(&out->pb, output.c_str(), AVIO_FLAG_WRITE)) < 0 ||
         (rc = avformat_write_header(out.get(), nullptr)) < 0)
         return fail(error, "cannot start " + output, rc);
-    AVPacket* pkt = av_packet_alloc();
+    PacketPtr packet(av_packet_alloc());
+    AVPacket* pkt = packet.get();
     for (size_t i = 0; i < inputs.size(); ++i) {
         while (av_read_frame(inputs[i].get(), pkt) >= 0) {
             const int target = streamOf[i][static_cast<size_t>(pkt->stream_index)];
@@ -90,15 +74,12 @@ int joinSubtitles(const std::string& clip, const std::vector<std::string>& subti
                 pkt->stream_index = target;
                 pkt->pos = -1;
                 rc = av_interleaved_write_frame(out.get(), pkt);
-                if (rc < 0) {
-                    av_packet_free(&pkt);
+                if (rc < 0)
                     return fail(error, "cannot write " + output, rc);
-                }
             }
             av_packet_unref(pkt);
         }
     }
-    av_packet_free(&pkt);
     rc = av_write_trailer(out.get());
     return rc < 0 ? fail(error, "cannot finish " + output, rc) : 0;
 }
