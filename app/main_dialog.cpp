@@ -144,6 +144,7 @@ OutputPanelWidgets MainDialog::panelWidgets() const
     w.sampleRate = m_ui->sampleRateCombo;
     w.videoCodec = m_ui->videoCodecCombo;
     w.outputType = m_ui->outputTypeCombo;
+    w.subtitles = m_ui->subtitlesCombo;
     w.aspectRatio = m_ui->aspectRatioCombo;
     w.audioNumber = m_ui->audioNumberEdit;
     w.audioNumberSpin = m_ui->audioNumberSpin;
@@ -263,6 +264,8 @@ void MainDialog::setUpSourcesAndBatch()
     openKey->setContext(Qt::WindowShortcut);
     connect(openKey, &QShortcut::activated, list, &SourceList::OnButtonaddfile);
     connect(m_outputPanel.get(), &OutputPanel::listTextNeedsRefresh, list, &SourceList::RefreshListText);
+    connect(list, &SourceList::rowsChanged, this,
+        [this, list] { m_outputPanel->setSubtitleLanguages(list->subtitleLanguages()); });
     connect(m_ui->startButton, &QPushButton::clicked, m_batchRun.get(), &BatchRun::OnBtnStartconvert);
     connect(m_batchRun.get(), &BatchRun::runFinished, this, [this] {
         if (m_closeRequested)

@@ -21,6 +21,7 @@
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
 #include "engine/job/conversion_job.h"
+#include "engine/job/subtitle_streams.h"
 #include "engine/report/progress_record.h"
 #include "engine/transcode/staged_output.h"
 #include "platform/desktop_notifier.h"
@@ -32,6 +33,7 @@
 #include "sources/hms_time.h"
 #include "sources/row_text.h"
 #include "sources/source_list.h"
+#include "sources/subtitle_pick.h"
 
 namespace velmora {
 
@@ -281,6 +283,28 @@ BatchRun::Failure BatchRun::RefusedFailure(const VideoItemData& record, FailureR
     }
 }
 
+QString BatchRun::ChooseSubtitles(const VideoItemData& record)
+{
+    const SubtitlePick pick = pickSubtitles(settings_, record);
+    job_.m_strBurnSubtitles.clear();
+    if (pick.argument.isEmpty()) {
+        if (pick.whyNone.isEmpty())
+            return QString();
+        DebugLog(
+            kLogWarn, "%s: no subtitles drawn, %s", qUtf8Printable(record.sourcePath), qUtf8Printable(pick.whyNone));
+        return tr("Subtitles not drawn: %1").arg(pick.whyNone);
+    }
+    // A file that cannot be read or a stream that cannot be drawn leaves a clean run without them.
+    const std::string argument = QFile::encodeName(pick.argument).toStdString();
+    const std::string whyNot = SubtitlesNotDrawable(argument, QFile::encodeName(record.sourcePath).toStdString());
+    if (!whyNot.empty()) {
+        DebugLog(kLogWarn, "%s: no subtitles drawn, %s", qUtf8Printable(record.sourcePath), whyNot.c_str());
+        return tr("Subtitles not drawn: %1").arg(QString::fromStdString(whyNot));
+    }
+    job_.m_strBurnSubtitles = argument;
+    return QString();
+}
+
 std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const VideoItemData& record, bool& inFront)
 {
     job_.m_dStartTime = record.start;
@@ -290,6 +314,7 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
     job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
     copyOutputSettings(settings_, job_);
     job_.m_nSizeLimitKb = settings_.sizeLimitKb;
+    const QString subtitleNote = ChooseSubtitles(record);
 
     // With a size limit every file is planned first; one that cannot fit is not converted.
     SizePlan plan;
@@ -319,7 +344,7 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
     emit fileStarted(static_cast<int>(index), record.sourcePath);
     // A stopped file's part never replaces an earlier output: the engine puts it beside.
     const bool earlierOutput = QFileInfo::exists(record.outputPath);
-    sources_.SetRowNote(static_cast<int>(index), QString());
+    sources_.SetRowNote(static_cast<int>(index), subtitleNote);
     lastOutputSeconds_ = 0;
     SizeLimitOutcome outcome;
     const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
@@ -351,7 +376,8 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
                                    .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
                                        FormatHms(static_cast<int>(std::lround(record.end - record.start))));
         DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
-        sources_.SetRowNote(static_cast<int>(index), detail);
+        sources_.SetRowNote(
+            static_cast<int>(index), subtitleNote.isEmpty() ? detail : detail + QStringLiteral("; ") + subtitleNote);
         return Failure{record.sourcePath, FailureReason::kEndedEarly, detail};
     } else if (result == 1) {
         const QString detail = StoppedDetail(record.outputPath, earlierOutput);

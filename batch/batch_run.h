@@ -97,9 +97,9 @@ private:
         kOutputTaken,
         kCannotFitLimit,
         kOverLimit,
-        kStopped,    // stopped by the user: what became of its part and of an earlier output
-        kEndedEarly, // converted, but the source ended well before its known length (a warning)
-        kSkipped,    // its output exists and the user chose to skip such files
+        kStopped,     // stopped by the user: what became of its part and of an earlier output
+        kEndedEarly,  // converted, but the source ended well before its known length (a warning)
+        kSkipped,     // its output exists and the user chose to skip such files
     };
     struct Failure {
         QString path;
@@ -128,6 +128,9 @@ private:
     // Converts record `index`; what went wrong with it, if anything. `inFront` learns whether the
     // program still held the focus when the file ended.
     std::optional<Failure> ConvertRecord(size_t index, const VideoItemData& record, bool& inFront);
+    // Puts the subtitles the choice finds for this file into the job (none when they cannot be
+    // drawn); returns the row note that says why none are drawn, or empty.
+    QString ChooseSubtitles(const VideoItemData& record);
     // The log line, the notification, the power-off and the final message of a run.
     void EndRun(const std::vector<Failure>& failures, int total, int started, const QString& folder, bool inFront);
     bool ProgramInFront() const;

@@ -1,6 +1,7 @@
 #include "settings/output_panel.h"
 
 #include "settings/phone_reach.h"
+#include "settings/language_name.h"
 
 #include "base/debug_log.h"
 #include "engine/plan/frame_size_rules.h"
@@ -54,6 +55,17 @@ void select(QComboBox* box, int index)
 }
 
 QString volumeText(int percent) { return QStringLiteral("%1%").arg(percent); }
+
+// The "Subtitles" box: its fixed rows carry their choice, the language rows their code.
+constexpr int kChoiceRole = Qt::UserRole;
+constexpr int kLanguageRole = Qt::UserRole + 1;
+
+// "Spanish (spa)": the name, and the code the files carry.
+QString languageText(const QString& code)
+{
+    const QString name = languageName(code);
+    return name == code ? code : QStringLiteral("%1 (%2)").arg(name, code);
+}
 
 }  // namespace
 
@@ -149,6 +161,8 @@ void OutputPanel::connectHandlers()
         connect(w_.aspectRatio, &QComboBox::activated, this, &OutputPanel::onAspectChanged);
     if (w_.volume)
         connect(w_.volume, &QSlider::valueChanged, this, &OutputPanel::onVolumeMoved);
+    if (w_.subtitles)
+        connect(w_.subtitles, &QComboBox::activated, this, &OutputPanel::onSubtitlesChosen);
     if (w_.browseFolder)
         connect(w_.browseFolder, &QAbstractButton::clicked, this, &OutputPanel::browseOutputFolder);
     // Connected after the handlers above, so that it reads the settings they have just written.
@@ -196,8 +210,7 @@ void OutputPanel::readSettings()
 {
     const QString unreadable = SetAsideIfUnreadable(settingsPath());
     if (!unreadable.isEmpty()) {
-        prompts().message(dialog_,
-            SetAsideMessage(settingsPath(), unreadable, tr("the default settings are used")),
+        prompts().message(dialog_, SetAsideMessage(settingsPath(), unreadable, tr("the default settings are used")),
             QMessageBox::Warning);
     }
     settings_ = readSettingsFile(settingsPath(), profileCount_);
@@ -292,6 +305,7 @@ void OutputPanel::initControls()
         w_.volumeText->setText(volumeText(settings_.volume));
 
     select(w_.aspectRatio, settings_.aspectRatio);
+    setSubtitleLanguages({});
     if (w_.outputFolder)
         w_.outputFolder->setText(settings_.outputFolder);
     // The height handler's size rule may have chosen H.263 for a size only MPEG-4 steps reach.
@@ -469,6 +483,59 @@ void OutputPanel::onVolumeMoved(int position)
     settings_.volume = position;
     if (w_.volumeText)
         w_.volumeText->setText(volumeText(position));
+}
+
+void OutputPanel::setSubtitleLanguages(const QStringList& codes)
+{
+    if (!w_.subtitles)
+        return;
+    QStringList languages = codes;
+    if (!settings_.subtitleLanguage.isEmpty())
+        languages << settings_.subtitleLanguage;
+    languages.removeAll(QString());
+    languages.sort();
+    languages.removeDuplicates();
+
+    const QSignalBlocker quiet(w_.subtitles);
+    w_.subtitles->clear();
+    const struct {
+        int choice;
+        const char* text;
+    } fixedRows[] = {
+        {kSubtitlesOff, QT_TR_NOOP("Off")},
+        {kFirstSubtitleStream, QT_TR_NOOP("First subtitle stream")},
+        {kSubtitleFileBeside, QT_TR_NOOP("File beside the video")},
+    };
+    for (const auto& row : fixedRows)
+        w_.subtitles->addItem(tr(row.text), row.choice);
+    for (const QString& code : languages) {
+        w_.subtitles->addItem(languageText(code), static_cast<int>(kSubtitleLanguage));
+        w_.subtitles->setItemData(w_.subtitles->count() - 1, code, kLanguageRole);
+    }
+    showSubtitleChoice();
+}
+
+void OutputPanel::showSubtitleChoice()
+{
+    for (int i = 0; i < w_.subtitles->count(); ++i) {
+        const bool language = w_.subtitles->itemData(i, kChoiceRole).toInt() == kSubtitleLanguage;
+        if (w_.subtitles->itemData(i, kChoiceRole).toInt() == settings_.subtitleChoice &&
+            (!language || w_.subtitles->itemData(i, kLanguageRole).toString() == settings_.subtitleLanguage)) {
+            w_.subtitles->setCurrentIndex(i);
+            return;
+        }
+    }
+    w_.subtitles->setCurrentIndex(0);
+}
+
+void OutputPanel::onSubtitlesChosen(int index)
+{
+    if (index < 0 || index >= w_.subtitles->count())
+        return;
+    settings_.subtitleChoice = w_.subtitles->itemData(index, kChoiceRole).toInt();
+    if (settings_.subtitleChoice == kSubtitleLanguage)
+        settings_.subtitleLanguage = w_.subtitles->itemData(index, kLanguageRole).toString();
+    emit listTextNeedsRefresh();
 }
 
 void OutputPanel::onDescriptionEdited(const QString& text) { description_ = text; }

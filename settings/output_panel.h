@@ -54,6 +54,7 @@ struct OutputPanelWidgets {
     QComboBox* sampleRate = nullptr;           // 1081, kSampleRateTexts (no handler)
     QComboBox* videoCodec = nullptr;           // 1085, kVideoCodecTexts
     QComboBox* outputType = nullptr;           // 1078, kOutputTypeTexts
+    QComboBox* subtitles = nullptr;            // 1090, "Off", the two ways, then the languages
 
     // Created hidden and never shown; kept because the settings file stores their values.
     QComboBox* aspectRatio = nullptr;         // 1024, kAspectRatioTexts
@@ -92,6 +93,10 @@ public:
     // Destruction: takes the video bit rate from its edit, then writes Settings.ini.
     void writeSettings();
 
+    // The languages of the sources' subtitle streams (ISO 639 codes), offered in the "Subtitles"
+    // box after its fixed rows; the chosen language stays offered even when no row has it.
+    void setSubtitleLanguages(const QStringList& codes);
+
     // The profile menu with its four commands; owned by the controller, parented to the dialog.
     QMenu* profileMenu() const { return menu_; }
 
@@ -128,6 +133,8 @@ private:
     void onOutputTypeChanged(int index);
     void onAspectChanged(int index);
     void onVolumeMoved(int position);
+    void onSubtitlesChosen(int index);
+    void showSubtitleChoice();
     void onDescriptionEdited(const QString& text);
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -11,6 +11,14 @@ namespace velmora {
 // Home + "/Velmora3GPFolder/".
 QString defaultOutputFolder();
 
+// What is drawn into the pictures as subtitles (the "Subtitles" box's rows before the languages).
+enum SubtitleChoice {
+    kSubtitlesOff = 0,
+    kFirstSubtitleStream = 1,
+    kSubtitleFileBeside = 2,
+    kSubtitleLanguage = 3,  // the first stream in OutputSettings::subtitleLanguage
+};
+
 struct OutputSettings {
     // Frame size: resolution box row, and the size itself (the size can leave the table through
     // the width and height edits and profiles).
@@ -50,6 +58,9 @@ struct OutputSettings {
 
     int sizeLimitKb = 0;     // every output fits this many KB (1 KB = 1000 bytes); 0: no limit
     QString addFilesFolder;  // where the add-files dialog opens; empty: the dialog's own choice
+
+    int subtitleChoice = kSubtitlesOff;  // SubtitleChoice
+    QString subtitleLanguage;            // the stream language's code ("eng") for kSubtitleLanguage
 };
 
 // "h263" or "mpeg4" for the codec index (an unknown index gives "h263").

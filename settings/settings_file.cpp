@@ -39,6 +39,9 @@ constexpr Key kTwoPass{"2 Pass Encode", "2 Pass Encode"};
 constexpr Key kFileNumber{"Video File Number", "Video File Number"};
 constexpr Key kSizeLimit{"Size Limit", "Size Limit"};
 constexpr Key kAddFilesFolder{"Add Files Folder", "Add Files Folder"};
+// The subtitle choice and its language share one section.
+constexpr Key kSubtitleChoiceKey{"Subtitles", "Subtitles Choice"};
+constexpr Key kSubtitleLanguageKey{"Subtitles", "Subtitles Language"};
 
 constexpr int kMaxVolume = 200;
 
@@ -132,6 +135,10 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.fileNumber = readChecked(path, kFileNumber, 20005, 0, INT_MAX);
     s.sizeLimitKb = readChecked(path, kSizeLimit, 0, 0, INT_MAX);
     s.addFilesFolder = readString(path, kAddFilesFolder);
+    s.subtitleChoice = readChecked(path, kSubtitleChoiceKey, kSubtitlesOff, kSubtitlesOff, kSubtitleLanguage);
+    s.subtitleLanguage = readString(path, kSubtitleLanguageKey).trimmed();
+    if (s.subtitleChoice == kSubtitleLanguage && s.subtitleLanguage.isEmpty())
+        s.subtitleChoice = kSubtitlesOff;
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
     return s;
@@ -167,6 +174,12 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     // Only once the add-files dialog has been used: a file from before stays as it was.
     if (!s.addFilesFolder.isEmpty())
         file.writeString(QLatin1String(kAddFilesFolder.section), QLatin1String(kAddFilesFolder.key), s.addFilesFolder);
+    // Only once subtitles have been chosen: a file from before stays as it was.
+    if (s.subtitleChoice != kSubtitlesOff || !readString(path, kSubtitleChoiceKey).isEmpty()) {
+        writeInt(kSubtitleChoiceKey, s.subtitleChoice);
+        file.writeString(QLatin1String(kSubtitleLanguageKey.section), QLatin1String(kSubtitleLanguageKey.key),
+            s.subtitleChoice == kSubtitleLanguage ? s.subtitleLanguage : QString());
+    }
     const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));

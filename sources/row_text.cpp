@@ -8,6 +8,7 @@
 #include "settings/output_settings.h"
 #include "settings/phone_reach.h"
 #include "sources/hms_time.h"
+#include "sources/subtitle_pick.h"
 
 namespace velmora {
 
@@ -72,7 +73,8 @@ QString RowPhoneReach(double start, double end, const OutputSettings& settings)
     return phoneReachText(planned);
 }
 
-QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings)
+QString AddedRowText(
+    const QString& path, const MediaFileInfo& info, const OutputSettings& settings, const QString& subtitleLine)
 {
     // Times count from the first picture or sound, not from the container's clock.
     const double duration = info.duration;
@@ -80,6 +82,8 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
     QString text =
         InfoLines(info.width, info.height, info.size / 1024.0, duration, info.frame_rate, start, start + duration);
     text += path;
+    if (!subtitleLine.isEmpty())
+        text += QLatin1Char('\n') + subtitleLine;
     text += QLatin1Char('\n') + OutputSizeText(start, start + duration, settings);
     return text;
 }
@@ -89,6 +93,9 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const O
     QString text = InfoLines(record.width, record.height, fileSizeBytes / 1048576.0, record.duration, record.frameRate,
         record.start, record.end);
     text += record.sourcePath;
+    const QString subtitleLine = SubtitleRowLine(record, settings);
+    if (!subtitleLine.isEmpty())
+        text += QLatin1Char('\n') + subtitleLine;
     text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
     return text;
 }

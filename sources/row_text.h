@@ -28,10 +28,13 @@ QString OutputSizeText(double start, double end, const OutputSettings& settings)
 // A row's tooltip: which phones play the file it will give (under a size limit, the plan's).
 QString RowPhoneReach(double start, double end, const OutputSettings& settings);
 
-// The text of a row just added, from the probe of its file.
-QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings);
+// The text of a row just added, from the probe of its file; subtitleLine (SubtitleRowLine), when
+// not empty, goes above the output size.
+QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings,
+    const QString& subtitleLine = QString());
 
-// The text of a row rewritten from its conversion record; fileSizeBytes is the source's size.
+// The text of a row rewritten from its conversion record (with its subtitle line when it has
+// one); fileSizeBytes is the source's size.
 QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings);
 
 // The characters strictly between the last separator and the last dot of the path; empty when

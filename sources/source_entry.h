@@ -3,6 +3,9 @@
 // The movie editor reads duration, start, end and path, and writes start and end.
 #include <QImage>
 #include <QString>
+#include <vector>
+
+#include "engine/job/subtitle_streams.h"
 
 namespace velmora {
 
@@ -17,6 +20,8 @@ struct SourceEntry {
     double frameRate = 0.0;
     int width = 0;
     int height = 0;
+    std::vector<SubtitleStreamInfo> subtitleStreams;  // in the file's order
+    QString subtitleFile;                             // same-named subtitle file beside it; empty: none
     QString note;  // what the last run found worth saying of this file (empty: nothing)
 };
 

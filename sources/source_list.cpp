@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
@@ -23,6 +24,7 @@
 #include "sources/media_probing.h"
 #include "sources/row_text.h"
 #include "sources/source_row_delegate.h"
+#include "sources/subtitle_pick.h"
 
 namespace velmora {
 
@@ -133,6 +135,17 @@ const SourceEntry* SourceList::entryAt(int row) const { return row >= 0 && row <
 
 SourceEntry* SourceList::entryAt(int row) { return row >= 0 && row < count() ? &entries_[row] : nullptr; }
 
+QStringList SourceList::subtitleLanguages() const
+{
+    QStringList languages;
+    for (const SourceEntry& entry : entries_)
+        for (const SubtitleStreamInfo& stream : entry.subtitleStreams)
+            if (!stream.language.empty())
+                languages << QString::fromStdString(stream.language);
+    languages.removeDuplicates();
+    return languages;
+}
+
 QString SourceList::rowText(int row) const
 {
     const QTreeWidgetItem* item = list_->topLevelItem(row);
@@ -198,10 +211,11 @@ int SourceList::AddPlayableFile(const QString& path)
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     const MediaFileInfo info = Probe(job_, path);
-    const QString text = AddedRowText(path, info, settings_);
 
     SourceEntry entry;
     entry.path = path;
+    entry.subtitleStreams = ListSubtitleStreams(QFile::encodeName(path).toStdString());
+    entry.subtitleFile = QFile::decodeName(SubtitleFileBeside(QFile::encodeName(path).toStdString()).c_str());
     const SourceRange range = WholeSourceRange(info);
     entry.duration = range.duration;
     entry.start = range.start;
@@ -210,6 +224,10 @@ int SourceList::AddPlayableFile(const QString& path)
     entry.width = info.width;
     entry.height = info.height;
     entry.thumbnail = MakeThumbnail(path);
+    VideoItemData subtitles;
+    subtitles.subtitleStreams = entry.subtitleStreams;
+    subtitles.subtitleFile = entry.subtitleFile;
+    const QString text = AddedRowText(path, info, settings_, SubtitleRowLine(subtitles, settings_));
     entries_.push_back(std::move(entry));
 
     auto* item = new QTreeWidgetItem(QStringList{text});
@@ -236,9 +254,12 @@ void SourceList::GetSourceInformation()
         record.start = entry.start;
         record.end = entry.end;
         record.outputPath = OutputPathFor(entry.path, settings_);
+        record.subtitleStreams = entry.subtitleStreams;
+        record.subtitleFile = entry.subtitleFile;
         items.push_back(std::move(record));
     }
     items_ = std::move(items);
+    emit rowsChanged();
 }
 
 void SourceList::RefreshListText()

@@ -76,9 +76,15 @@ public:
     const std::vector<VideoItemData>& items() const { return items_; }
     QString rowText(int row) const;
     QTreeWidget* listWidget() const { return list_; }
+    // The languages of the rows' subtitle streams, each once (ISO 639 codes).
+    QStringList subtitleLanguages() const;
     // The quiet line shown in the empty list.
     static QString emptyHintText();
     QLabel* emptyHint() const { return hint_; }
+
+signals:
+    // The rows were added, removed or rebuilt.
+    void rowsChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,9 @@
 #pragma once
 // The per-file conversion record, rebuilt from the source list before every batch run.
 #include <QString>
+#include <vector>
+
+#include "engine/job/subtitle_streams.h"
 
 namespace velmora {
 
@@ -13,6 +16,8 @@ struct VideoItemData {
     double end = 0;        // copy of the entry's end, seconds
     int width = 0;         // probe frame size of the video stream
     int height = 0;
+    std::vector<SubtitleStreamInfo> subtitleStreams;  // copy of the entry's
+    QString subtitleFile;                             // copy of the entry's
 };
 
 }  // namespace velmora

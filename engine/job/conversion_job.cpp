@@ -191,13 +191,13 @@ void ConversionJob::BuildArguments(
     // "-t" with 0.00 sets no limit.
     const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
     m_args.Add("-t", FormatC("%.2f", toSourceEnd ? 0.0 : m_dEndTime - m_dStartTime).c_str());
+    // Both passes draw them: the statistics describe the pictures the real pass encodes.
+    if (!m_strBurnSubtitles.empty())
+        m_args.Add("-burnsubs", m_strBurnSubtitles.c_str());
     m_args.Add(output.c_str(), nullptr);
 }
 
-int ConversionJob::RunEngine()
-{
-    return EngineMain(m_args.Count(), m_args.Slots(), m_host);
-}
+int ConversionJob::RunEngine() { return EngineMain(m_args.Count(), m_args.Slots(), m_host); }
 
 std::string ConversionJob::FirstPassOutputPath() const
 {

@@ -88,6 +88,9 @@ public:
     // How far the video rate may stray before rate control pulls it back, kbit ("-bt");
     // 0 leaves the engine's own figure, which is far too loose for short, small files.
     int m_nVideoBitrateTolerance = 0;
+    // Subtitles drawn into the pictures ("-burnsubs"): "0:s:N" (the source's N-th subtitle
+    // stream) or a subtitle file's path; empty: none.
+    std::string m_strBurnSubtitles;
 
     ConversionJob();
     ~ConversionJob() override;
@@ -146,8 +149,8 @@ protected:
     // One engine run over m_args; returns EngineMain's result.
     virtual int RunEngine();
 
-    EngineHost m_host;    // the callback, pump and stop request every run of this job gets
-    StopRequest m_stop;   // raised by Stop()
+    EngineHost m_host;   // the callback, pump and stop request every run of this job gets
+    StopRequest m_stop;  // raised by Stop()
 
 private:
     // Fills m_args for one engine run. pass: 0 single, 1 statistics only, 2 reads the statistics.

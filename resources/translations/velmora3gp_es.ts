@@ -258,6 +258,14 @@
         <source>Start now</source>
         <translation>Empezar</translation>
     </message>
+    <message>
+        <source>Subtitles:</source>
+        <translation>Subtítulos:</translation>
+    </message>
+    <message>
+        <source>Text drawn into the pictures: a phone shows no subtitle track</source>
+        <translation>Texto dibujado en la imagen: un teléfono no muestra pistas de subtítulos</translation>
+    </message>
 </context>
 <context>
     <name>MovieEditorDialog</name>
@@ -468,6 +476,10 @@ Replace them, keep both (the new files get a numbered name), or skip those files
     <message>
         <source> (another file of this run has the same output file)</source>
         <translation> (otro archivo de esta conversión tiene el mismo archivo de salida)</translation>
+    </message>
+    <message>
+        <source>Subtitles not drawn: %1</source>
+        <translation>Subtítulos no dibujados: %1</translation>
     </message>
 </context>
 <context>
@@ -783,6 +795,18 @@ Do you want to continue?</source>
         <source>Could not write the profiles file %1!</source>
         <translation>¡No se pudo escribir el archivo de perfiles %1!</translation>
     </message>
+    <message>
+        <source>Off</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>First subtitle stream</source>
+        <translation>Primera pista de subtítulos</translation>
+    </message>
+    <message>
+        <source>File beside the video</source>
+        <translation>Archivo junto al vídeo</translation>
+    </message>
 </context>
 <context>
     <name>velmora::PhoneReach</name>
@@ -990,6 +1014,41 @@ Files cannot be converted with these settings until the Debian package &quot;%2&
 %1
 
 No se pueden convertir archivos con estos ajustes hasta que se instale el paquete de Debian &quot;%2&quot; (por ejemplo: sudo apt install %2).</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::SubtitlePick</name>
+    <message>
+        <source>its subtitles are pictures (%1), only text subtitles can be drawn</source>
+        <translation>sus subtítulos son imágenes (%1); solo se pueden dibujar subtítulos de texto</translation>
+    </message>
+    <message>
+        <source>it has no subtitle stream</source>
+        <translation>no tiene pista de subtítulos</translation>
+    </message>
+    <message>
+        <source>no subtitle file of its name is beside it</source>
+        <translation>no hay junto a él un archivo de subtítulos con su nombre</translation>
+    </message>
+    <message>
+        <source>it has no subtitles in %1</source>
+        <translation>no tiene subtítulos en %1</translation>
+    </message>
+    <message>
+        <source>beside it: %1</source>
+        <translation>junto a él: %1</translation>
+    </message>
+    <message>
+        <source>None drawn: %1</source>
+        <translation>Ninguno dibujado: %1</translation>
+    </message>
+    <message>
+        <source>Drawn: %1</source>
+        <translation>Dibujados: %1</translation>
+    </message>
+    <message>
+        <source>Subtitles: %1</source>
+        <translation>Subtítulos: %1</translation>
     </message>
 </context>
 <context>

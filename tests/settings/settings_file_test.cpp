@@ -137,9 +137,9 @@ TEST_F(SettingsFileTest, ReadCases)
                 EXPECT_EQ(s.channelIndex, 0);
                 EXPECT_EQ(s.sampleRateIndex, 0);
                 EXPECT_EQ(s.outputTypeIndex, 0);
-                EXPECT_EQ(s.volume, 100);          // out of range: its default, not the nearest
-                EXPECT_EQ(s.fileNumber, 20005);    // "12xyz" is no number
-                EXPECT_FALSE(s.twoPass);  // "yes" reads as 0
+                EXPECT_EQ(s.volume, 100);        // out of range: its default, not the nearest
+                EXPECT_EQ(s.fileNumber, 20005);  // "12xyz" is no number
+                EXPECT_FALSE(s.twoPass);         // "yes" reads as 0
                 EXPECT_TRUE(s.keepAspect);
             }},
         {"unreadable volume and a width no size box offers take their defaults",
@@ -271,6 +271,32 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
         "2 Pass Encode=0\n[Video File Number]\nVideo File Number=20009\n"
         "[Size Limit]\nSize Limit=300\n";
     EXPECT_EQ(f.readAll(), expected);
+}
+
+TEST_F(SettingsFileTest, TheSubtitleChoiceHasASectionOfItsOwnOnceChosen)
+{
+    OutputSettings s;
+    s.subtitleChoice = kSubtitleLanguage;
+    s.subtitleLanguage = QStringLiteral("spa");
+    ASSERT_TRUE(writeSettingsFile(path(), s));
+    OutputSettings r = readSettingsFile(path(), 2);
+    EXPECT_EQ(r.subtitleChoice, kSubtitleLanguage);
+    EXPECT_EQ(r.subtitleLanguage, "spa");
+
+    // Turned off again, the section stays and says so.
+    r.subtitleChoice = kSubtitlesOff;
+    ASSERT_TRUE(writeSettingsFile(path(), r));
+    EXPECT_EQ(readSettingsFile(path(), 2).subtitleChoice, kSubtitlesOff);
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[Subtitles]\nSubtitles Choice=0\n"));
+
+    // A choice the box does not have, or a language choice without its language, is Off.
+    for (const char* text : {"[Subtitles]\nSubtitles Choice=7\n", "[Subtitles]\nSubtitles Choice=3\n",
+             "[Subtitles]\nSubtitles Choice=first\n"}) {
+        writeText(text);
+        EXPECT_EQ(readSettingsFile(path(), 2).subtitleChoice, kSubtitlesOff) << text;
+    }
 }
 
 // Fields of one type that a reader could take from each other's keys: over these rows (and the
