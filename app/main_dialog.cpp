@@ -36,6 +36,7 @@
 #include "preview/movie_editor_dialog.h"
 #include "preview/preview_player.h"
 #include "sources/source_list.h"
+#include "sources/subtitle_pick.h"
 #include "ui_main_dialog.h"
 
 namespace velmora {
@@ -288,6 +289,11 @@ void MainDialog::setUpPreview()
     list.sourcePath = [this](int row) {
         const auto& items = m_sourceList->items();
         return row >= 0 && row < static_cast<int>(items.size()) ? items[row].sourcePath : QString();
+    };
+    list.burnedSubtitles = [this](int row) {
+        const auto& items = m_sourceList->items();
+        return row >= 0 && row < static_cast<int>(items.size()) ? pickSubtitles(m_settings, items[row]).argument
+                                                                : QString();
     };
     m_preview = std::make_unique<PreviewPlayer>(controls, std::move(list));
     const QSize side(22, 22);

@@ -1,5 +1,7 @@
 #include "preview/preview_player.h"
 
+#include "preview/subtitle_overlay.h"
+
 #include <QEvent>
 #include <QFile>
 #include <QImage>
@@ -99,6 +101,13 @@ void PreviewPlayer::PreparePreview()
 
     m_graph = std::make_unique<PlaybackGraph>();
     LogMediaCall(kHrOk, "CoCreateInstance(CLSID_FilterGraph) m_pGBPreview in PreparePreview");
+    // The preview shows the subtitles the file will get. The overlay lives as long as the
+    // graph's decoding thread, which alone calls it.
+    const QString subtitles = m_list.burnedSubtitles ? m_list.burnedSubtitles(m_previewIndex) : QString();
+    if (std::shared_ptr<SubtitleOverlay> overlay = SubtitleOverlay::Create(subtitles, m_strPreviewFile))
+        m_graph->setPictureOverlay([overlay](QImage& image, ReferenceTime time, ReferenceTime fileStart) {
+            overlay->Draw(image, time, fileStart);
+        });
 
     const HResult rendered = m_graph->RenderFile(m_strPreviewFile);
     LogMediaCall(rendered, "m_pGBPreview->RenderFile(m_strPreviewFile) in PreparePreview");

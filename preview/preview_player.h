@@ -46,6 +46,8 @@ struct PreviewListAccess {
     std::function<int()> rowCount;
     std::function<void()> clearHotItem;
     std::function<QString(int row)> sourcePath;  // source path of the row's conversion record
+    // The subtitles a run would draw into the row's file ("-burnsubs" value); empty or unset: none.
+    std::function<QString(int row)> burnedSubtitles;
 };
 
 class PreviewPlayer : public QObject {

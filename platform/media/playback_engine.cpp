@@ -471,6 +471,8 @@ void PlaybackEngine::queuePicture(const AVFrame* frame, ReferenceTime time, std:
     QImage image;
     if (!size.isEmpty())
         image = pictureToImage(frame, size.width(), size.height(), &scaler_, rotation_, pixelAspect_);
+    if (overlay_ && !image.isNull())
+        overlay_(image, time, fileStartMicros(input_.ctx()) * 10);
     std::unique_lock<std::mutex> lock(mutex_);
     wake_.wait(lock, [&] { return pictures_.size() < kHardPictures || generation != generation_ || quit_; });
     if (generation != generation_ || quit_)

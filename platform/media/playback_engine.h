@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +31,10 @@ struct PcmFormat {
     int bytesPerFrame() const { return channels * av_get_bytes_per_sample(sampleFormat); }
 };
 
+// Draws over a picture before it is queued (subtitles, for one): called on the decoding thread
+// with the picture's time from the start of the file and the file's own start on its clock.
+using PictureOverlay = std::function<void(QImage& image, ReferenceTime time, ReferenceTime fileStart)>;
+
 struct QueuedPicture {
     ReferenceTime time = 0;
     QImage image;  // null when no picture size was set
@@ -46,6 +51,8 @@ public:
     // kind for playback. sound: the output's format, or nullptr to play without sound (the
     // audio is then not decoded at all). Result codes as RenderFile's.
     HResult open(const QString& path, const PcmFormat* sound);
+    // Set before startDecoding; empty: the pictures are queued as decoded.
+    void setPictureOverlay(PictureOverlay overlay) { overlay_ = std::move(overlay); }
     // Starts the decoding thread (once); every call below but the queries needs it.
     void startDecoding();
 
@@ -106,8 +113,8 @@ private:
     int audioIndex_ = -1;
     CodecContextPtr video_;
     CodecContextPtr audio_;
-    QSize videoSize_;   // as shown, after the display rotation
-    int rotation_ = 0;  // clockwise turn that shows the pictures upright
+    QSize videoSize_;               // as shown, after the display rotation
+    int rotation_ = 0;              // clockwise turn that shows the pictures upright
     AVRational pixelAspect_{0, 1};  // shape of a stored pixel as shown; 0: square
     ReferenceTime duration_ = 0;
     ReferenceTime frameStep_ = 400000;
@@ -120,6 +127,7 @@ private:
     PacketPtr packet_;
     FramePtr frame_;
     SwsPtr scaler_;
+    PictureOverlay overlay_;
     SwrContext* resampler_ = nullptr;
     ReferenceTime lastPictureTime_ = AV_NOPTS_VALUE;
     ReferenceTime nextSoundTime_ = AV_NOPTS_VALUE;

@@ -50,6 +50,7 @@ HResult PlaybackGraph::RenderFile(const QString& path)
     const HResult hr = engine->open(path, sound ? &pcm : nullptr);
     if (Failed(hr))
         return hr;
+    engine->setPictureOverlay(overlay_);
     engine_ = std::move(engine);
     duration_ = engine_->duration();
     if (engine_->playsSound()) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/media/media_result.h"
+#include "platform/media/playback_engine.h"
 
 class QAudioDevice;
 class QAudioFormat;
@@ -43,6 +44,8 @@ public:
     // a failure code (kHrFileNotFound, kHrUnknownFileType, kHrCannotRender...) when the file
     // cannot be opened or nothing in it can be played. One file per graph.
     HResult RenderFile(const QString& path);
+    // Drawn over every picture of the files rendered from now on (see media::PictureOverlay).
+    void setPictureOverlay(media::PictureOverlay overlay) { overlay_ = std::move(overlay); }
 
     // --- Media control ---
     HResult Run();
@@ -118,6 +121,7 @@ private:
     ReferenceTime clockNow() const;
 
     std::unique_ptr<media::PlaybackEngine> engine_;
+    media::PictureOverlay overlay_;
     std::unique_ptr<media::SoundOutput> sound_;  // destroyed before the engine it reads
     std::unique_ptr<QAudioDevice> soundDevice_;  // set when the file's sound can be heard
     std::unique_ptr<QAudioFormat> soundFormat_;
