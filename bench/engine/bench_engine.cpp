@@ -1,8 +1,10 @@
 // Conversion speed of the engine against the floor (the same decode, scale, resample, encode and
-// mux written directly on the libraries), on two reference jobs, several rounds each. Each run is
-// a child process, so wall time and peak memory are the whole program's.
+// mux written directly on the libraries), on two reference jobs, several rounds each; and what
+// drawing subtitles into the pictures adds to each job. Each run is a child process, so wall time
+// and peak memory are the whole program's.
 //
 //   build/bin/bench_engine [rounds]      (clips are made once in $TMPDIR/velmora_bench_engine)
+#include "tests/support/clips/subtitled_clip.h"
 #include "tests/support/clips/test_clip.h"
 
 #include <sys/resource.h>
@@ -81,6 +83,21 @@ std::string FileBytes(const std::string& path)
     return bytes;
 }
 
+// A film's worth of subtitles over `seconds`: a two-line cue of 1.5 s every 2 s.
+std::string SubRipCues(int seconds)
+{
+    std::string text;
+    char line[160];
+    for (int start = 0, number = 1; start + 2 <= seconds; start += 2, ++number) {
+        std::snprintf(line, sizeof line,
+            "%d\n00:%02d:%02d,000 --> 00:%02d:%02d,500\nLine %d of the dialogue\n"
+            "and its second line\n\n",
+            number, start / 60, start % 60, (start + 1) / 60, (start + 1) % 60, number);
+        text += line;
+    }
+    return text;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -157,16 +174,27 @@ int main(int argc, char** argv)
         const std::string oneThreadOut = (folder / "engine_one_thread_out.3gp").string();
         oneThreadArgs.back() = oneThreadOut;
 
-        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes;
+        // The same job drawing a subtitle file into every picture.
+        const std::string cues = (folder / "ref_cues.srt").string();
+        if (!velmora::test::writeTextFile(cues, SubRipCues(static_cast<int>(job.clip.durationSec))))
+            return 1;
+        std::vector<std::string> subtitledArgs = engineArgs;
+        subtitledArgs.back() = (folder / "engine_subtitled_out.3gp").string();
+        subtitledArgs.insert(subtitledArgs.end() - 2, {"-burnsubs", cues});
+
+        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes;
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
             const Measure o = runChild(oneThreadArgs, true);
             const Measure f = runChild(floorArgs);
-            if (!e.ok || !o.ok || !f.ok) {
-                std::printf("job %s: a run failed (engine %d, one thread %d, floor %d)\n", job.name, e.ok, o.ok, f.ok);
+            const Measure s = runChild(subtitledArgs);
+            if (!e.ok || !o.ok || !f.ok || !s.ok) {
+                std::printf("job %s: a run failed (engine %d, one thread %d, floor %d, subtitles %d)\n", job.name, e.ok,
+                    o.ok, f.ok, s.ok);
                 return 1;
             }
+            subtitledTimes.push_back(s.seconds);
             engineTimes.push_back(e.seconds);
             engineCpu.push_back(e.cpuSeconds);
             oneThreadTimes.push_back(o.seconds);
@@ -191,6 +219,9 @@ int main(int argc, char** argv)
         std::printf("  engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
             et / limit, et / ft, et / ot);
         std::printf("  engine peak - floor peak: %+.1f MB (aim <= 16)\n", (enginePeak - floorPeak) / 1024.0);
+        const double st = median(subtitledTimes);
+        std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,
+            (st / et - 1) * 100);
         std::fflush(stdout);
     }
     return 0;
