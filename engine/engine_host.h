@@ -10,6 +10,15 @@ namespace velmora {
 enum class OverwriteAnswer { kYes, kNo, kCannotAsk };
 using OverwriteAsker = OverwriteAnswer (*)(const char* fileName);
 
+// What "-loudness" found of the source's sound, for the host to show beside the file.
+struct LoudnessReport {
+    bool measured = false;
+    double source_lufs = 0;       // integrated loudness of the converted range, as the phone gets it
+    double source_peak_dbtp = 0;  // its true peak
+    double gain_db = 0;           // the gain given; 0 when left as it is
+    bool left_as_is = false;      // silent or nearly: nothing was changed
+};
+
 // What the program that runs a conversion gives it. Every part may stay empty.
 struct EngineHost {
     ProgressCallback progress = nullptr;  // called with each progress record
@@ -22,6 +31,7 @@ struct EngineHost {
     // library use every core. Threading never changes what is decoded, so this only pins the
     // count where that is to be shown.
     int decoder_threads = 0;
+    LoudnessReport* loudness = nullptr;  // filled when "-loudness" has measured the sound
 };
 
 }  // namespace velmora

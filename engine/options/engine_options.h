@@ -191,6 +191,8 @@ struct EngineOptions {
                                                   //   ("libopencore_amrnb" for "amr_nb")
     int audio_stream_copy = 0;                    // -acodec copy
     int audio_volume = 100;                       // -vol, percent
+    bool loudness = false;                        // -loudness: sound set to a loudness for a phone
+    double loudness_target = -16;                 // ... in LUFS
     unsigned audio_codec_tag = 0;                 // -atag
 
     // ---- capture options

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -479,6 +480,18 @@ void OptGrab(Conversion& c, const char* value)
     RegisterCaptureDevices();
     c.options.file_iformat = av_find_input_format(value);
     OpenInputFile(c, "");
+}
+
+void OptLoudness(Conversion& c, const char* value)
+{
+    // A loudness a phone's speaker can give: from very quiet to as loud as broadcast limits go.
+    const ScopedCLocale numbers;
+    char* end = nullptr;
+    const double lufs = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !(lufs >= -40 && lufs <= -5))
+        FatalEngineError("A>Incorrect loudness %s: give a loudness in LUFS from -40 to -5\n", value);
+    c.options.loudness = true;
+    c.options.loudness_target = lufs;
 }
 
 void OptStreamMap(Conversion& c, const char* value)

@@ -51,6 +51,7 @@ void OptMotionEstimation(Conversion& c, const char* value);  // -me
 void OptIntraMatrix(Conversion& c, const char* value);
 void OptInterMatrix(Conversion& c, const char* value);
 void OptGrab(Conversion& c, const char* value);         // -grab
+void OptLoudness(Conversion& c, const char* value);     // -loudness
 void OptStreamMap(Conversion& c, const char* value);    // -map
 void OptMetaDataMap(Conversion& c, const char* value);  // -map_meta_data
 void OptBitexact(Conversion& c, const char* value);

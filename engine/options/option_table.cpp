@@ -223,6 +223,7 @@ std::vector<OptionSpec> BuildTable()
         V("an", BOOL | AUD, &EngineOptions::audio_disable, "disable audio"),
         H("acodec", A | AUD, OptAudioCodec, "force audio codec ('copy' to copy stream)", "codec"),
         V("vol", A | INT | AUD, &EngineOptions::audio_volume, "change audio volume (100=normal)", "volume"),
+        H("loudness", A | AUD, OptLoudness, "measure the sound and set it to this loudness for a phone (LUFS)", "lufs"),
 
         // ---- advanced audio options
         H("atag", A | EXP | AUD, [](Conversion& c, const char* v) { SetTag(c.options.audio_codec_tag, v); }, "force audio tag/fourcc", "fourcc/tag"),

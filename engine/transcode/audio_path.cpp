@@ -84,6 +84,21 @@ bool ensureAudioFrame(FramePtr& frame, const AVCodecContext* enc, int samples)
     return true;
 }
 
+// Queues samples in the encoder's format for it, through the loudness shaper when there is one
+// (which takes 16-bit interleaved sound, the phone codec's).
+void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
+{
+    if (!ost.loudness) {
+        av_audio_fifo_write(ost.sample_fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), frames);
+        return;
+    }
+    ost.shaped.clear();
+    ost.loudness->Process(reinterpret_cast<const int16_t*>(planes[0]), frames, ost.shaped);
+    void* shaped[1] = {ost.shaped.data()};
+    const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
+    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
+}
+
 // Hands whole frames from the FIFO to the encoder.
 void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
 {
@@ -246,7 +261,8 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
     const int encRate = enc->sample_rate;
     if (inChannels <= 0 || inRate <= 0 || size <= 0)
         return;
-    const int queued = av_audio_fifo_size(ost.sample_fifo.get());
+    // What the loudness shaper holds is on its way to the queue.
+    const int queued = av_audio_fifo_size(ost.sample_fifo.get()) + (ost.loudness ? ost.loudness->Held() : 0);
 
     // 1. Keep the samples in step with the input timestamps.
     if (o.audio_sync_method) {
@@ -302,13 +318,25 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
             return;
         const int got = swr_convert(ost.audio_resampler.get(), ost.resampled->data, capacity, &data, inSamples);
         if (got > 0)
-            av_audio_fifo_write(ost.sample_fifo.get(), reinterpret_cast<void**>(ost.resampled->data), got);
+            queueSamples(ost, ost.resampled->data, got);
     } else {
-        void* planes[1] = {const_cast<uint8_t*>(data)};
-        av_audio_fifo_write(ost.sample_fifo.get(), planes, inSamples);
+        uint8_t* planes[1] = {const_cast<uint8_t*>(data)};
+        queueSamples(ost, planes, inSamples);
     }
 
     // 3. Whole encoder frames out of the queue.
+    encodeQueued(run, ost);
+}
+
+void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
+{
+    if (!ost.loudness || !ost.sample_fifo)
+        return;
+    ost.shaped.clear();
+    ost.loudness->Finish(ost.shaped);
+    void* shaped[1] = {ost.shaped.data()};
+    const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
+    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
     encodeQueued(run, ost);
 }
 

@@ -29,4 +29,7 @@ void ApplyVolume(int16_t* samples, size_t count, int volume);
 // Resamples, frames, encodes and writes one block of the input's samples.
 void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* data, int size);
 
+// At the end of the sound: the frames the loudness shaper still holds, queued and encoded.
+void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost);
+
 }  // namespace velmora

@@ -252,6 +252,8 @@ int DecodeAndDispatch(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
                 continue;
             if (dec->codec_type == AVMEDIA_TYPE_VIDEO)
                 FinishVideoFrames(run, ost, end / 1e6);
+            else
+                FinishShapedAudio(run, ost);
             FlushEncoder(run, ost);
         }
     }

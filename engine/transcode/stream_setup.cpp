@@ -12,6 +12,7 @@
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/transcode/input_file.h"
+#include "engine/transcode/loudness_setup.h"
 #include "engine/transcode/pass_statistics.h"
 #include "engine/transcode/stream_time.h"
 #include "engine/transcode/transcode_loop.h"
@@ -414,6 +415,7 @@ bool SetUpStreams(TranscodeRun& run)
     if (!buildTables(run) || !mapStreams(run) || !prepareOutputs(run) || !openCodecs(run))
         return false;
     setUpSubtitles(run);
+    SetUpLoudness(run);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "base/av_handles.h"
 #include "base/file_handle.h"
 #include "engine/transcode/picture_turn.h"
+#include "engine/transcode/loudness_shaper.h"
 #include "engine/transcode/subtitle_burner.h"
 #include "engine/transcode/output_file.h"
 #include "engine/phone/video_rate_meter.h"
@@ -131,6 +132,9 @@ struct OutputStreamState {
     FramePtr resampled;                       // resampler output, in the encoder's format
     FramePtr audio_frame;                     // one encoder frame
     int64_t next_audio_pts = AV_NOPTS_VALUE;  // samples, contiguous from the first frame
+    // "-loudness": shapes the resampled sound before it is queued for the encoder.
+    std::unique_ptr<LoudnessShaper> loudness;
+    std::vector<int16_t> shaped;  // the shaper's output, reused
 
     // What the encoder said about its last frame (packet side data).
     bool has_coded_frame = false;

@@ -46,7 +46,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& ExpectedGro
                   "ilme psnr vstats vhook aic aiv umv ssm alt qprd cbp trell mv0 naq cgop sgop noout scan_offset "
                   "qpel intra_matrix inter_matrix top nr qns sc_threshold me_range dc coder context pred vprofile "
                   "vlevel nssew subq lowres vtag skip_threshold skip_factor skip_exp skip_cmp")},
-        {"Audio options:", Split("aframes ab ar ac an acodec vol")},
+        {"Audio options:", Split("aframes ab ar ac an acodec vol loudness")},
         {"Advanced Audio options:", Split("atag")},
         {"Audio/Video grab options:", Split("vd vc tvstd ad grab gd")},
         {"Advanced options:",
@@ -60,10 +60,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& ExpectedGro
 TEST(OptionTableTest, HasEveryRowOnceEndedByAnEmptyRow)
 {
     const OptionSpec* table = EngineOptionTable();
-    ASSERT_EQ(EngineOptionTableSize(), 177);
-    EXPECT_STREQ(table[176].name, "");
+    ASSERT_EQ(EngineOptionTableSize(), 178);
+    EXPECT_STREQ(table[177].name, "");
     std::set<std::string> names;
-    for (int i = 0; i < 176; ++i) {
+    for (int i = 0; i < 177; ++i) {
         const OptionSpec& row = table[i];
         EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
         const bool stores = row.flags & (kOptBool | kOptString | kOptInt | kOptFloat);

@@ -138,6 +138,8 @@ TEST_F(OptionParserTest, BadValuesEndTheEngineCallWithTheirMessage)
         {"acodec", "h263", "A>Unknown audio codec 'h263'\n"},
         {"aspect", "4:0", "A>Incorrect aspect ratio specification.\n"},
         {"aspect", "4 :3", "A>Incorrect aspect ratio specification.\n"},
+        {"loudness", "-3", "A>Incorrect loudness -3: give a loudness in LUFS from -40 to -5\n"},
+        {"loudness", "loud", "A>Incorrect loudness loud: give a loudness in LUFS from -40 to -5\n"},
         {"aspect", "wide", "A>Incorrect aspect ratio specification.\n"},
         {"croptop", "-2", "A>Incorrect top crop size\n"},
         {"cropleft", "3", "A>Left crop size must be a multiple of 2\n"},
@@ -188,6 +190,7 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
         {"ar", "8000abc", [](const EngineOptions& o) { return o.audio_sample_rate == 8000; }, ""},
         {"ac", "x", [](const EngineOptions& o) { return o.audio_channels == 0; }, ""},
         {"vol", "250", [](const EngineOptions& o) { return o.audio_volume == 250; }, ""},
+        {"loudness", "-16.5", [](const EngineOptions& o) { return o.loudness && o.loudness_target == -16.5; }, ""},
         {"muxdelay", "1.25", [](const EngineOptions& o) { return o.mux_max_delay == 1.25f; }, ""},
         {"padcolor", "FFFFFF",
             [](const EngineOptions& o) {
