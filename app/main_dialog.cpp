@@ -146,6 +146,7 @@ OutputPanelWidgets MainDialog::panelWidgets() const
     w.videoCodec = m_ui->videoCodecCombo;
     w.outputType = m_ui->outputTypeCombo;
     w.subtitles = m_ui->subtitlesCombo;
+    w.phoneLoudness = m_ui->phoneLoudnessCheck;
     w.aspectRatio = m_ui->aspectRatioCombo;
     w.audioNumber = m_ui->audioNumberEdit;
     w.audioNumberSpin = m_ui->audioNumberSpin;

@@ -358,6 +358,7 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
         DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),
             static_cast<long long>(outcome.bytes), outcome.videoKbps, outcome.retries);
 
+    sources_.SetRowLoudness(static_cast<int>(index), job_.LastLoudness());
     results_[index] = outcome.overLimit ? 0 : result;
     emit fileFinished(static_cast<int>(index), results_[index]);
     if (outcome.overLimit) {

@@ -17,6 +17,7 @@ void copyOutputSettings(const OutputSettings& settings, ConversionJob& job)
     job.m_nChannels = settings.channels;
     job.m_bTwoPass = settings.twoPass;
     job.m_nSampleRate = settings.sampleRate;
+    job.m_bPhoneLoudness = settings.phoneLoudness;
     std::strncpy(job.m_szVideoCodec, videoCodecName(settings), sizeof(job.m_szVideoCodec) - 1);
     job.m_szVideoCodec[sizeof(job.m_szVideoCodec) - 1] = '\0';
 }

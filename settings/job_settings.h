@@ -8,7 +8,7 @@ namespace velmora {
 class ConversionJob;
 
 // Letterbox flag, frame size, volume, video and audio bit rates, frame rate, channel count,
-// two-pass flag, sample rate and the codec name ("h263" or "mpeg4").
+// two-pass flag, sample rate, the phone-loudness switch and the codec name ("h263" or "mpeg4").
 void copyOutputSettings(const OutputSettings& settings, ConversionJob& job);
 
 }  // namespace velmora

@@ -163,6 +163,9 @@ void OutputPanel::connectHandlers()
         connect(w_.volume, &QSlider::valueChanged, this, &OutputPanel::onVolumeMoved);
     if (w_.subtitles)
         connect(w_.subtitles, &QComboBox::activated, this, &OutputPanel::onSubtitlesChosen);
+    if (w_.phoneLoudness)
+        connect(
+            w_.phoneLoudness, &QCheckBox::clicked, this, [this](bool checked) { settings_.phoneLoudness = checked; });
     if (w_.browseFolder)
         connect(w_.browseFolder, &QAbstractButton::clicked, this, &OutputPanel::browseOutputFolder);
     // Connected after the handlers above, so that it reads the settings they have just written.
@@ -306,6 +309,8 @@ void OutputPanel::initControls()
 
     select(w_.aspectRatio, settings_.aspectRatio);
     setSubtitleLanguages({});
+    if (w_.phoneLoudness)
+        w_.phoneLoudness->setChecked(settings_.phoneLoudness);
     if (w_.outputFolder)
         w_.outputFolder->setText(settings_.outputFolder);
     // The height handler's size rule may have chosen H.263 for a size only MPEG-4 steps reach.

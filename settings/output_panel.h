@@ -55,6 +55,7 @@ struct OutputPanelWidgets {
     QComboBox* videoCodec = nullptr;           // 1085, kVideoCodecTexts
     QComboBox* outputType = nullptr;           // 1078, kOutputTypeTexts
     QComboBox* subtitles = nullptr;            // 1090, "Off", the two ways, then the languages
+    QCheckBox* phoneLoudness = nullptr;        // 1091, "Phone loudness"
 
     // Created hidden and never shown; kept because the settings file stores their values.
     QComboBox* aspectRatio = nullptr;         // 1024, kAspectRatioTexts

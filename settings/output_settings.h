@@ -61,6 +61,8 @@ struct OutputSettings {
 
     int subtitleChoice = kSubtitlesOff;  // SubtitleChoice
     QString subtitleLanguage;            // the stream language's code ("eng") for kSubtitleLanguage
+
+    bool phoneLoudness = false;  // the sound measured and set to a loudness for a phone's speaker
 };
 
 // "h263" or "mpeg4" for the codec index (an unknown index gives "h263").

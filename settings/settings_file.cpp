@@ -42,6 +42,7 @@ constexpr Key kAddFilesFolder{"Add Files Folder", "Add Files Folder"};
 // The subtitle choice and its language share one section.
 constexpr Key kSubtitleChoiceKey{"Subtitles", "Subtitles Choice"};
 constexpr Key kSubtitleLanguageKey{"Subtitles", "Subtitles Language"};
+constexpr Key kPhoneLoudness{"Phone Loudness", "Phone Loudness"};
 
 constexpr int kMaxVolume = 200;
 
@@ -139,6 +140,7 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.subtitleLanguage = readString(path, kSubtitleLanguageKey).trimmed();
     if (s.subtitleChoice == kSubtitleLanguage && s.subtitleLanguage.isEmpty())
         s.subtitleChoice = kSubtitlesOff;
+    s.phoneLoudness = readInt(path, kPhoneLoudness, 0) != 0;
 
     setVersionLine(readVersionLine(programFile(QStringLiteral("Version.ini"))));
     return s;
@@ -180,6 +182,9 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
         file.writeString(QLatin1String(kSubtitleLanguageKey.section), QLatin1String(kSubtitleLanguageKey.key),
             s.subtitleChoice == kSubtitleLanguage ? s.subtitleLanguage : QString());
     }
+    // Likewise once the box has been ticked.
+    if (s.phoneLoudness || !readString(path, kPhoneLoudness).isEmpty())
+        writeInt(kPhoneLoudness, s.phoneLoudness ? 1 : 0);
     const bool ok = file.save();
     if (!ok)
         DebugLog(kLogWarn, "Could not write the settings to %s", qPrintable(path));

@@ -46,12 +46,15 @@ QStringList undecodableStreams(const QString& path)
         QString codec = QString::fromLatin1(avcodec_get_name(par->codec_id));
         if (par->codec_id == AV_CODEC_ID_NONE && par->codec_tag != 0) {
             char tag[AV_FOURCC_MAX_STRING_SIZE] = {};
-            codec = par->codec_tag > 0xffff ? QCoreApplication::translate("velmora::MediaProbing", "unknown codec '%1'").arg(
-                                                  QString::fromLatin1(av_fourcc_make_string(tag, par->codec_tag)))
-                                            : QCoreApplication::translate("velmora::MediaProbing", "unknown codec 0x%1").arg(par->codec_tag, 4, 16, QLatin1Char('0'));
+            codec = par->codec_tag > 0xffff ? QCoreApplication::translate("velmora::MediaProbing", "unknown codec '%1'")
+                                                  .arg(QString::fromLatin1(av_fourcc_make_string(tag, par->codec_tag)))
+                                            : QCoreApplication::translate("velmora::MediaProbing", "unknown codec 0x%1")
+                                                  .arg(par->codec_tag, 4, 16, QLatin1Char('0'));
         }
-        streams << QStringLiteral("%1: %2").arg(
-            par->codec_type == AVMEDIA_TYPE_VIDEO ? QCoreApplication::translate("velmora::MediaProbing", "video") : QCoreApplication::translate("velmora::MediaProbing", "audio"), codec);
+        streams << QStringLiteral("%1: %2").arg(par->codec_type == AVMEDIA_TYPE_VIDEO
+                ? QCoreApplication::translate("velmora::MediaProbing", "video")
+                : QCoreApplication::translate("velmora::MediaProbing", "audio"),
+            codec);
     }
     return streams;
 }
@@ -68,12 +71,17 @@ PlayableCheck checkPlayable(const QString& path)
     PlayableCheck check;
     switch (hr) {
     case kHrOk: check.playable = true; return check;
-    case kHrFileNotFound: check.problem = QCoreApplication::translate("velmora::MediaProbing", "no such file"); return check;
-    case kHrAccessDenied:
-        check.problem = QFileInfo(path).isDir() ? QCoreApplication::translate("velmora::MediaProbing", "a folder, not a file")
-                                                : QCoreApplication::translate("velmora::MediaProbing", "cannot be read (no permission)");
+    case kHrFileNotFound:
+        check.problem = QCoreApplication::translate("velmora::MediaProbing", "no such file");
         return check;
-    case kHrUnknownFileType: check.problem = QCoreApplication::translate("velmora::MediaProbing", "not a video or sound file"); return check;
+    case kHrAccessDenied:
+        check.problem = QFileInfo(path).isDir()
+            ? QCoreApplication::translate("velmora::MediaProbing", "a folder, not a file")
+            : QCoreApplication::translate("velmora::MediaProbing", "cannot be read (no permission)");
+        return check;
+    case kHrUnknownFileType:
+        check.problem = QCoreApplication::translate("velmora::MediaProbing", "not a video or sound file");
+        return check;
     default: break;
     }
     if (hr == kHrVideoNotRendered)
@@ -82,11 +90,13 @@ PlayableCheck checkPlayable(const QString& path)
         DebugLog(kLogWarn, "Aideo Render false in isPlayBackAble");
     const QStringList codecs = undecodableStreams(path);
     if (codecs.isEmpty()) {
-        check.problem = QCoreApplication::translate("velmora::MediaProbing", "holds no video or sound this program can play");
+        check.problem =
+            QCoreApplication::translate("velmora::MediaProbing", "holds no video or sound this program can play");
         return check;
     }
     check.lacksDecoder = true;
-    check.problem = QCoreApplication::translate("velmora::MediaProbing", "no decoder for %1").arg(codecs.join(QStringLiteral(", ")));
+    check.problem = QCoreApplication::translate("velmora::MediaProbing", "no decoder for %1")
+                        .arg(codecs.join(QStringLiteral(", ")));
     return check;
 }
 
@@ -100,8 +110,9 @@ void reportUnplayable(const QStringList& paths, const std::vector<PlayableCheck>
         (checks[i].lacksDecoder ? withoutDecoder : others) << line;
     }
     if (!others.isEmpty()) {
-        const QString head = others.size() == 1 ? QCoreApplication::translate("velmora::MediaProbing", "This file cannot be added:\n\n")
-                                                : QCoreApplication::translate("velmora::MediaProbing", "These files cannot be added:\n\n");
+        const QString head = others.size() == 1
+            ? QCoreApplication::translate("velmora::MediaProbing", "This file cannot be added:\n\n")
+            : QCoreApplication::translate("velmora::MediaProbing", "These files cannot be added:\n\n");
         prompts().message(dialogParent, head + others.join(QLatin1Char('\n')), QMessageBox::Warning, QMessageBox::Ok);
     }
     if (!withoutDecoder.isEmpty())

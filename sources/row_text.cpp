@@ -73,6 +73,17 @@ QString RowPhoneReach(double start, double end, const OutputSettings& settings)
     return phoneReachText(planned);
 }
 
+QString LoudnessRowLine(const LoudnessReport& loudness)
+{
+    if (!loudness.measured)
+        return QString();
+    if (loudness.left_as_is)
+        return QCoreApplication::translate("velmora::RowText", "Loudness: silent or nearly, left as it is");
+    return QCoreApplication::translate("velmora::RowText", "Loudness: %1 LUFS, true peak %2 dBTP, set with %3 dB")
+        .arg(QString::number(loudness.source_lufs, 'f', 1), QString::number(loudness.source_peak_dbtp, 'f', 1),
+            (loudness.gain_db >= 0 ? QStringLiteral("+") : QString()) + QString::number(loudness.gain_db, 'f', 1));
+}
+
 QString AddedRowText(
     const QString& path, const MediaFileInfo& info, const OutputSettings& settings, const QString& subtitleLine)
 {
@@ -96,6 +107,9 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const O
     const QString subtitleLine = SubtitleRowLine(record, settings);
     if (!subtitleLine.isEmpty())
         text += QLatin1Char('\n') + subtitleLine;
+    const QString loudnessLine = LoudnessRowLine(record.loudness);
+    if (!loudnessLine.isEmpty())
+        text += QLatin1Char('\n') + loudnessLine;
     text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
     return text;
 }

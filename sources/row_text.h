@@ -28,6 +28,9 @@ QString OutputSizeText(double start, double end, const OutputSettings& settings)
 // A row's tooltip: which phones play the file it will give (under a size limit, the plan's).
 QString RowPhoneReach(double start, double end, const OutputSettings& settings);
 
+// The row's line on what a run with phone loudness measured of the sound; empty before any.
+QString LoudnessRowLine(const LoudnessReport& loudness);
+
 // The text of a row just added, from the probe of its file; subtitleLine (SubtitleRowLine), when
 // not empty, goes above the output size.
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings,

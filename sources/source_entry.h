@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "engine/engine_host.h"
 #include "engine/job/subtitle_streams.h"
 
 namespace velmora {
@@ -22,6 +23,7 @@ struct SourceEntry {
     int height = 0;
     std::vector<SubtitleStreamInfo> subtitleStreams;  // in the file's order
     QString subtitleFile;                             // same-named subtitle file beside it; empty: none
+    LoudnessReport loudness;                          // what a run with phone loudness measured
     QString note;  // what the last run found worth saying of this file (empty: nothing)
 };
 

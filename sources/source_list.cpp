@@ -256,6 +256,7 @@ void SourceList::GetSourceInformation()
         record.outputPath = OutputPathFor(entry.path, settings_);
         record.subtitleStreams = entry.subtitleStreams;
         record.subtitleFile = entry.subtitleFile;
+        record.loudness = entry.loudness;
         items.push_back(std::move(record));
     }
     items_ = std::move(items);
@@ -274,6 +275,16 @@ void SourceList::RefreshListText()
         item->setText(0, note.isEmpty() ? text : text + QStringLiteral("   ") + note);
         item->setToolTip(0, note.isEmpty() ? reach : note + QLatin1Char('\n') + reach);
     }
+}
+
+void SourceList::SetRowLoudness(int row, const LoudnessReport& loudness)
+{
+    if (row < 0 || row >= count() || !loudness.measured)
+        return;
+    entries_[static_cast<size_t>(row)].loudness = loudness;
+    if (static_cast<size_t>(row) < items_.size())
+        items_[static_cast<size_t>(row)].loudness = loudness;
+    RefreshListText();
 }
 
 void SourceList::SetRowNote(int row, const QString& note)

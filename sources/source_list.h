@@ -63,6 +63,8 @@ public:
     // A note on a row that the last run found worth saying ("ended at ...: the source looks
     // damaged"), shown in the row's text and tooltip until the next run; empty clears it.
     void SetRowNote(int row, const QString& note);
+    // What a run measured of the row's sound, shown in its text from then on.
+    void SetRowLoudness(int row, const LoudnessReport& loudness);
 
     void DeleteSelected();  // button 1009
     void MoveUp();          // button 1010

@@ -3,6 +3,7 @@
 #include <QString>
 #include <vector>
 
+#include "engine/engine_host.h"
 #include "engine/job/subtitle_streams.h"
 
 namespace velmora {
@@ -18,6 +19,7 @@ struct VideoItemData {
     int height = 0;
     std::vector<SubtitleStreamInfo> subtitleStreams;  // copy of the entry's
     QString subtitleFile;                             // copy of the entry's
+    LoudnessReport loudness;                          // copy of the entry's
 };
 
 }  // namespace velmora

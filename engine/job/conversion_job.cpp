@@ -74,6 +74,7 @@ ConversionJobBase::~ConversionJobBase() = default;
 ConversionJob::ConversionJob()
 {
     m_host.stop = &m_stop;
+    m_host.loudness = &m_loudness;
     m_nWidth = 320;
     m_nHeight = 240;
     m_dFrameRate = 29.97;
@@ -191,6 +192,8 @@ void ConversionJob::BuildArguments(
     // "-t" with 0.00 sets no limit.
     const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
     m_args.Add("-t", FormatC("%.2f", toSourceEnd ? 0.0 : m_dEndTime - m_dStartTime).c_str());
+    if (m_bPhoneLoudness)
+        m_args.Add("-loudness", FormatC("%.1f", kPhoneLoudnessLufs).c_str());
     // Both passes draw them: the statistics describe the pictures the real pass encodes.
     if (!m_strBurnSubtitles.empty())
         m_args.Add("-burnsubs", m_strBurnSubtitles.c_str());
@@ -213,6 +216,7 @@ std::string ConversionJob::FirstPassOutputPath() const
 
 int ConversionJob::Run()
 {
+    m_loudness = LoudnessReport();
     const std::string scriptPath = WriteSourceScript();
     const std::string input = m_bUseSourceDirectly ? m_strSourcePath : scriptPath;
     // Without a private folder there is nowhere safe for the statistics: single pass.

@@ -91,6 +91,10 @@ public:
     // Subtitles drawn into the pictures ("-burnsubs"): "0:s:N" (the source's N-th subtitle
     // stream) or a subtitle file's path; empty: none.
     std::string m_strBurnSubtitles;
+    // The sound measured and set to kPhoneLoudnessLufs ("-loudness"); what the measurement found
+    // is in LastLoudness() after a run.
+    bool m_bPhoneLoudness = false;
+    static constexpr double kPhoneLoudnessLufs = -16;
 
     ConversionJob();
     ~ConversionJob() override;
@@ -124,6 +128,9 @@ public:
     // details.
     int RunWithinSizeLimit(const SizePlan& plan, SizeLimitOutcome* outcome = nullptr);
 
+    // What the last run's "-loudness" measured of the sound (measured is false without it).
+    const LoudnessReport& LastLoudness() const { return m_loudness; }
+
     // Opens a media file and fills `info` (provided zero-filled); false when the file cannot
     // be opened or its streams cannot be analysed.
     bool ProbeFile(const char* path, MediaFileInfo* info);
@@ -149,8 +156,9 @@ protected:
     // One engine run over m_args; returns EngineMain's result.
     virtual int RunEngine();
 
-    EngineHost m_host;   // the callback, pump and stop request every run of this job gets
-    StopRequest m_stop;  // raised by Stop()
+    EngineHost m_host;          // the callback, pump and stop request every run of this job gets
+    StopRequest m_stop;         // raised by Stop()
+    LoudnessReport m_loudness;  // filled by the engine through m_host
 
 private:
     // Fills m_args for one engine run. pass: 0 single, 1 statistics only, 2 reads the statistics.

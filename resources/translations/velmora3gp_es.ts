@@ -266,6 +266,14 @@
         <source>Text drawn into the pictures: a phone shows no subtitle track</source>
         <translation>Texto dibujado en la imagen: un teléfono no muestra pistas de subtítulos</translation>
     </message>
+    <message>
+        <source>Phone loudness</source>
+        <translation>Volumen para móvil</translation>
+    </message>
+    <message>
+        <source>Measures the sound and sets it loud and clear for a phone&apos;s speaker; the volume still applies on top</source>
+        <translation>Mide el sonido y lo ajusta alto y claro para el altavoz de un teléfono; el volumen se aplica además</translation>
+    </message>
 </context>
 <context>
     <name>MovieEditorDialog</name>
@@ -950,6 +958,14 @@ Inicio:%7 &lt;-&gt; Fin:%8<byte value="xd"/>
     <message>
         <source>Output filesize: %1   Cannot fit %1: needs %2</source>
         <translation>Tamaño de salida: %1   No cabe en %1: necesita %2</translation>
+    </message>
+    <message>
+        <source>Loudness: silent or nearly, left as it is</source>
+        <translation>Sonoridad: silencio o casi, se deja como está</translation>
+    </message>
+    <message>
+        <source>Loudness: %1 LUFS, true peak %2 dBTP, set with %3 dB</source>
+        <translation>Sonoridad: %1 LUFS, pico real %2 dBTP, ajustada con %3 dB</translation>
     </message>
 </context>
 <context>

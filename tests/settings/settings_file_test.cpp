@@ -273,23 +273,29 @@ TEST_F(SettingsFileTest, EverySettingSurvivesAWriteAndARead)
     EXPECT_EQ(f.readAll(), expected);
 }
 
-TEST_F(SettingsFileTest, TheSubtitleChoiceHasASectionOfItsOwnOnceChosen)
+TEST_F(SettingsFileTest, TheSubtitleChoiceAndPhoneLoudnessHaveSectionsOfTheirOwnOnceChosen)
 {
     OutputSettings s;
+    s.phoneLoudness = true;
     s.subtitleChoice = kSubtitleLanguage;
     s.subtitleLanguage = QStringLiteral("spa");
     ASSERT_TRUE(writeSettingsFile(path(), s));
     OutputSettings r = readSettingsFile(path(), 2);
     EXPECT_EQ(r.subtitleChoice, kSubtitleLanguage);
     EXPECT_EQ(r.subtitleLanguage, "spa");
+    EXPECT_TRUE(r.phoneLoudness);
 
     // Turned off again, the section stays and says so.
     r.subtitleChoice = kSubtitlesOff;
+    r.phoneLoudness = false;
     ASSERT_TRUE(writeSettingsFile(path(), r));
     EXPECT_EQ(readSettingsFile(path(), 2).subtitleChoice, kSubtitlesOff);
+    EXPECT_FALSE(readSettingsFile(path(), 2).phoneLoudness);
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(f.readAll().contains("[Subtitles]\nSubtitles Choice=0\n"));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains("[Subtitles]\nSubtitles Choice=0\n"));
+    EXPECT_TRUE(written.contains("[Phone Loudness]\nPhone Loudness=0\n"));
 
     // A choice the box does not have, or a language choice without its language, is Off.
     for (const char* text : {"[Subtitles]\nSubtitles Choice=7\n", "[Subtitles]\nSubtitles Choice=3\n",
