@@ -182,19 +182,26 @@ int main(int argc, char** argv)
         subtitledArgs.back() = (folder / "engine_subtitled_out.3gp").string();
         subtitledArgs.insert(subtitledArgs.end() - 2, {"-burnsubs", cues});
 
-        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes;
+        // The same job with its sound measured and set for a phone.
+        std::vector<std::string> loudnessArgs = engineArgs;
+        loudnessArgs.back() = (folder / "engine_loudness_out.3gp").string();
+        loudnessArgs.insert(loudnessArgs.end() - 2, {"-loudness", "-16"});
+
+        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes, loudnessTimes;
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
             const Measure o = runChild(oneThreadArgs, true);
             const Measure f = runChild(floorArgs);
             const Measure s = runChild(subtitledArgs);
-            if (!e.ok || !o.ok || !f.ok || !s.ok) {
-                std::printf("job %s: a run failed (engine %d, one thread %d, floor %d, subtitles %d)\n", job.name, e.ok,
-                    o.ok, f.ok, s.ok);
+            const Measure l = runChild(loudnessArgs);
+            if (!e.ok || !o.ok || !f.ok || !s.ok || !l.ok) {
+                std::printf("job %s: a run failed (engine %d, one thread %d, floor %d, subtitles %d, loudness %d)\n",
+                    job.name, e.ok, o.ok, f.ok, s.ok, l.ok);
                 return 1;
             }
             subtitledTimes.push_back(s.seconds);
+            loudnessTimes.push_back(l.seconds);
             engineTimes.push_back(e.seconds);
             engineCpu.push_back(e.cpuSeconds);
             oneThreadTimes.push_back(o.seconds);
@@ -222,6 +229,9 @@ int main(int argc, char** argv)
         const double st = median(subtitledTimes);
         std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,
             (st / et - 1) * 100);
+        const double lt = median(loudnessTimes);
+        std::printf("  with phone loudness (measured, then set): wall %.3f s  %+.1f %% (aim < 15 %%)\n", lt,
+            (lt / et - 1) * 100);
         std::fflush(stdout);
     }
     return 0;

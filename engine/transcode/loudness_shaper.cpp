@@ -52,10 +52,20 @@ LoudnessShaper::LoudnessShaper(int sampleRate, int channels, double gainDb, doub
         for (float& tap : m_taps[p - 1])
             tap = static_cast<float>(tap / sum);
     }
-    m_ring = 2 * m_lookahead + 4 * kHalfTaps;
-    m_x.assign(static_cast<size_t>(m_ring * m_channels), 0.0f);
-    m_required.assign(static_cast<size_t>(m_ring), 1.0f);
-    m_ahead.assign(static_cast<size_t>(m_ring), 1.0f);
+    for (const auto& taps : m_taps) {
+        float sum = 0;
+        for (float tap : taps)
+            sum += std::fabs(tap);
+        m_tapBound = std::max(m_tapBound, sum);
+    }
+    int64_t ring = 1;
+    while (ring < 2 * m_lookahead + 4 * kHalfTaps)
+        ring *= 2;
+    m_mask = ring - 1;
+    m_x.assign(static_cast<size_t>(m_channels), std::vector<float>(static_cast<size_t>(2 * ring), 0.0f));
+    m_frameHigh.assign(static_cast<size_t>(ring), 0.0f);
+    m_required.assign(static_cast<size_t>(ring), 1.0f);
+    m_ahead.assign(static_cast<size_t>(ring), 1.0f);
 }
 
 float LoudnessShaper::compress(float* frame)
@@ -76,16 +86,16 @@ float LoudnessShaper::compress(float* frame)
 
 float LoudnessShaper::interSamplePeak(int64_t m) const
 {
+    // The window of the interpolation, m-7 ... m+8, lies whole in the doubled ring.
+    const size_t first = at(m - (kHalfTaps - 1));
     float peak = 0;
-    for (int c = 0; c < m_channels; ++c) {
-        peak = std::max(peak, std::fabs(sample(m, c)));
+    for (const std::vector<float>& channel : m_x) {
+        const float* x = channel.data() + first;
+        peak = std::max(peak, std::fabs(x[kHalfTaps - 1]));
         for (const auto& taps : m_taps) {
             float v = 0;
-            for (int t = 0; t < 2 * kHalfTaps; ++t) {
-                const int64_t n = m - (kHalfTaps - 1) + t;
-                if (n >= 0 && n < m_count)
-                    v += taps[t] * sample(n, c);
-            }
+            for (int t = 0; t < 2 * kHalfTaps; ++t)
+                v += taps[t] * x[t];
             peak = std::max(peak, std::fabs(v));
         }
     }
@@ -95,39 +105,67 @@ float LoudnessShaper::interSamplePeak(int64_t m) const
 void LoudnessShaper::push(const float* frame)
 {
     const int64_t n = m_count++;
-    for (int c = 0; c < m_channels; ++c)
-        sample(n, c) = frame[c];
-    // The peak around m needs the samples up to m + kHalfTaps.
-    const int64_t m = n - kHalfTaps;
-    if (m >= 0) {
-        const float peak = interSamplePeak(m);
-        slot(m_required, m) = peak > m_ceiling ? m_ceiling / peak : 1.0f;
+    const size_t ring = m_mask + 1;
+    float high = 0;
+    for (int c = 0; c < m_channels; ++c) {
+        std::vector<float>& channel = m_x[static_cast<size_t>(c)];
+        channel[at(n)] = channel[at(n) + ring] = frame[c];
+        high = std::max(high, std::fabs(frame[c]));
     }
+    m_frameHigh[at(n)] = high;
+    while (!m_highest.empty() && m_frameHigh[at(m_highest.back())] <= high)
+        m_highest.pop_back();
+    m_highest.push_back(n);
+
+    // The peak around m needs the samples up to m + kHalfTaps; where none of them comes near
+    // the ceiling, nothing between them can either.
+    const int64_t m = n - kHalfTaps;
+    if (m < 0)
+        return;
+    while (m_highest.front() < m - (kHalfTaps - 1))
+        m_highest.pop_front();
+    float required = 1;
+    if (m_frameHigh[at(m_highest.front())] * m_tapBound > m_ceiling) {
+        const float peak = interSamplePeak(m);
+        required = peak > m_ceiling ? m_ceiling / peak : 1.0f;
+    }
+    m_required[at(m)] = required;
+    while (!m_least.empty() && m_required[at(m_least.back())] >= required)
+        m_least.pop_back();
+    m_least.push_back(m);
+
     // The least gain needed from j over the look-ahead window.
     const int64_t j = m - (m_lookahead - 1);
     if (j < 0)
         return;
-    float least = 1;
-    for (int64_t i = j; i <= m; ++i)
-        least = std::min(least, slot(m_required, i));
-    slot(m_ahead, j) = least;
+    while (m_least.front() < j)
+        m_least.pop_front();
+    m_ahead[at(j)] = m_required[at(m_least.front())];
     // Averaged over the window that ends at j: a ramp that reaches every peak's gain at the
     // peak itself, then a slower way back.
-    // Before the first sample the window holds what the first samples need, so the start of the
-    // sound is held as well as the rest.
-    float sum = 0;
-    for (int64_t i = j - m_lookahead + 1; i <= j; ++i) {
-        if (i >= 0) {
-            sum += slot(m_ahead, i);
-            continue;
-        }
-        float before = 1;
-        for (int64_t r = 0; r <= i + m_lookahead - 1; ++r)
-            before = std::min(before, slot(m_required, r));
-        sum += before;
-    }
-    const float ramp = sum / static_cast<float>(m_lookahead);
+    const float ramp = limiterRamp(j);
     m_limiterGain = std::min(ramp, m_limiterGain + (1 - m_limiterGain) * m_limiterRelease);
+}
+
+float LoudnessShaper::limiterRamp(int64_t j)
+{
+    const int l = m_lookahead;
+    if (j == 0) {
+        // Before the first frame the window holds what the first frames need, so the start of
+        // the sound is held as well as the rest.
+        m_firstLeast.resize(static_cast<size_t>(l));
+        float least = 1;
+        for (int k = 0; k < l; ++k)
+            m_firstLeast[static_cast<size_t>(k)] = least = std::min(least, m_required[at(k)]);
+        m_rampSum = 0;
+        for (int k = 0; k + 1 < l; ++k)
+            m_rampSum += m_firstLeast[static_cast<size_t>(k)];
+        m_rampSum += m_ahead[at(0)];
+    } else {
+        const double leaving = j < l ? m_firstLeast[static_cast<size_t>(j - 1)] : m_ahead[at(j - l)];
+        m_rampSum += m_ahead[at(j)] - leaving;
+    }
+    return static_cast<float>(m_rampSum / l);
 }
 
 void LoudnessShaper::Process(const int16_t* in, int frames, std::vector<int16_t>& out)
@@ -144,7 +182,7 @@ void LoudnessShaper::Process(const int16_t* in, int frames, std::vector<int16_t>
         if (k < 0)
             continue;
         for (int c = 0; c < m_channels; ++c) {
-            const float v = sample(k, c) * m_limiterGain * 32768.0f;
+            const float v = m_x[static_cast<size_t>(c)][at(k)] * m_limiterGain * 32768.0f;
             out.push_back(static_cast<int16_t>(std::clamp(std::lround(v), -32768L, 32767L)));
         }
     }

@@ -6,6 +6,7 @@
 // last of them, so the output has exactly as many frames as the input and starts with its first.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace velmora {
@@ -45,9 +46,8 @@ private:
     void push(const float* frame);
     float compress(float* frame);
     float interSamplePeak(int64_t m) const;
-    float& sample(int64_t n, int c) { return m_x[static_cast<size_t>((n % m_ring) * m_channels + c)]; }
-    float sample(int64_t n, int c) const { return m_x[static_cast<size_t>((n % m_ring) * m_channels + c)]; }
-    float& slot(std::vector<float>& v, int64_t n) { return v[static_cast<size_t>(n % m_ring)]; }
+    size_t at(int64_t n) const { return static_cast<size_t>(n & m_mask); }
+    float limiterRamp(int64_t j);
 
     int m_channels;
     double m_gainDb;
@@ -65,11 +65,18 @@ private:
     float m_limiterRelease;
     float m_limiterGain = 1;
     float m_taps[kPhases - 1][2 * kHalfTaps];
-    int64_t m_ring;
-    std::vector<float> m_x;         // compressed samples, by frame number
-    std::vector<float> m_required;  // gain each place needs to stay under the ceiling
-    std::vector<float> m_ahead;     // the least required gain of the look-ahead window from there
-    int64_t m_count = 0;            // frames taken in
+    float m_tapBound = 1;  // no place between samples is higher than this times their highest
+    int64_t m_mask;        // the rings hold a power of two of frames
+    // Each channel's compressed samples, twice over, so that any stretch of them is contiguous.
+    std::vector<std::vector<float>> m_x;
+    std::vector<float> m_frameHigh;   // the highest of the channels, by frame
+    std::vector<float> m_required;    // gain each place needs to stay under the ceiling
+    std::vector<float> m_ahead;       // the least required gain of the look-ahead window from there
+    std::vector<float> m_firstLeast;  // the least required gain from the first frame to each of the first
+    std::deque<int64_t> m_highest;    // frames whose height may still be the window's highest
+    std::deque<int64_t> m_least;      // frames whose required gain may still be the window's least
+    double m_rampSum = 0;             // the look-ahead gains of the window that ends at the output frame
+    int64_t m_count = 0;              // frames taken in
 };
 
 }  // namespace velmora
