@@ -16,11 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.example.org/")
 # Libraries the programs link come from dpkg-shlibdeps; the AMR narrow-band encoder lives only in
-# the extra build of libavcodec, and windows need Qt's platform plugins. libavfilter (subtitles
-# drawn into the pictures) is loaded only by the runs that draw them, so no link names it; those
-# runs also need a font.
+# the extra build of libavcodec, and windows need Qt's platform plugins. Subtitles drawn into the
+# pictures need a font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavcodec-extra59, qt6-qpa-plugins, libavfilter8 | libavfilter-extra8")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavcodec-extra59, qt6-qpa-plugins")
 # Help pages and links open in the desktop's browser through xdg-open; without it the help
 # pages still open in the program's own viewer. Qt's own translations give the standard buttons
 # and dialogs in the user's language.

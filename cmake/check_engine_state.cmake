@@ -10,7 +10,6 @@ set(allowed
   "velmora::(anonymous namespace)::CLocale()::locale"
   "velmora::(anonymous namespace)::Table()::table"
   "velmora::RegisterCaptureDevices()::registered"
-  "velmora::LoadFilterLibrary()::library"
   "velmora::outputEncoders()::encoders"
   "velmora::EngineMain(int, char const* const*, velmora::EngineHost const&)::kUnbuffered")
 

@@ -45,7 +45,7 @@ for side in 48 128 256; do
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libavcodec-extra59' || fail "Depends lacks libavcodec-extra59"
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries (shlibdeps)"
-dpkg-deb -f "$deb" Depends | grep -q 'libavfilter8' || fail "Depends lacks libavfilter8 (subtitles)"
+dpkg-deb -f "$deb" Depends | grep -q 'libass9' || fail "Depends lacks libass9 (subtitles, shlibdeps)"
 dpkg-deb -f "$deb" Depends | grep -q 'libebur128' || fail "Depends lacks libebur128 (phone loudness, shlibdeps)"
 [ "$(dpkg-deb -f "$deb" Section)" = video ] || fail "section is not video"
 

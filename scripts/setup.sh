@@ -10,7 +10,7 @@ packages=(
   qt6-tools-dev qt6-l10n-tools
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libavdevice-dev libavfilter-dev libavcodec-extra
-  libuchardet-dev fonts-dejavu-core libebur128-dev
+  libuchardet-dev fonts-dejavu-core libebur128-dev libass-dev
 )
 if [ "${1:-test}" != run ]; then
   packages+=(

@@ -1,17 +1,21 @@
 #include "engine/transcode/subtitle_burner.h"
 
-#include "engine/transcode/filter_library.h"
+#include "engine/transcode/local_input.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 }
+
+#include <ass/ass.h>
 
 #include <uchardet/uchardet.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <fstream>
 #include <iterator>
 
@@ -139,80 +143,265 @@ std::string PlainTextStyle(const SubtitleCanvas& canvas)
         ",Shadow=0,BorderStyle=1,MarginV=" + std::to_string(units(marginPixels));
 }
 
-struct SubtitleBurner::Graph {
-    const FilterLibrary* library = nullptr;
-    AVFilterGraph* graph = nullptr;
-    AVFilterContext* source = nullptr;
-    AVFilterContext* sink = nullptr;
-    ~Graph()
-    {
-        if (graph)
-            library->graph_free(&graph);
-    }
+struct SubtitleBurner::Renderer {
+    struct LibraryFree {
+        void operator()(ASS_Library* library) const { ass_library_done(library); }
+    };
+    struct RendererFree {
+        void operator()(ASS_Renderer* renderer) const { ass_renderer_done(renderer); }
+    };
+    struct TrackFree {
+        void operator()(ASS_Track* track) const { ass_free_track(track); }
+    };
+    // Declared in this order so that the track and the renderer go before their library.
+    std::unique_ptr<ASS_Library, LibraryFree> library;
+    std::unique_ptr<ASS_Renderer, RendererFree> renderer;
+    std::unique_ptr<ASS_Track, TrackFree> track;
+    int format = -1;
+    FramePtr canvas{av_frame_alloc()};  // the last picture drawn
+    std::vector<int> alphas;            // chroma coverage, reused
 };
 
-SubtitleBurner::SubtitleBurner(std::unique_ptr<Graph> graph) : m_graph(std::move(graph)) {}
+SubtitleBurner::SubtitleBurner(std::unique_ptr<Renderer> renderer) : m_renderer(std::move(renderer)) {}
 SubtitleBurner::~SubtitleBurner() = default;
+
+namespace {
+
+// libass speaks of every font it looks for; the conversion's log keeps only its errors.
+void assMessage(int level, const char* format, va_list args, void*)
+{
+    if (level > 1)
+        return;
+    std::fputs("libass: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+}
+
+// Fonts a Matroska file carries for its own subtitles.
+void addAttachedFonts(ASS_Library* library, const AVFormatContext* file)
+{
+    for (unsigned i = 0; i < file->nb_streams; ++i) {
+        const AVStream* st = file->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_ATTACHMENT || st->codecpar->extradata_size <= 0)
+            continue;
+        const AVDictionaryEntry* name = av_dict_get(st->metadata, "filename", nullptr, 0);
+        const AVDictionaryEntry* type = av_dict_get(st->metadata, "mimetype", nullptr, 0);
+        const std::string mime = type ? type->value : "";
+        if (name && (mime.find("font") != std::string::npos || mime.find("truetype") != std::string::npos))
+            ass_add_font(library, name->value, reinterpret_cast<const char*>(st->codecpar->extradata),
+                st->codecpar->extradata_size);
+    }
+}
+
+// Every event of the subtitle stream, decoded by the libraries into lines of the script.
+bool readEvents(const SubtitleSource& source, const SubtitleProbe& probe, ASS_Library* library, ASS_Track* track)
+{
+    AVDictionary* options = nullptr;
+    LimitToLocalReading(&options, source.path);
+    AVFormatContext* opened = nullptr;
+    const int rc = avformat_open_input(&opened, InputUrlFor(source.path, nullptr).c_str(), nullptr, &options);
+    const DictionaryPtr leftOver(options);
+    if (rc < 0)
+        return false;
+    const InputFilePtr file(opened);
+    if (source.input >= 0 && avformat_find_stream_info(file.get(), nullptr) < 0)
+        return false;
+    const int index = subtitleStream(file.get(), source.input < 0 ? 0 : source.stream);
+    if (index < 0)
+        return false;
+    for (unsigned i = 0; i < file->nb_streams; ++i)
+        file->streams[i]->discard = static_cast<int>(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    addAttachedFonts(library, file.get());
+
+    const AVStream* st = file->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    CodecContextPtr decoder(codec ? avcodec_alloc_context3(codec) : nullptr);
+    AVDictionary* decoderOptions = nullptr;
+    if (!probe.encoding.empty())
+        av_dict_set(&decoderOptions, "sub_charenc", probe.encoding.c_str(), 0);
+    const bool opened2 = decoder && avcodec_parameters_to_context(decoder.get(), st->codecpar) >= 0 &&
+        (decoder->pkt_timebase = st->time_base, avcodec_open2(decoder.get(), codec, &decoderOptions) >= 0);
+    av_dict_free(&decoderOptions);
+    if (!opened2)
+        return false;
+    if (decoder->subtitle_header)
+        ass_process_codec_private(
+            track, reinterpret_cast<char*>(decoder->subtitle_header), decoder->subtitle_header_size);
+
+    const PacketPtr packet(av_packet_alloc());
+    while (packet && av_read_frame(file.get(), packet.get()) >= 0) {
+        AVSubtitle subtitle{};
+        int got = 0;
+        if (packet->stream_index == index &&
+            avcodec_decode_subtitle2(decoder.get(), &subtitle, &got, packet.get()) >= 0 && got) {
+            const int64_t start = av_rescale_q(subtitle.pts, AV_TIME_BASE_Q, AVRational{1, 1000});
+            for (unsigned r = 0; r < subtitle.num_rects; ++r)
+                if (const char* line = subtitle.rects[r]->ass)
+                    ass_process_chunk(track, const_cast<char*>(line), static_cast<int>(std::strlen(line)), start,
+                        subtitle.end_display_time);
+        }
+        if (got)
+            avsubtitle_free(&subtitle);
+        av_packet_unref(packet.get());
+    }
+    return true;
+}
+
+// The colour of an image of the script: its RGB and how opaque it is (0 ... 255).
+struct Colour {
+    int r, g, b, opacity;
+    explicit Colour(uint32_t rgba)
+        : r(static_cast<int>(rgba >> 24)), g(static_cast<int>((rgba >> 16) & 0xff)),
+          b(static_cast<int>((rgba >> 8) & 0xff)), opacity(255 - static_cast<int>(rgba & 0xff))
+    {}
+};
+
+int mix(int under, int over, int alpha) { return under + ((over - under) * alpha + 127) / 255; }
+
+// Into 4:2:0 pictures, BT.601 studio range (the phone codecs' pictures): luma per pixel, each
+// chroma sample by the mean coverage of the four pixels it stands for.
+void blendYuv420(AVFrame* picture, const ASS_Image* image, std::vector<int>& alphas)
+{
+    for (; image; image = image->next) {
+        const Colour c(image->color);
+        const int w = std::min(image->w, picture->width - image->dst_x);
+        const int h = std::min(image->h, picture->height - image->dst_y);
+        if (c.opacity == 0 || w <= 0 || h <= 0 || image->dst_x < 0 || image->dst_y < 0)
+            continue;
+        const int y601 = ((66 * c.r + 129 * c.g + 25 * c.b + 128) >> 8) + 16;
+        const int u601 = ((-38 * c.r - 74 * c.g + 112 * c.b + 128) >> 8) + 128;
+        const int v601 = ((112 * c.r - 94 * c.g - 18 * c.b + 128) >> 8) + 128;
+        // Coverage summed over the chroma samples the image touches, filled with the luma.
+        const int cx0 = image->dst_x / 2, cy0 = image->dst_y / 2;
+        const int cw = (image->dst_x + w - 1) / 2 - cx0 + 1, ch = (image->dst_y + h - 1) / 2 - cy0 + 1;
+        alphas.assign(static_cast<size_t>(cw * ch), 0);
+        for (int by = 0; by < h; ++by) {
+            const uint8_t* bits = image->bitmap + static_cast<ptrdiff_t>(by) * image->stride;
+            uint8_t* row =
+                picture->data[0] + static_cast<ptrdiff_t>(image->dst_y + by) * picture->linesize[0] + image->dst_x;
+            int* sums = alphas.data() + static_cast<ptrdiff_t>((image->dst_y + by) / 2 - cy0) * cw;
+            for (int bx = 0; bx < w; ++bx) {
+                if (bits[bx] == 0)
+                    continue;
+                const int alpha = bits[bx] * c.opacity / 255;
+                row[bx] = static_cast<uint8_t>(mix(row[bx], y601, alpha));
+                sums[(image->dst_x + bx) / 2 - cx0] += alpha;
+            }
+        }
+        for (int cy = 0; cy < ch; ++cy) {
+            uint8_t* u = picture->data[1] + static_cast<ptrdiff_t>(cy0 + cy) * picture->linesize[1] + cx0;
+            uint8_t* v = picture->data[2] + static_cast<ptrdiff_t>(cy0 + cy) * picture->linesize[2] + cx0;
+            const int* sums = alphas.data() + static_cast<ptrdiff_t>(cy) * cw;
+            for (int cx = 0; cx < cw; ++cx) {
+                if (sums[cx] == 0)
+                    continue;
+                const int alpha = (sums[cx] + 2) / 4;
+                u[cx] = static_cast<uint8_t>(mix(u[cx], u601, alpha));
+                v[cx] = static_cast<uint8_t>(mix(v[cx], v601, alpha));
+            }
+        }
+    }
+}
+
+// Into 32-bit pictures held as native-endian 0xAARRGGBB words (the preview's).
+void blendRgb32(AVFrame* picture, const ASS_Image* image)
+{
+    for (; image; image = image->next) {
+        const Colour c(image->color);
+        for (int by = 0; by < image->h && image->dst_y + by < picture->height; ++by) {
+            auto* row = reinterpret_cast<uint32_t*>(
+                picture->data[0] + static_cast<ptrdiff_t>(image->dst_y + by) * picture->linesize[0]);
+            for (int bx = 0; bx < image->w && image->dst_x + bx < picture->width; ++bx) {
+                const int alpha = image->bitmap[by * image->stride + bx] * c.opacity / 255;
+                if (alpha == 0)
+                    continue;
+                uint32_t& p = row[image->dst_x + bx];
+                const int r = mix(static_cast<int>((p >> 16) & 0xff), c.r, alpha);
+                const int g = mix(static_cast<int>((p >> 8) & 0xff), c.g, alpha);
+                const int b = mix(static_cast<int>(p & 0xff), c.b, alpha);
+                p = (p & 0xff000000u) | static_cast<uint32_t>(r << 16) | static_cast<uint32_t>(g << 8) |
+                    static_cast<uint32_t>(b);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
     const SubtitleSource& source, const SubtitleProbe& probe, const SubtitleCanvas& canvas, std::string& why_not)
 {
-    const FilterLibrary* lib = LoadFilterLibrary();
-    if (!lib) {
-        why_not = "the filter library (libavfilter) is not installed";
+    const bool yuv = canvas.format == AV_PIX_FMT_YUV420P || canvas.format == AV_PIX_FMT_YUVJ420P;
+    if (!yuv && canvas.format != AV_PIX_FMT_RGB32) {
+        why_not = "the pictures are in a form subtitles are not drawn on";
         return nullptr;
     }
-    auto g = std::make_unique<Graph>();
-    g->library = lib;
-    g->graph = lib->graph_alloc();
-    const AVFilter* buffer = lib->get_by_name("buffer");
-    const AVFilter* subtitles = lib->get_by_name("subtitles");
-    const AVFilter* sink = lib->get_by_name("buffersink");
-    if (!g->graph || !buffer || !subtitles || !sink) {
-        why_not = "the filter library cannot draw subtitles (no libass)";
-        return nullptr;
-    }
-    g->source = lib->graph_alloc_filter(g->graph, buffer, "pictures");
-    AVFilterContext* draw = lib->graph_alloc_filter(g->graph, subtitles, "subtitles");
-    g->sink = lib->graph_alloc_filter(g->graph, sink, "out");
-    if (!g->source || !draw || !g->sink) {
+    auto r = std::make_unique<Renderer>();
+    r->format = canvas.format;
+    if (!r->canvas) {
         why_not = "out of memory";
         return nullptr;
     }
-    // Options are set one by one, never parsed from a description: a path holds any character.
-    constexpr int kAny = AV_OPT_SEARCH_CHILDREN;
-    bool set = av_opt_set_int(g->source, "width", canvas.width, kAny) >= 0 &&
-        av_opt_set_int(g->source, "height", canvas.height, kAny) >= 0 &&
-        av_opt_set_pixel_fmt(g->source, "pix_fmt", static_cast<AVPixelFormat>(canvas.format), kAny) >= 0 &&
-        av_opt_set_q(g->source, "time_base", AVRational{1, 1000}, kAny) >= 0 &&
-        av_opt_set_q(g->source, "pixel_aspect", AVRational{1, 1}, kAny) >= 0 &&
-        av_opt_set(draw, "filename", source.path.c_str(), kAny) >= 0 &&
-        av_opt_set_int(draw, "stream_index", source.input < 0 ? 0 : source.stream, kAny) >= 0;
-    if (set && !probe.encoding.empty())
-        set = av_opt_set(draw, "charenc", probe.encoding.c_str(), kAny) >= 0;
-    if (set && !probe.styled)
-        set = av_opt_set(draw, "force_style", PlainTextStyle(canvas).c_str(), kAny) >= 0;
-    if (!set || lib->init_dict(g->source, nullptr) < 0 || lib->init_dict(draw, nullptr) < 0 ||
-        lib->init_dict(g->sink, nullptr) < 0 || lib->link(g->source, 0, draw, 0) < 0 ||
-        lib->link(draw, 0, g->sink, 0) < 0 || lib->graph_config(g->graph, nullptr) < 0) {
+    r->library.reset(ass_library_init());
+    if (!r->library) {
+        why_not = "the subtitle renderer (libass) cannot start";
+        return nullptr;
+    }
+    ass_set_message_cb(r->library.get(), assMessage, nullptr);
+    r->renderer.reset(ass_renderer_init(r->library.get()));
+    r->track.reset(ass_new_track(r->library.get()));
+    if (!r->renderer || !r->track) {
+        why_not = "out of memory";
+        return nullptr;
+    }
+    // Plain text gets the phone's style; a styled script keeps its own, scaled to the picture.
+    std::string style = probe.styled ? std::string() : PlainTextStyle(canvas);
+    std::vector<std::string> overrides;
+    for (size_t at = 0; !style.empty() && at <= style.size();) {
+        const size_t comma = std::min(style.find(',', at), style.size());
+        overrides.push_back(style.substr(at, comma - at));
+        at = comma + 1;
+    }
+    std::vector<char*> list;
+    for (std::string& o : overrides)
+        list.push_back(o.data());
+    list.push_back(nullptr);
+    ass_set_style_overrides(r->library.get(), overrides.empty() ? nullptr : list.data());
+    if (!readEvents(source, probe, r->library.get(), r->track.get())) {
         why_not = "the subtitles cannot be read for drawing";
         return nullptr;
     }
-    return std::unique_ptr<SubtitleBurner>(new SubtitleBurner(std::move(g)));
+    ass_process_force_style(r->track.get());
+    ass_set_frame_size(r->renderer.get(), canvas.width, canvas.height);
+    ass_set_fonts(r->renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+    return std::unique_ptr<SubtitleBurner>(new SubtitleBurner(std::move(r)));
 }
 
 FramePtr SubtitleBurner::Draw(const AVFrame* picture, int64_t timeMs)
 {
-    FramePtr in(av_frame_clone(picture));
-    FramePtr out(av_frame_alloc());
-    if (!in || !out)
+    Renderer& r = *m_renderer;
+    int changed = 0;
+    const ASS_Image* image = ass_render_frame(r.renderer.get(), r.track.get(), timeMs, &changed);
+    if (!image)
+        return nullptr;  // nothing on screen: the picture stays as it is
+    // One canvas, used again once whoever took the last picture drawn has let it go.
+    AVFrame* canvas = r.canvas.get();
+    if (canvas->width != picture->width || canvas->height != picture->height || canvas->format != picture->format) {
+        av_frame_unref(canvas);
+        canvas->width = picture->width;
+        canvas->height = picture->height;
+        canvas->format = picture->format;
+        if (av_frame_get_buffer(canvas, 0) < 0)
+            return nullptr;
+    }
+    if (av_frame_make_writable(canvas) < 0 || av_frame_copy(canvas, picture) < 0 ||
+        av_frame_copy_props(canvas, picture) < 0)
         return nullptr;
-    in->pts = timeMs;
-    const FilterLibrary* lib = m_graph->library;
-    if (lib->buffersrc_add_frame_flags(m_graph->source, in.get(), 0) < 0 ||
-        lib->buffersink_get_frame(m_graph->sink, out.get()) < 0)
-        return nullptr;
-    return out;
+    if (r.format == AV_PIX_FMT_RGB32)
+        blendRgb32(canvas, image);
+    else
+        blendYuv420(canvas, image, r.alphas);
+    return FramePtr(av_frame_clone(canvas));
 }
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
 #pragma once
 // Subtitles drawn into the pictures ("-burnsubs"): a phone's player shows no subtitle track, so
 // the text goes into the picture itself. It is drawn at the output size, after scaling and the
-// letterbox bands, so it stays sharp: libass through libavfilter's subtitles filter renders it,
-// with the libraries' own subtitle decoders reading the stream or the file.
+// letterbox bands, so it stays sharp: libass renders it, from the events the libraries' own
+// subtitle decoders read from the stream or the file.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,13 +62,14 @@ public:
     SubtitleBurner& operator=(const SubtitleBurner&) = delete;
 
     // The picture with the subtitles on screen at `timeMs` (the subtitles' own clock) drawn in; a
-    // new frame, the given one is left as it is. Null when drawing failed.
+    // new frame, the given one is left as it is. Null when nothing is on screen then (or drawing
+    // failed): the picture stays as it is.
     FramePtr Draw(const AVFrame* picture, int64_t timeMs);
 
 private:
-    struct Graph;
-    explicit SubtitleBurner(std::unique_ptr<Graph> graph);
-    std::unique_ptr<Graph> m_graph;
+    struct Renderer;
+    explicit SubtitleBurner(std::unique_ptr<Renderer> renderer);
+    std::unique_ptr<Renderer> m_renderer;
 };
 
 }  // namespace velmora
