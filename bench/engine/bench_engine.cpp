@@ -31,8 +31,9 @@ struct Measure {
     bool ok = false;
 };
 
-// Runs the program; `oneThread` asks the engine to stay on one thread.
-Measure runChild(const std::vector<std::string>& args, bool oneThread = false)
+// Runs the program; `oneThread` asks the engine to stay on one thread; its messages go to
+// `messages` when given.
+Measure runChild(const std::vector<std::string>& args, bool oneThread = false, const std::string& messages = "")
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -41,7 +42,8 @@ Measure runChild(const std::vector<std::string>& args, bool oneThread = false)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
-        if (!std::freopen("/dev/null", "w", stderr) || !std::freopen("/dev/null", "w", stdout))
+        if (!std::freopen(messages.empty() ? "/dev/null" : messages.c_str(), "w", stderr) ||
+            !std::freopen("/dev/null", "w", stdout))
             _exit(126);
         if (oneThread)
             setenv("VELMORA_ONE_THREAD", "1", 1);
@@ -96,6 +98,14 @@ std::string SubRipCues(int seconds)
         text += line;
     }
     return text;
+}
+
+// The seconds the engine says its loudness measurement took ("measured in 0.094 s"); 0 if none.
+double MeasurementSeconds(const std::string& messages)
+{
+    const std::string text = FileBytes(messages);
+    const size_t at = text.find("measured in ");
+    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + 12);
 }
 
 double median(std::vector<double> v)
@@ -187,14 +197,17 @@ int main(int argc, char** argv)
         loudnessArgs.back() = (folder / "engine_loudness_out.3gp").string();
         loudnessArgs.insert(loudnessArgs.end() - 2, {"-loudness", "-16"});
 
-        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes, loudnessTimes;
+        std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes, loudnessTimes,
+            measureTimes;
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
             const Measure o = runChild(oneThreadArgs, true);
             const Measure f = runChild(floorArgs);
             const Measure s = runChild(subtitledArgs);
-            const Measure l = runChild(loudnessArgs);
+            const std::string messages = (folder / "engine_loudness.log").string();
+            const Measure l = runChild(loudnessArgs, false, messages);
+            measureTimes.push_back(MeasurementSeconds(messages));
             if (!e.ok || !o.ok || !f.ok || !s.ok || !l.ok) {
                 std::printf("job %s: a run failed (engine %d, one thread %d, floor %d, subtitles %d, loudness %d)\n",
                     job.name, e.ok, o.ok, f.ok, s.ok, l.ok);
@@ -230,8 +243,10 @@ int main(int argc, char** argv)
         std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,
             (st / et - 1) * 100);
         const double lt = median(loudnessTimes);
-        std::printf("  with phone loudness (measured, then set): wall %.3f s  %+.1f %% (aim < 15 %%)\n", lt,
-            (lt / et - 1) * 100);
+        const double mt = median(measureTimes);
+        std::printf("  with phone loudness: wall %.3f s  %+.1f %%; the measurement itself %.3f s = %.1f %% of the "
+                    "conversion (aim < 15 %%)\n",
+            lt, (lt / et - 1) * 100, mt, mt / et * 100);
         std::fflush(stdout);
     }
     return 0;

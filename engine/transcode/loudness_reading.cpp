@@ -77,7 +77,7 @@ bool openReader(const LoudnessReadRequest& r, SoundReader& reader, std::string& 
     }
     reader.file.reset(opened);
     AVFormatContext* ic = reader.file.get();
-    if (avformat_find_stream_info(ic, nullptr) < 0 || r.stream_index < 0 ||
+    if ((!r.parameters && avformat_find_stream_info(ic, nullptr) < 0) || r.stream_index < 0 ||
         r.stream_index >= static_cast<int>(ic->nb_streams)) {
         whyNot = "the source's sound cannot be found again";
         return false;
@@ -85,7 +85,7 @@ bool openReader(const LoudnessReadRequest& r, SoundReader& reader, std::string& 
     reader.stream = r.stream_index;
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ic->streams[i]->discard = static_cast<int>(i) == reader.stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    const AVCodecParameters* par = ic->streams[reader.stream]->codecpar;
+    const AVCodecParameters* par = r.parameters ? r.parameters : ic->streams[reader.stream]->codecpar;
     const AVCodec* codec = avcodec_find_decoder(par->codec_id);
     reader.decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
     if (!reader.decoder || avcodec_parameters_to_context(reader.decoder.get(), par) < 0 ||

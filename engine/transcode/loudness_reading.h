@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <string>
 
+struct AVCodecParameters;
+
 namespace velmora {
 
 struct LoudnessReadRequest {
     std::string url;        // the input as the conversion opened it
     int stream_index = -1;  // its audio stream
+    // The stream's parameters as the conversion found them (the file is then not analysed
+    // again); null: found here.
+    const AVCodecParameters* parameters = nullptr;
     int64_t start_us = 0;   // from the file's start
     int64_t length_us = 0;  // 0: to the end
     int rate = 8000;        // the encoder's rate and channels

@@ -1,5 +1,6 @@
 #include "engine/transcode/loudness_setup.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -88,6 +89,7 @@ void SetUpLoudness(TranscodeRun& run)
         LoudnessReadRequest request;
         request.url = file.context->url ? file.context->url : "";
         request.stream_index = ist.stream->index;
+        request.parameters = ist.stream->codecpar;
         request.start_us = file.decoded_start;
         request.length_us = o.recording_time > 0 ? o.recording_time : 0;
         request.rate = ost.enc->sample_rate;
@@ -98,8 +100,11 @@ void SetUpLoudness(TranscodeRun& run)
         const std::string planFile = planFileName(o, ost);
         LoudnessPlan plan;
         const bool shared = o.do_pass == 2 && readPlan(planFile, request, plan);
+        double seconds = 0;
         if (!shared) {
+            const auto start = std::chrono::steady_clock::now();
             plan = MeasureLoudness(request);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (o.do_pass == 1 && plan.measured)
                 writePlan(planFile, request, plan);
         }
@@ -109,16 +114,19 @@ void SetUpLoudness(TranscodeRun& run)
         }
         report(run, plan);
         if (plan.left_as_is) {
+            const std::string level = plan.source_lufs <= kSilentLufs ? std::string("nothing above the meter's gate")
+                                                                      : FormatC("%.1f LUFS", plan.source_lufs);
             std::fprintf(stderr,
-                "Loudness: the sound is silent or nearly (%.1f LUFS); it would need more than %+.0f dB, so it is "
-                "left as it is\n",
-                plan.source_lufs, kLargestLoudnessGainDb);
+                "Loudness: the sound is silent or nearly (%s); it would need more than %+.0f dB, so it is left as "
+                "it is\n",
+                level.c_str(), kLargestLoudnessGainDb);
             continue;
         }
+        const std::string how =
+            shared ? std::string(" (measured by the statistics pass)") : FormatC(" (measured in %.3f s)", seconds);
         std::fprintf(stderr,
             "Loudness: %.1f LUFS, true peak %.1f dBTP%s; %+.1f dB, compressed and limited to %.1f LUFS\n",
-            plan.source_lufs, plan.source_peak_dbtp, shared ? " (measured by the statistics pass)" : "", plan.gain_db,
-            o.loudness_target);
+            plan.source_lufs, plan.source_peak_dbtp, how.c_str(), plan.gain_db, o.loudness_target);
         ost.loudness = std::make_unique<LoudnessShaper>(
             request.rate, request.channels, plan.gain_db, request.target_lufs, request.ceiling_dbtp);
     }
