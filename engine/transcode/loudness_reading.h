@@ -37,7 +37,7 @@ constexpr double kLargestLoudnessGainDb = 30.0;
 
 // The limiter's own ceiling sits a little under the one asked for: the phone codec's decoded
 // waveform overshoots the one it was given.
-constexpr double kCodecPeakMarginDb = 1.5;
+constexpr double kCodecPeakMarginDb = 2.0;
 
 LoudnessPlan MeasureLoudness(const LoudnessReadRequest& request);
 

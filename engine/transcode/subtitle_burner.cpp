@@ -101,8 +101,13 @@ SubtitleProbe ProbeSubtitleSource(const SubtitleSource& source)
         }
         probe.encoding = DetectTextEncoding(bytes);
     }
+    // Read as a local file and nothing it names, as every input is: a name with ":" in it stays
+    // a file name.
+    AVDictionary* options = nullptr;
+    LimitToLocalReading(&options, source.path);
     AVFormatContext* opened = nullptr;
-    const int rc = avformat_open_input(&opened, source.path.c_str(), nullptr, nullptr);
+    const int rc = avformat_open_input(&opened, InputUrlFor(source.path, nullptr).c_str(), nullptr, &options);
+    const DictionaryPtr leftOver(options);
     InputFilePtr file(opened);
     if (rc < 0) {
         probe.why_not = (ownFile ? "the subtitle file cannot be read: " : "the video cannot be read: ") + errorText(rc);
