@@ -106,6 +106,7 @@ struct EncodeJob {
     PictureJob job;
     FramePtr samples;
     FramePtr prepared;
+    std::vector<FramePtr> drawn;  // the prepared picture with subtitles, per copy
 };
 
 // One encoded stream's threads. A video stream has two stages, each on a thread of its own: one
@@ -170,6 +171,7 @@ private:
         EncodeJob job;
         while (m_jobs.Pop(job)) {
             job.prepared = PreparePictureJob(m_conversion, m_ost, job.job);
+            job.drawn = DrawSubtitleCopies(m_ost, job.job, job.prepared.get());
             m_prepared.Push(std::move(job));
         }
     }
@@ -180,8 +182,9 @@ private:
         BoundedQueue<EncodeJob>& input = m_video ? m_prepared : m_jobs;
         EncodeJob job;
         while (input.Pop(job)) {
-            std::vector<PacketPtr> packets = m_video ? EncodePreparedCopies(m_ost, job.job, job.prepared.get())
-                                                     : EncodeSamples(m_ost, job.samples.get());
+            std::vector<PacketPtr> packets = m_video
+                ? EncodePreparedCopies(m_ost, job.job, job.prepared.get(), job.drawn)
+                : EncodeSamples(m_ost, job.samples.get());
             const int64_t number = job.number;
             job = EncodeJob{};  // the encoder's picture goes back before the next is made
             {

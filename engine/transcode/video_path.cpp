@@ -468,7 +468,19 @@ FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJ
     return job.source ? encoderPicture(c, ost, job.source.get(), job.quality) : nullptr;
 }
 
-std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared)
+std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared)
+{
+    std::vector<FramePtr> drawn;
+    if (!ost.subtitles || !prepared)
+        return drawn;
+    drawn.resize(static_cast<size_t>(std::max<int64_t>(job.copies, 0)));
+    for (int64_t k = 0; k < job.copies; ++k)
+        pictureForSlot(ost, prepared, job.first_slot + k, job.subtitle_clock_shift, drawn[static_cast<size_t>(k)]);
+    return drawn;
+}
+
+std::vector<PacketPtr> EncodePreparedCopies(
+    OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn)
 {
     std::vector<PacketPtr> packets;
     if (!job.source) {
@@ -479,9 +491,10 @@ std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const Pictur
     if (!prepared)
         return packets;
     for (int64_t k = 0; k < job.copies; ++k) {
-        FramePtr drawn;
-        if (avcodec_send_frame(
-                ost.enc, pictureForSlot(ost, prepared, job.first_slot + k, job.subtitle_clock_shift, drawn)) >= 0)
+        const size_t copy = static_cast<size_t>(k);
+        AVFrame* picture = copy < drawn.size() && drawn[copy] ? drawn[copy].get() : prepared;
+        picture->pts = job.first_slot + k;
+        if (avcodec_send_frame(ost.enc, picture) >= 0)
             ReceiveEncodedPackets(ost, packets);
     }
     return packets;

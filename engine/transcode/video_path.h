@@ -17,15 +17,18 @@ struct PictureJob {
     int64_t first_slot = 0;
     int64_t copies = 0;
     int64_t subtitle_clock_shift = 0;  // µs from the output's clock to the subtitles'
-
 };
 
 // The encoder thread's two stages. First the job's picture cropped or scaled into a frame in the
 // encoder's format (null when the job has none or that fails); then that frame encoded once per
 // copy (a job without a source ends the encoder's input), and the packets the encoder gave, the
 // first-pass statistics of each written as it came.
+// With "-burnsubs" the first stage also draws the subtitles into each copy (`drawn`, one per
+// copy; null where nothing is on screen), so the encoding stage only encodes.
 FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJob& job);
-std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared);
+std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared);
+std::vector<PacketPtr> EncodePreparedCopies(
+    OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn);
 
 // Chooses the mode (none, crop, pad or rescale) for pictures of the given size and format and
 // allocates what it needs. Returns false when that fails.

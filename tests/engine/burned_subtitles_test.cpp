@@ -224,6 +224,33 @@ TEST(BurnedSubtitlesUnusable, LeaveACleanConversionWithoutThemAndSayWhy)
     }
 }
 
+// The pipeline draws in its scaling stage, one drawn picture per output slot: the same bytes as
+// one thread, also where a picture is repeated across a cue's start or end (10 to 25 pictures a
+// second).
+TEST(BurnedSubtitlesThreads, DrawTheSameBytesOnOneThreadAsInThePipeline)
+{
+    const Sources& sources = MadeSources();
+    ASSERT_FALSE(sources.mkvSubRip.empty());
+    const std::string folder = test::TestFolder();
+    for (const auto& [source, burn] :
+        {std::pair{sources.mkvSubRip, std::string("0:s:0")}, std::pair{sources.avi, sources.srtBeside}}) {
+        std::string bytes[2];
+        for (const bool oneThread : {true, false}) {
+            const std::string out = folder + (oneThread ? "/subs_one_thread.3gp" : "/subs_pipelined.3gp");
+            if (oneThread)
+                setenv("VELMORA_ONE_THREAD", "1", 1);
+            const int rc = Convert(source, out, {"-s", "176x144", "-r", "25", "-burnsubs", burn});
+            unsetenv("VELMORA_ONE_THREAD");
+            ASSERT_EQ(rc, kEngineDone) << burn;
+            bytes[oneThread ? 0 : 1] = test::FileBytes(out);
+        }
+        const std::string plain = folder + "/subs_threads_plain.3gp";
+        ASSERT_EQ(Convert(source, plain, {"-s", "176x144", "-r", "25"}), kEngineDone);
+        EXPECT_NE(bytes[0], test::FileBytes(plain)) << burn << ": nothing was drawn";
+        EXPECT_TRUE(bytes[0] == bytes[1]) << burn << ": the pipelined file differs from the one-thread file";
+    }
+}
+
 TEST(SubtitleText, LegacyCharacterSetsAreRecognised)
 {
     struct Sample {
