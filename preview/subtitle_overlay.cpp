@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/debug_log.h"
+#include "engine/job/subtitle_streams.h"
 
 namespace velmora {
 
@@ -11,17 +12,13 @@ std::unique_ptr<SubtitleOverlay> SubtitleOverlay::Create(const QString& burnValu
 {
     if (burnValue.isEmpty())
         return nullptr;
-    SubtitleSource source = ParseSubtitleSource(QFile::encodeName(burnValue).toStdString());
-    if (source.input > 0)
-        return nullptr;
-    if (source.input == 0)
-        source.path = QFile::encodeName(sourcePath).toStdString();
-    SubtitleProbe probe = ProbeSubtitleSource(source);
-    if (!probe.usable) {
-        DebugLog(kLogWarn, "Preview without subtitles: %s", probe.why_not.c_str());
+    ResolvedSubtitles resolved =
+        ResolveSubtitles(QFile::encodeName(burnValue).toStdString(), QFile::encodeName(sourcePath).toStdString());
+    if (!resolved.probe.usable) {
+        DebugLog(kLogWarn, "Preview without subtitles: %s", resolved.probe.why_not.c_str());
         return nullptr;
     }
-    return std::unique_ptr<SubtitleOverlay>(new SubtitleOverlay(std::move(source), std::move(probe)));
+    return std::unique_ptr<SubtitleOverlay>(new SubtitleOverlay(std::move(resolved.source), std::move(resolved.probe)));
 }
 
 SubtitleOverlay::SubtitleOverlay(SubtitleSource source, SubtitleProbe probe)

@@ -7,7 +7,6 @@
 
 #include "base/av_handles.h"
 #include "engine/transcode/local_input.h"
-#include "engine/transcode/subtitle_burner.h"
 
 namespace velmora {
 
@@ -16,15 +15,10 @@ namespace fs = std::filesystem;
 std::vector<SubtitleStreamInfo> ListSubtitleStreams(const std::string& path)
 {
     std::vector<SubtitleStreamInfo> streams;
-    AVDictionary* options = nullptr;
-    LimitToLocalReading(&options, path);
-    AVFormatContext* opened = nullptr;
     // The container's header names the streams; no packet needs reading.
-    const int rc = avformat_open_input(&opened, InputUrlFor(path, nullptr).c_str(), nullptr, &options);
-    const DictionaryPtr leftOver(options);
-    if (rc < 0)
+    const InputFilePtr file = OpenLocalInput(path);
+    if (!file)
         return streams;
-    const InputFilePtr file(opened);
     for (unsigned i = 0; i < file->nb_streams; ++i) {
         const AVStream* st = file->streams[i];
         if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE)
@@ -69,14 +63,23 @@ std::string SubtitleFileBeside(const std::string& sourcePath)
     return found;
 }
 
+ResolvedSubtitles ResolveSubtitles(const std::string& burnValue, const std::string& sourcePath)
+{
+    ResolvedSubtitles resolved;
+    resolved.source = ParseSubtitleSource(burnValue);
+    if (resolved.source.input > 0) {
+        resolved.probe.why_not = "a conversion reads one input";
+        return resolved;
+    }
+    if (resolved.source.input == 0)
+        resolved.source.path = sourcePath;
+    resolved.probe = ProbeSubtitleSource(resolved.source);
+    return resolved;
+}
+
 std::string SubtitlesNotDrawable(const std::string& burnValue, const std::string& sourcePath)
 {
-    SubtitleSource source = ParseSubtitleSource(burnValue);
-    if (source.input > 0)
-        return "a conversion reads one input";
-    if (source.input == 0)
-        source.path = sourcePath;
-    const SubtitleProbe probe = ProbeSubtitleSource(source);
+    const SubtitleProbe probe = ResolveSubtitles(burnValue, sourcePath).probe;
     return probe.usable ? std::string() : probe.why_not;
 }
 

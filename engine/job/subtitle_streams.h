@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/transcode/subtitle_burner.h"
+
 namespace velmora {
 
 struct SubtitleStreamInfo {
@@ -21,8 +23,16 @@ std::vector<SubtitleStreamInfo> ListSubtitleStreams(const std::string& path);
 // ".ass", ".ssa", ".vtt", in that order of preference, any letter case); empty when none.
 std::string SubtitleFileBeside(const std::string& sourcePath);
 
-// Why the "-burnsubs" value cannot be drawn for a run that reads sourcePath as its input 0 (a
-// file that cannot be read, no such stream, picture-based subtitles); empty when it can.
+// The subtitles the "-burnsubs" value names for a run that reads sourcePath as its input 0, and
+// what they turned out to be (probe.why_not says why they cannot be drawn: a file that cannot
+// be read, no such stream, picture-based subtitles, an input the run does not have).
+struct ResolvedSubtitles {
+    SubtitleSource source;
+    SubtitleProbe probe;
+};
+ResolvedSubtitles ResolveSubtitles(const std::string& burnValue, const std::string& sourcePath);
+
+// ResolveSubtitles' reason, empty when they can be drawn.
 std::string SubtitlesNotDrawable(const std::string& burnValue, const std::string& sourcePath);
 
 }  // namespace velmora

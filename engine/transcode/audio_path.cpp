@@ -86,6 +86,13 @@ bool ensureAudioFrame(FramePtr& frame, const AVCodecContext* enc, int samples)
 
 // Queues samples in the encoder's format for it, through the loudness shaper when there is one
 // (which takes 16-bit interleaved sound, the phone codec's).
+void queueShaped(OutputStreamState& ost)
+{
+    void* shaped[1] = {ost.shaped.data()};
+    const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
+    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
+}
+
 void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
 {
     if (!ost.loudness) {
@@ -94,9 +101,7 @@ void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
     }
     ost.shaped.clear();
     ost.loudness->Process(reinterpret_cast<const int16_t*>(planes[0]), frames, ost.shaped);
-    void* shaped[1] = {ost.shaped.data()};
-    const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
-    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
+    queueShaped(ost);
 }
 
 // Hands whole frames from the FIFO to the encoder.
@@ -334,9 +339,7 @@ void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
         return;
     ost.shaped.clear();
     ost.loudness->Finish(ost.shaped);
-    void* shaped[1] = {ost.shaped.data()};
-    const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
-    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
+    queueShaped(ost);
     encodeQueued(run, ost);
 }
 

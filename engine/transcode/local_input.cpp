@@ -47,6 +47,18 @@ void LimitToLocalReading(AVDictionary** options, const std::string& name)
     av_dict_set(options, "format_whitelist", ReaderWhitelist().c_str(), 0);
 }
 
+InputFilePtr OpenLocalInput(const std::string& name, int* rc)
+{
+    AVDictionary* options = nullptr;
+    LimitToLocalReading(&options, name);
+    AVFormatContext* opened = nullptr;
+    const int result = avformat_open_input(&opened, InputUrlFor(name, nullptr).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (rc)
+        *rc = result;
+    return InputFilePtr(result < 0 ? nullptr : opened);
+}
+
 const AVInputFormat* RefusedReferenceReader(const std::string& name, const AVInputFormat* forcedFormat)
 {
     const AVInputFormat* reader = forcedFormat;

@@ -5,6 +5,8 @@
 // so that a text saved as ".avi" cannot pull in whatever it lists.
 #include <string>
 
+#include "base/av_handles.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -20,6 +22,10 @@ std::string InputUrlFor(const std::string& name, const AVInputFormat* forcedForm
 
 // Adds the protocol and reader limits to the options of avformat_open_input.
 void LimitToLocalReading(AVDictionary** options, const std::string& name);
+
+// Opens `name` as every input is opened (InputUrlFor and LimitToLocalReading, no forced
+// format); null on failure, with the library's code in `rc` when given.
+InputFilePtr OpenLocalInput(const std::string& name, int* rc = nullptr);
 
 // When opening `name` failed: the reader the library would have chosen for it, if that reader
 // follows references (found from the file's first bytes only); null otherwise.

@@ -15,7 +15,6 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 }
 
 namespace velmora {
@@ -66,16 +65,11 @@ struct SoundReader {
 
 bool openReader(const LoudnessReadRequest& r, SoundReader& reader, std::string& whyNot)
 {
-    AVDictionary* options = nullptr;
-    LimitToLocalReading(&options, r.url);
-    AVFormatContext* opened = nullptr;
-    const int rc = avformat_open_input(&opened, InputUrlFor(r.url, nullptr).c_str(), nullptr, &options);
-    const DictionaryPtr leftOver(options);
-    if (rc < 0) {
+    reader.file = OpenLocalInput(r.url);
+    if (!reader.file) {
         whyNot = "the source cannot be read again";
         return false;
     }
-    reader.file.reset(opened);
     AVFormatContext* ic = reader.file.get();
     if ((!r.parameters && avformat_find_stream_info(ic, nullptr) < 0) || r.stream_index < 0 ||
         r.stream_index >= static_cast<int>(ic->nb_streams)) {
@@ -105,8 +99,8 @@ bool openReader(const LoudnessReadRequest& r, SoundReader& reader, std::string& 
 class SoundSink {
 public:
     explicit SoundSink(const LoudnessReadRequest& r)
-        : m_request(r), m_meter(r.channels, r.rate, true), m_blockFrames(std::max(1, r.rate / 10)),
-          m_copy(std::tmpfile())
+        : m_request(r), m_meter(r.channels, r.rate, true),
+          m_blockFrames(std::max(1, static_cast<int>(r.rate * kBlockStepSeconds))), m_copy(std::tmpfile())
     {}
 
     bool Take(SoundReader& reader, const AVFrame* frame, int skip, int take)

@@ -25,7 +25,8 @@ double LoudnessShaperCurve::Reduction(double level) const
 }
 
 LoudnessShaper::LoudnessShaper(int sampleRate, int channels, double gainDb, double targetLufs, double ceilingDb)
-    : m_channels(std::max(1, channels)), m_gainDb(gainDb), m_gain(fromDb(gainDb)), m_curve(targetLufs)
+    : m_channels(std::max(1, channels)), m_gain(fromDb(gainDb)), m_curve(targetLufs),
+      m_frame(static_cast<size_t>(m_channels))
 {
     const int rate = std::max(1, sampleRate);
     // Speech sits near the target; what stands well above it (effects, music cues) is brought
@@ -170,7 +171,7 @@ float LoudnessShaper::limiterRamp(int64_t j)
 
 void LoudnessShaper::Process(const int16_t* in, int frames, std::vector<int16_t>& out)
 {
-    std::vector<float> frame(static_cast<size_t>(m_channels));
+    std::vector<float>& frame = m_frame;
     for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < m_channels; ++c)
             frame[static_cast<size_t>(c)] = in[f * m_channels + c] * (m_gain / 32768.0f);

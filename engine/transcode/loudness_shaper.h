@@ -37,7 +37,6 @@ public:
     int Delay() const { return m_lookahead + kHalfTaps - 1; }
     // Frames taken in and not yet given out.
     int Held() const { return static_cast<int>(m_count < Delay() ? m_count : Delay()); }
-    double GainDb() const { return m_gainDb; }
 
 private:
     static constexpr int kHalfTaps = 8;  // of the interpolation that finds peaks between samples
@@ -50,7 +49,6 @@ private:
     float limiterRamp(int64_t j);
 
     int m_channels;
-    double m_gainDb;
     float m_gain;
     // Compressor: power envelope, threshold and ratio.
     float m_envelope = 0;
@@ -77,6 +75,7 @@ private:
     std::deque<int64_t> m_least;      // frames whose required gain may still be the window's least
     double m_rampSum = 0;             // the look-ahead gains of the window that ends at the output frame
     int64_t m_count = 0;              // frames taken in
+    std::vector<float> m_frame;       // the frame being shaped
 };
 
 }  // namespace velmora

@@ -103,13 +103,9 @@ SubtitleProbe ProbeSubtitleSource(const SubtitleSource& source)
     }
     // Read as a local file and nothing it names, as every input is: a name with ":" in it stays
     // a file name.
-    AVDictionary* options = nullptr;
-    LimitToLocalReading(&options, source.path);
-    AVFormatContext* opened = nullptr;
-    const int rc = avformat_open_input(&opened, InputUrlFor(source.path, nullptr).c_str(), nullptr, &options);
-    const DictionaryPtr leftOver(options);
-    InputFilePtr file(opened);
-    if (rc < 0) {
+    int rc = 0;
+    const InputFilePtr file = OpenLocalInput(source.path, &rc);
+    if (!file) {
         probe.why_not = (ownFile ? "the subtitle file cannot be read: " : "the video cannot be read: ") + errorText(rc);
         return probe;
     }
@@ -201,14 +197,9 @@ void addAttachedFonts(ASS_Library* library, const AVFormatContext* file)
 // Every event of the subtitle stream, decoded by the libraries into lines of the script.
 bool readEvents(const SubtitleSource& source, const SubtitleProbe& probe, ASS_Library* library, ASS_Track* track)
 {
-    AVDictionary* options = nullptr;
-    LimitToLocalReading(&options, source.path);
-    AVFormatContext* opened = nullptr;
-    const int rc = avformat_open_input(&opened, InputUrlFor(source.path, nullptr).c_str(), nullptr, &options);
-    const DictionaryPtr leftOver(options);
-    if (rc < 0)
+    const InputFilePtr file = OpenLocalInput(source.path);
+    if (!file)
         return false;
-    const InputFilePtr file(opened);
     if (source.input >= 0 && avformat_find_stream_info(file.get(), nullptr) < 0)
         return false;
     const int index = subtitleStream(file.get(), source.input < 0 ? 0 : source.stream);
