@@ -39,8 +39,12 @@ namespace velmora {
 
 namespace {
 
-// The engine calls this after every packet: the progress window repaints and its Cancel works.
-void PumpEvents(void*) { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// The engine offers its message pump after every packet, hundreds of times a second, and reports
+// its progress as often. A look at the window's events is a system call even when none wait, and
+// every new text in the progress window lays the window out again, so the window takes both
+// every few milliseconds: it still repaints far quicker than the eye follows, and its Cancel
+// still works far within the 100 ms it is given.
+constexpr qint64 kPumpIntervalNs = 10'000'000;
 
 // Frames expected over a range, truncated toward zero; 0 when the figures give nothing sensible.
 int FrameTotal(double start, double end, double frameRate)
@@ -100,13 +104,31 @@ int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
         return 0;
     if (record->time_seconds < 1e9)
         self->lastOutputSeconds_ = record->time_seconds;
-    const ProgressLine line = FormatProgressLine(self->runClock_.elapsed(), record->frames_out, self->runFrameTotal_);
-    self->progress_.Update(line.percent, line.text);
-    if (self->settings_.frameRate > 0)
-        self->queue_.Report(self->currentIndex_, static_cast<double>(record->frames_out) / self->settings_.frameRate,
-            self->queueWallSeconds());
-    self->ShowQueueLine();
+    self->reportedFrames_ = record->frames_out;
+    self->progressShown_ = false;
     return 0;
+}
+
+void BatchRun::PumpEvents(void* context)
+{
+    auto* self = static_cast<BatchRun*>(context);
+    if (self->pumpClock_.isValid() && self->pumpClock_.nsecsElapsed() < kPumpIntervalNs)
+        return;
+    self->pumpClock_.start();
+    self->ShowProgress();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void BatchRun::ShowProgress()
+{
+    if (progressShown_)
+        return;
+    progressShown_ = true;
+    const ProgressLine line = FormatProgressLine(runClock_.elapsed(), reportedFrames_, runFrameTotal_);
+    progress_.Update(line.percent, line.text);
+    if (settings_.frameRate > 0)
+        queue_.Report(currentIndex_, static_cast<double>(reportedFrames_) / settings_.frameRate, queueWallSeconds());
+    ShowQueueLine();
 }
 
 void BatchRun::ShowQueueLine()
@@ -229,6 +251,7 @@ void BatchRun::OnBtnStartconvert()
             failures.push_back(std::move(*failure));
     }
 
+    progress_.Close();
     settings_.fileNumber += static_cast<int>(records.size());
     if (notifier_)
         notifier_->clearLauncherProgress();
@@ -340,7 +363,9 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
     ShowQueueLine();
     runClock_.start();
     job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
-    job_.SetMessagePump(&PumpEvents, nullptr);
+    pumpClock_.invalidate();
+    progressShown_ = true;
+    job_.SetMessagePump(&BatchRun::PumpEvents, this);
     emit fileStarted(static_cast<int>(index), record.sourcePath);
     // A stopped file's part never replaces an earlier output: the engine puts it beside.
     const bool earlierOutput = QFileInfo::exists(record.outputPath);
@@ -349,10 +374,10 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
     SizeLimitOutcome outcome;
     const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
     job_.SetMessagePump(nullptr, nullptr);
+    ShowProgress();  // the engine's last report, which no pump may have followed
     queue_.FileEnded(currentIndex_, queueWallSeconds());
-    // Asked before the window goes, while the program still holds the focus it had.
+    // Asked while the progress window is up, while the program still holds the focus it had.
     inFront = ProgramInFront();
-    progress_.Close();
     retries_[index] = outcome.retries;
     if (planned)
         DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),

@@ -78,8 +78,11 @@ public:
     // Seconds since the run's first file began.
     double queueWallSeconds() const { return queueClock_.isValid() ? queueClock_.elapsed() / 1000.0 : 0; }
 
-    // The progress callback the engine calls during a run; context is this object.
+    // The progress callback the engine calls during a run, and its message pump; context is this
+    // object. The callback keeps the figures; the pump shows them when it takes the window's
+    // events.
     static int ProgressCallback(ProgressRecord* record, void* context);
+    static void PumpEvents(void* context);
 
 signals:
     // Just before the engine starts on record `index` (for observers such as tests).
@@ -135,6 +138,8 @@ private:
     void EndRun(const std::vector<Failure>& failures, int total, int started, const QString& folder, bool inFront);
     bool ProgramInFront() const;
     void ShowQueueLine();
+    // The engine's latest figures in the progress window, unless they are shown already.
+    void ShowProgress();
     void NotifyRunEnded(int total, int failed, const QString& folder);
 
     QWidget* mainWindow_;
@@ -149,10 +154,13 @@ private:
 
     bool running_ = false;
     bool active_ = false;
-    bool runStopped_ = false;  // StopRun was called during this run
-    QElapsedTimer runClock_;   // started right before each file's engine run
-    int runFrameTotal_ = 0;    // frames the current file is expected to give
-    int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
+    bool runStopped_ = false;     // StopRun was called during this run
+    QElapsedTimer runClock_;      // started right before each file's engine run
+    QElapsedTimer pumpClock_;     // when the window last took its events during a file
+    int64_t reportedFrames_ = 0;  // the engine's latest report: frames out
+    bool progressShown_ = true;   // the latest report is in the progress window
+    int runFrameTotal_ = 0;       // frames the current file is expected to give
+    int requiredSpaceMb_ = 0;     // nothing changes it: the question comes only below 1 MB free
     QueueTimeEstimate queue_;
     QElapsedTimer queueClock_;  // started when the run's first file begins
     int currentIndex_ = 0;      // record being converted

@@ -29,15 +29,18 @@ ProgressWindow::~ProgressWindow() = default;
 
 void ProgressWindow::Show(const QString& caption, int mode)
 {
-    hide();
-    Reset();
     mode_ = mode;
     setWindowTitle(caption);
+    if (isVisible()) {
+        // The next file of a run: the window stays up (no flicker, no new layout and first paint
+        // per file), only its figures start again.
+        ui_->progressBar->setValue(1);
+        ui_->timesLabel->clear();
+        return;
+    }
+    Reset();
     show();
     centreOverOwner();
-    ui_->progressBar->setRange(1, 100);
-    ui_->progressBar->setValue(1);
-    ui_->timesLabel->clear();
     activateWindow();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The small window that shows one file's conversion while a batch runs: the times line, the
 // queue line (which file of how many, and the time left for all of them), the progress bar and
-// Cancel. One object lives as long as the main window and is shown once per file.
+// Cancel. One object lives as long as the main window; it is shown for a run's first file and
+// stays up, its caption following the file, until the run ends.
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -22,8 +23,9 @@ public:
     explicit ProgressWindow(QWidget* mainWindow);
     ~ProgressWindow() override;
 
-    // Shows the window with the given caption; while it is up the rest of the program takes no
-    // input (the window is application-modal).
+    // Shows the window with the given caption, or gives the window that is up a new caption
+    // and starts its figures again; while it is up the rest of the program takes no input (the
+    // window is application-modal).
     void Show(const QString& caption, int mode);
     // Empty text, bar at the start, centred over the main window.
     void Reset();

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/shell_open.h"
 
@@ -39,9 +40,21 @@ DesktopNotifier::~DesktopNotifier()
             SLOT(onActionInvoked(uint, QString)));
 }
 
-void DesktopNotifier::setLauncherProgress(double fraction) { sendLauncherUpdate(std::clamp(fraction, 0.0, 1.0), true); }
+void DesktopNotifier::setLauncherProgress(double fraction)
+{
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const int percent = static_cast<int>(std::floor(fraction * 100.0));
+    if (percent == shownPercent_)
+        return;  // the bar would not move
+    shownPercent_ = percent;
+    sendLauncherUpdate(fraction, true);
+}
 
-void DesktopNotifier::clearLauncherProgress() { sendLauncherUpdate(0.0, false); }
+void DesktopNotifier::clearLauncherProgress()
+{
+    shownPercent_ = -1;
+    sendLauncherUpdate(0.0, false);
+}
 
 void DesktopNotifier::sendLauncherUpdate(double fraction, bool visible)
 {

@@ -26,7 +26,8 @@ public:
 
     void setFolderOpener(FolderOpener opener) { opener_ = std::move(opener); }
 
-    // The launcher entry's bar at `fraction` (0 ... 1) of the run.
+    // The launcher entry's bar at `fraction` (0 ... 1) of the run; sent only when the bar moves
+    // by a whole percent, since the run reports after every packet.
     void setLauncherProgress(double fraction);
     // The bar hidden again.
     void clearLauncherProgress();
@@ -46,6 +47,7 @@ private:
     uint lastId_ = 0;
     QString lastFolder_;
     bool listening_ = false;
+    int shownPercent_ = -1;  // the bar's last sent whole percent; -1 while hidden
 };
 
 }  // namespace velmora

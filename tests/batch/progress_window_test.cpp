@@ -98,6 +98,33 @@ TEST_F(ProgressWindowTest, ShowUpdateAndCloseAroundOneFile)
     window_.Close();
 }
 
+TEST_F(ProgressWindowTest, TheNextFileOfARunKeepsTheWindowUp)
+{
+    window_.Show("Converting /clips/a.avi", ProgressWindow::kStopMode);
+    window_.Update(100, "Finished 100.00%;");
+    const QPoint where = window_.pos();
+    struct ShowCounter : QObject {
+        int shows = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            shows += e->type() == QEvent::Show || e->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    window_.installEventFilter(&counter);
+
+    window_.Show("Converting /clips/b.avi", ProgressWindow::kStopMode);
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(window_.windowTitle(), "Converting /clips/b.avi");
+    EXPECT_EQ(bar()->value(), 1);
+    EXPECT_TRUE(times()->text().isEmpty());
+    EXPECT_EQ(window_.pos(), where);
+    EXPECT_EQ(QApplication::activeModalWidget(), &window_);
+    EXPECT_EQ(counter.shows, 0);  // neither hidden nor shown again
+    window_.removeEventFilter(&counter);
+    window_.Close();
+}
+
 TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeAskForAStopAndKeepTheWindow)
 {
     QSignalSpy stops(&window_, &ProgressWindow::stopRequested);

@@ -71,6 +71,27 @@ TEST_F(DesktopNotifierTest, TheLauncherEntryFollowsTheRun)
     }
 }
 
+TEST_F(DesktopNotifierTest, TheLauncherBarIsSentOncePerPercent)
+{
+    // The batch run reports after every packet, hundreds of times a second: the bus gets a
+    // signal only when the bar would move by a whole percent, and again once it was hidden.
+    ASSERT_TRUE(bus.startNotificationServer());
+    DesktopNotifier notifier(bus.connect(QStringLiteral("program")));
+    for (int step = 0; step < 200; ++step)
+        notifier.setLauncherProgress(0.25 + step * 0.0001);  // 25.00 % ... 26.99 %
+    notifier.clearLauncherProgress();
+    notifier.setLauncherProgress(0.2699);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.launcherUpdates().size() >= 4; }, 5000));
+    QTest::qWait(100);
+    const auto updates = bus.launcherUpdates();
+    ASSERT_EQ(updates.size(), 4);
+    EXPECT_DOUBLE_EQ(updates[0].properties.value("progress").toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(updates[1].properties.value("progress").toDouble(), 0.26);
+    EXPECT_FALSE(updates[2].properties.value("progress-visible").toBool());
+    EXPECT_TRUE(updates[3].properties.value("progress-visible").toBool());
+}
+
 TEST_F(DesktopNotifierTest, WithoutANotificationServiceNothingIsShown)
 {
     // A bus, but nobody owns org.freedesktop.Notifications.
