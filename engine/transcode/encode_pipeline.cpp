@@ -19,6 +19,7 @@
 
 #include "engine/conversion.h"
 #include "engine/transcode/encoder_output.h"
+#include "engine/transcode/stage_queues.h"
 
 namespace velmora {
 
@@ -30,61 +31,14 @@ namespace {
 constexpr size_t kQueuedPictures = 4;
 constexpr size_t kQueuedSoundFrames = 64;
 
+// Threads that crop or scale one video stream's pictures, each its own picture at a time. Scaling
+// is the longest step after decoding; with two, both cores scale while the caller waits for room
+// in the queue, where one alone would leave a core idle.
+int PrepareThreads() { return std::thread::hardware_concurrency() > 1 ? 2 : 1; }
+
 // How far the stages' threads stand behind the caller's: nice 4 gives the caller about three
 // times a stage's share of a contended core.
 constexpr int kStageNiceness = 4;
-
-// A queue between two threads that holds `capacity` items at most: Push waits for room, Pop for
-// an item. Close wakes both for good.
-template <typename Item> class BoundedQueue {
-public:
-    explicit BoundedQueue(size_t capacity) : m_capacity(capacity) {}
-
-    void Push(Item item)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_closed || m_items.size() < m_capacity; });
-        m_items.push_back(std::move(item));
-        lock.unlock();
-        m_changed.notify_all();
-    }
-
-    // False once the queue is closed.
-    bool Pop(Item& item)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_closed || !m_items.empty(); });
-        if (m_closed)
-            return false;
-        item = std::move(m_items.front());
-        m_items.pop_front();
-        lock.unlock();
-        m_changed.notify_all();
-        return true;
-    }
-
-    bool Full()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_items.size() >= m_capacity;
-    }
-
-    void Close()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_closed = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    const size_t m_capacity;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Item> m_items;
-    bool m_closed = false;
-};
 
 // The stages behind the caller's thread give way to it. Its work (reading, decoding) is the path
 // that sets the run's speed; the stages after it only follow what it hands them, so a core is
@@ -109,18 +63,25 @@ struct EncodeJob {
     std::vector<FramePtr> drawn;  // the prepared picture with subtitles, per copy
 };
 
-// One encoded stream's threads. A video stream has two stages, each on a thread of its own: one
-// crops or scales the pictures, the other encodes them, so that the two overlap; a sound stream
-// only encodes. They only prepare and send what they are given and receive packets; everything
-// else of the encoder's output (counters, the file) is the caller's.
+// One encoded stream's threads. A video stream has two stages: threads that crop or scale the
+// pictures (each with its own workspace, the pictures handed on in their order), and one that
+// encodes them, so that the stages overlap; a sound stream only encodes. They only prepare and
+// send what they are given and receive packets; everything else of the encoder's output
+// (counters, the file) is the caller's.
 class EncoderThread {
 public:
     EncoderThread(Conversion& c, OutputStreamState& ost)
         : m_conversion(c), m_ost(ost), m_video(ost.enc->codec_type == AVMEDIA_TYPE_VIDEO),
           m_jobs(m_video ? kQueuedPictures : kQueuedSoundFrames), m_prepared(kQueuedPictures)
     {
-        if (m_video)
-            m_prepare = std::thread([this] { Prepare(); });
+        if (m_video) {
+            // The first takes the workspace the stream was set up with; the others start empty.
+            for (int k = 1; k < PrepareThreads(); ++k)
+                m_workspaces.push_back(std::make_unique<PictureWorkspace>());
+            m_prepare.emplace_back([this] { Prepare(m_ost.picture); });
+            for (const auto& workspace : m_workspaces)
+                m_prepare.emplace_back([this, ws = workspace.get()] { Prepare(*ws); });
+        }
         m_encode = std::thread([this] { Encode(); });
     }
 
@@ -128,8 +89,8 @@ public:
     {
         m_jobs.Close();
         m_prepared.Close();
-        if (m_prepare.joinable())
-            m_prepare.join();
+        for (std::thread& thread : m_prepare)
+            thread.join();
         m_encode.join();
     }
 
@@ -165,23 +126,27 @@ public:
     }
 
 private:
-    void Prepare()
+    void Prepare(PictureWorkspace& workspace)
     {
         GiveWayToTheCaller();
         EncodeJob job;
         while (m_jobs.Pop(job)) {
-            job.prepared = PreparePictureJob(m_conversion, m_ost, job.job);
-            job.drawn = DrawSubtitleCopies(m_ost, job.job, job.prepared.get());
-            m_prepared.Push(std::move(job));
+            job.prepared = PreparePictureJob(m_conversion, m_ost, workspace, job.job);
+            if (m_ost.subtitles) {
+                // One renderer for the stream; what it draws depends on the time alone.
+                std::lock_guard<std::mutex> lock(m_drawing);
+                job.drawn = DrawSubtitleCopies(m_ost, job.job, job.prepared.get());
+            }
+            const int64_t number = job.number;
+            m_prepared.Push(number, std::move(job));
         }
     }
 
     void Encode()
     {
         GiveWayToTheCaller();
-        BoundedQueue<EncodeJob>& input = m_video ? m_prepared : m_jobs;
         EncodeJob job;
-        while (input.Pop(job)) {
+        while (m_video ? m_prepared.Pop(job) : m_jobs.Pop(job)) {
             std::vector<PacketPtr> packets = m_video
                 ? EncodePreparedCopies(m_ost, job.job, job.prepared.get(), job.drawn)
                 : EncodeSamples(m_ost, job.samples.get());
@@ -207,13 +172,15 @@ private:
     Conversion& m_conversion;
     OutputStreamState& m_ost;
     const bool m_video;
-    BoundedQueue<EncodeJob> m_jobs;      // from the caller
-    BoundedQueue<EncodeJob> m_prepared;  // pictures from the scaling stage
+    BoundedQueue<EncodeJob> m_jobs;                               // from the caller
+    InOrderQueue<EncodeJob> m_prepared;                           // pictures from the scaling stage, in order
+    std::vector<std::unique_ptr<PictureWorkspace>> m_workspaces;  // the scaling threads' after the first
+    std::mutex m_drawing;
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;
     std::map<int64_t, std::vector<PacketPtr>> m_done;
-    int64_t m_submitted = 0;  // the caller's
-    std::thread m_prepare;    // last: they start once the members they use exist
+    int64_t m_submitted = 0;             // the caller's
+    std::vector<std::thread> m_prepare;  // last: they start once the members they use exist
     std::thread m_encode;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The conversion on several threads: the caller's thread reads, decodes, turns and resamples, as
-// before; each encoded stream gets an encoder thread of its own, which for pictures also crops
-// or scales them.
+// before; each encoded stream gets an encoder thread of its own, and a video stream also two
+// threads that crop or scale its pictures, side by side, handing them on in their order.
 // Every packet is still written on the caller's thread and in the order a one-thread run writes
 // it: a picture handed to an encoder leaves a place in the write order that its packets take
 // when they come back. So the file, the statistics and the final progress figures are the same

@@ -89,6 +89,18 @@ struct InputStreamState {
 
 enum class VideoMode { None, Crop, Pad, Resample };
 
+// What turning source pictures into the encoder's pictures works with: the way chosen for the
+// pictures' size and format, and the buffers and converters for it. Each thread that prepares
+// pictures has its own.
+struct PictureWorkspace {
+    VideoMode mode = VideoMode::None;
+    int prepared_width = -1, prepared_height = -1, prepared_format = -1;
+    FramePtr scaled_picture;  // 4:2:0 at the encoder's size (pad and resample modes)
+    FramePtr converted;       // in the encoder's pixel format, when it differs
+    SwsPtr image_resampler;
+    SwsPtr converter;
+};
+
 struct OutputStreamState {
     int file_no = 0;
     int stream_no = 0;
@@ -109,14 +121,9 @@ struct OutputStreamState {
     bool beyond_level_zero = false;    // ... is checked against what those levels forbid
 
     // Video path.
-    VideoMode mode = VideoMode::None;
-    int prepared_width = -1, prepared_height = -1, prepared_format = -1;
     int crop_top = 0, crop_left = 0, crop_bottom = 0, crop_right = 0;
     int pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    FramePtr scaled_picture;  // 4:2:0 at the encoder's size (pad and resample modes)
-    FramePtr converted;       // in the encoder's pixel format, when it differs
-    SwsPtr image_resampler;
-    SwsPtr converter;
+    PictureWorkspace picture;  // the caller's thread's (one-thread runs)
     // The latest source picture, held until the next one says how long it stays on screen.
     FramePtr held_picture;
     float held_quality = 0;

@@ -111,10 +111,6 @@ void PaintPadBands(
 bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat)
 {
     const EngineOptions& o = c.options;
-    const int outW = ost.enc->width, outH = ost.enc->height;
-    ost.prepared_width = inWidth;
-    ost.prepared_height = inHeight;
-    ost.prepared_format = inFormat;
     ost.crop_top = o.crop_top;
     ost.crop_bottom = o.crop_bottom;
     ost.crop_left = o.crop_left;
@@ -123,19 +119,29 @@ bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int 
     ost.pad_bottom = o.pad_bottom;
     ost.pad_left = o.pad_left;
     ost.pad_right = o.pad_right;
-    const bool noBands = !(
-        o.crop_top | o.crop_bottom | o.crop_left | o.crop_right | o.pad_top | o.pad_bottom | o.pad_left | o.pad_right);
-    if (outW == inWidth && outH == inHeight && noBands)
-        ost.mode = VideoMode::None;
-    else if (outW == inWidth - (o.crop_left + o.crop_right) && outH == inHeight - (o.crop_top + o.crop_bottom))
-        ost.mode = VideoMode::Crop;
-    else if (outW == inWidth + (o.pad_left + o.pad_right) && outH == inHeight + (o.pad_top + o.pad_bottom))
-        ost.mode = VideoMode::Pad;
-    else
-        ost.mode = VideoMode::Resample;
+    return ChooseVideoWay(ost, ost.picture, inWidth, inHeight, inFormat);
+}
 
-    if (ost.mode == VideoMode::Pad || ost.mode == VideoMode::Resample) {
-        if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWidth, int inHeight, int inFormat)
+{
+    const int outW = ost.enc->width, outH = ost.enc->height;
+    ws.prepared_width = inWidth;
+    ws.prepared_height = inHeight;
+    ws.prepared_format = inFormat;
+    const int cropW = ost.crop_left + ost.crop_right, cropH = ost.crop_top + ost.crop_bottom;
+    const int padW = ost.pad_left + ost.pad_right, padH = ost.pad_top + ost.pad_bottom;
+    const bool noBands = !(cropW | cropH | padW | padH);
+    if (outW == inWidth && outH == inHeight && noBands)
+        ws.mode = VideoMode::None;
+    else if (outW == inWidth - cropW && outH == inHeight - cropH)
+        ws.mode = VideoMode::Crop;
+    else if (outW == inWidth + padW && outH == inHeight + padH)
+        ws.mode = VideoMode::Pad;
+    else
+        ws.mode = VideoMode::Resample;
+
+    if (ws.mode == VideoMode::Pad || ws.mode == VideoMode::Resample) {
+        if (!EnsureWritablePicture(ws.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
             return false;
     }
     return true;
@@ -271,20 +277,20 @@ int64_t copiesAllowed(const EngineOptions& o, const OutputStreamState& ost, int6
 // The source picture as the output's steps take it: pictures in formats that cannot be cropped in
 // place are first made 4:2:0, and a change of size or format prepares the steps anew. Null on
 // failure.
-const AVFrame* preparedSource(Conversion& c, OutputStreamState& ost, const AVFrame* picture)
+const AVFrame* preparedSource(Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture)
 {
     if (!croppable(picture->format)) {
-        if (!EnsureWritablePicture(ost.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
-            !convert(ost.converter, picture->data, picture->linesize, picture->width, picture->height, picture->format,
-                ost.converted.get())) {
+        if (!EnsureWritablePicture(ws.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
+            !convert(ws.converter, picture->data, picture->linesize, picture->width, picture->height, picture->format,
+                ws.converted.get())) {
             reportConversionFailure(c.options);
             return nullptr;
         }
-        picture = ost.converted.get();
+        picture = ws.converted.get();
     }
-    if (picture->width != ost.prepared_width || picture->height != ost.prepared_height ||
-        picture->format != ost.prepared_format) {
-        if (!PrepareVideoOutput(c, ost, picture->width, picture->height, picture->format))
+    if (picture->width != ws.prepared_width || picture->height != ws.prepared_height ||
+        picture->format != ws.prepared_format) {
+        if (!ChooseVideoWay(ost, ws, picture->width, picture->height, picture->format))
             return nullptr;
     }
     return picture;
@@ -292,12 +298,13 @@ const AVFrame* preparedSource(Conversion& c, OutputStreamState& ost, const AVFra
 
 // Crop (or nothing): the encoder reads the decoded picture itself through `out` when the
 // formats agree, else a converted copy. Null on failure.
-const AVFrame* croppedPicture(const EngineOptions& o, OutputStreamState& ost, const AVFrame* picture, AVFrame* out)
+const AVFrame* croppedPicture(
+    const EngineOptions& o, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture, AVFrame* out)
 {
     const AVCodecContext* enc = ost.enc;
     const int outW = enc->width, outH = enc->height;
-    const int top = ost.mode == VideoMode::Crop ? ost.crop_top : 0;
-    const int left = ost.mode == VideoMode::Crop ? ost.crop_left : 0;
+    const int top = ws.mode == VideoMode::Crop ? ost.crop_top : 0;
+    const int left = ws.mode == VideoMode::Crop ? ost.crop_left : 0;
     uint8_t* data[4];
     cropPointers(picture, top, left, data);
     if (picture->format == enc->pix_fmt) {
@@ -310,9 +317,9 @@ const AVFrame* croppedPicture(const EngineOptions& o, OutputStreamState& ost, co
         out->height = outH;
         return out;
     }
-    FramePtr& dst = picture == ost.converted.get() ? ost.scaled_picture : ost.converted;
+    FramePtr& dst = picture == ws.converted.get() ? ws.scaled_picture : ws.converted;
     if (!EnsureWritablePicture(dst, outW, outH, enc->pix_fmt) ||
-        !convert(ost.image_resampler, data, picture->linesize, outW, outH, picture->format, dst.get())) {
+        !convert(ws.image_resampler, data, picture->linesize, outW, outH, picture->format, dst.get())) {
         reportConversionFailure(o);
         return nullptr;
     }
@@ -321,14 +328,15 @@ const AVFrame* croppedPicture(const EngineOptions& o, OutputStreamState& ost, co
 
 // Pad and resample: the picture scaled into the frame between its bands, in the encoder's
 // format. Null on failure.
-const AVFrame* scaledPicture(const EngineOptions& o, OutputStreamState& ost, const AVFrame* picture)
+const AVFrame* scaledPicture(
+    const EngineOptions& o, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture)
 {
     const AVCodecContext* enc = ost.enc;
     const int outW = enc->width, outH = enc->height;
-    if (!EnsureWritablePicture(ost.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
+    if (!EnsureWritablePicture(ws.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
         return nullptr;
-    AVFrame* sp = ost.scaled_picture.get();
-    const bool crop = ost.mode == VideoMode::Resample;
+    AVFrame* sp = ws.scaled_picture.get();
+    const bool crop = ws.mode == VideoMode::Resample;
     const int srcW = crop ? picture->width - ost.crop_left - ost.crop_right : picture->width;
     const int srcH = crop ? picture->height - ost.crop_top - ost.crop_bottom : picture->height;
     const int dstW = outW - ost.pad_left - ost.pad_right;
@@ -344,43 +352,42 @@ const AVFrame* scaledPicture(const EngineOptions& o, OutputStreamState& ost, con
         av_image_copy(
             dst, sp->linesize, const_cast<const uint8_t**>(src), picture->linesize, AV_PIX_FMT_YUV420P, dstW, dstH);
     } else {
-        ost.image_resampler.reset(
-            sws_getCachedContext(ost.image_resampler.release(), srcW, srcH, static_cast<AVPixelFormat>(picture->format),
+        ws.image_resampler.reset(
+            sws_getCachedContext(ws.image_resampler.release(), srcW, srcH, static_cast<AVPixelFormat>(picture->format),
                 dstW, dstH, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr));
-        if (!ost.image_resampler) {
+        if (!ws.image_resampler) {
             reportConversionFailure(o);
             return nullptr;
         }
-        sws_scale(ost.image_resampler.get(), src, picture->linesize, 0, srcH, dst, sp->linesize);
+        sws_scale(ws.image_resampler.get(), src, picture->linesize, 0, srcH, dst, sp->linesize);
     }
     if (ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right)
         PaintPadBands(sp, outH, outW, ost.pad_top, ost.pad_bottom, ost.pad_left, ost.pad_right, o.pad_color);
     if (enc->pix_fmt == AV_PIX_FMT_YUV420P)
         return sp;
-    if (!EnsureWritablePicture(ost.converted, outW, outH, enc->pix_fmt) ||
-        !convert(ost.converter, sp->data, sp->linesize, outW, outH, AV_PIX_FMT_YUV420P, ost.converted.get())) {
+    if (!EnsureWritablePicture(ws.converted, outW, outH, enc->pix_fmt) ||
+        !convert(ws.converter, sp->data, sp->linesize, outW, outH, AV_PIX_FMT_YUV420P, ws.converted.get())) {
         reportConversionFailure(o);
         return nullptr;
     }
-    return ost.converted.get();
+    return ws.converted.get();
 }
 
-// Hands the picture to the encoder n times, one output slot each; the size of the last packet
-// written.
 // The picture the encoder gets: the source cropped or scaled into the frame, in the encoder's
 // format, with what the options say of its type, quality and fields. Null on failure.
-FramePtr encoderPicture(Conversion& c, OutputStreamState& ost, const AVFrame* source, float sourceQuality)
+FramePtr encoderPicture(
+    Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* source, float sourceQuality)
 {
     const EngineOptions& o = c.options;
-    const AVFrame* picture = preparedSource(c, ost, source);
+    const AVFrame* picture = preparedSource(c, ost, ws, source);
     if (!picture)
         return nullptr;
     FramePtr out(av_frame_alloc());
     if (!out)
         return nullptr;
-    const AVFrame* final = ost.mode == VideoMode::None || ost.mode == VideoMode::Crop
-        ? croppedPicture(o, ost, picture, out.get())
-        : scaledPicture(o, ost, picture);
+    const AVFrame* final = ws.mode == VideoMode::None || ws.mode == VideoMode::Crop
+        ? croppedPicture(o, ost, ws, picture, out.get())
+        : scaledPicture(o, ost, ws, picture);
     if (!final || (final != out.get() && av_frame_ref(out.get(), final) < 0))
         return nullptr;
     out->pict_type = o.me_threshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
@@ -457,15 +464,15 @@ int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* pictu
         ost.encoder_fed = true;
         return 0;
     }
-    FramePtr out = encoderPicture(run.conv, ost, picture, sourceQuality);
+    FramePtr out = encoderPicture(run.conv, ost, ost.picture, picture, sourceQuality);
     return out ? sendCopies(run, ost, out.get(), n) : 0;
 }
 
 }  // namespace
 
-FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJob& job)
+FramePtr PreparePictureJob(Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const PictureJob& job)
 {
-    return job.source ? encoderPicture(c, ost, job.source.get(), job.quality) : nullptr;
+    return job.source ? encoderPicture(c, ost, ws, job.source.get(), job.quality) : nullptr;
 }
 
 std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared)

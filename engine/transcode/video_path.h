@@ -25,14 +25,18 @@ struct PictureJob {
 // first-pass statistics of each written as it came.
 // With "-burnsubs" the first stage also draws the subtitles into each copy (`drawn`, one per
 // copy; null where nothing is on screen), so the encoding stage only encodes.
-FramePtr PreparePictureJob(Conversion& c, OutputStreamState& ost, const PictureJob& job);
+FramePtr PreparePictureJob(Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const PictureJob& job);
 std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared);
 std::vector<PacketPtr> EncodePreparedCopies(
     OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn);
 
-// Chooses the mode (none, crop, pad or rescale) for pictures of the given size and format and
-// allocates what it needs. Returns false when that fails.
+// Takes the stream's bands (crop, pad) from the options and chooses the caller's way for
+// pictures of the given size and format. Returns false when that fails.
 bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat);
+
+// Chooses the way (none, crop, pad or rescale) a workspace turns pictures of the given size and
+// format into the encoder's, and allocates what it needs. Returns false when that fails.
+bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWidth, int inHeight, int inFormat);
 
 // With "-deinterlace": a deinterlaced copy of the picture, or null when the picture's format
 // cannot be deinterlaced (the picture is then used as it is) or deinterlacing is off.

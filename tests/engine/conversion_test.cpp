@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -163,6 +164,44 @@ TEST_P(Conversion, GivesTheSameBytesOnOneThreadAsOnTwo)
         ASSERT_FALSE(bytes[0].empty());
         EXPECT_TRUE(bytes[0] == bytes[1]) << "the pipelined file differs from the one-thread file";
     }
+}
+
+// Two recordings of different picture sizes joined byte-wise: the pictures change size partway.
+// Every thread that scales pictures chooses the way for the new size itself, and the file is
+// still the one a single thread writes, with both parts in it.
+TEST(ConversionThreads, PicturesThatChangeSizeGiveTheSameBytes)
+{
+    ClipSpec big = Kind(ClipKind::MpegPs, 1.2, 320, 240);
+    ClipSpec small = Kind(ClipKind::MpegPs, 1.2, 176, 144);
+    const std::string first = Clip("size_change_big", big, ".mpg");
+    const std::string second = Clip("size_change_small", small, ".mpg");
+    ASSERT_FALSE(first.empty() || second.empty());
+    const std::string source = TestFolder() + "/src_size_change.mpg";
+    {
+        std::FILE* joined = std::fopen(source.c_str(), "wb");
+        ASSERT_NE(joined, nullptr);
+        for (const std::string& part : {FileBytes(first), FileBytes(second)})
+            std::fwrite(part.data(), 1, part.size(), joined);
+        std::fclose(joined);
+    }
+    ClipSpec whole = big;
+    whole.durationSec = 2.4;
+    const ConversionCase c{"size_change", whole, ".mpg", "mpeg4", ".3gp", 176, 144, 15, 0, 0};
+    std::string bytes[2];
+    for (const bool oneThread : {true, false}) {
+        const std::string output = TestFolder() + "/size_change" + (oneThread ? "_one" : "_two") + ".3gp";
+        if (oneThread)
+            setenv("VELMORA_ONE_THREAD", "1", 1);
+        std::string log;
+        const int result = RunJob(c, source, output, &log);
+        unsetenv("VELMORA_ONE_THREAD");
+        ASSERT_EQ(result, 2) << log;
+        bytes[oneThread ? 0 : 1] = FileBytes(output);
+        const MediaSummary m = ReadMediaInfo(output);
+        EXPECT_NEAR(m.videoDurationMs, 2400, 150);
+    }
+    ASSERT_FALSE(bytes[0].empty());
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "the pipelined file differs from the one-thread file";
 }
 
 // Every source kind at least once, both codecs in both containers, every panel size, and
