@@ -39,11 +39,11 @@ namespace velmora {
 
 namespace {
 
-// The engine offers its message pump after every packet, hundreds of times a second, and reports
-// its progress as often. A look at the window's events is a system call even when none wait, and
-// every new text in the progress window lays the window out again, so the window takes both
-// every few milliseconds: it still repaints far quicker than the eye follows, and its Cancel
-// still works far within the 100 ms it is given.
+// The engine offers its message pump after every packet, hundreds of times a second. A look at
+// the window's events is a system call even when none wait, and a repaint of the progress window
+// costs far more than a packet, so the window takes its events, and shows the engine's latest
+// figures, every 10 ms: still far quicker than the eye follows, and its Cancel still works far
+// within the 100 ms it is given.
 constexpr qint64 kPumpIntervalNs = 10'000'000;
 
 // Frames expected over a range, truncated toward zero; 0 when the figures give nothing sensible.

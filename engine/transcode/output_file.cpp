@@ -449,6 +449,15 @@ OutputFileDetails& OutputDetails(Conversion& c, int index) { return c.output_det
 
 int OutputFileCount(const Conversion& c) { return static_cast<int>(c.options.output_files.size()); }
 
+void KeepOutputsWrittenOut(Conversion& c)
+{
+    for (int i = 0; i < OutputFileCount(c); ++i) {
+        const AVFormatContext* oc = c.options.output_files[static_cast<size_t>(i)].get();
+        if (oc && oc->pb)
+            OutputDetails(c, i).writeback.Written(avio_tell(oc->pb));
+    }
+}
+
 void CloseOutputFiles(Conversion& c)
 {
     c.options.output_files.clear();  // closes the byte streams before their files go
@@ -506,6 +515,7 @@ bool OpenOutputStreams(Conversion& c)
                 return false;
             }
             details.staged_path = staged;
+            details.writeback = StagedWriteback(staged);
             url = "file:" + staged;
         }
         if (avio_open(&oc->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {

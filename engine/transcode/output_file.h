@@ -5,6 +5,7 @@
 // prepared encoders that the transcode loop opens.
 #include "base/av_handles.h"
 #include "engine/phone/phone_level.h"
+#include "engine/transcode/staged_output.h"
 
 #include <string>
 #include <vector>
@@ -38,10 +39,14 @@ struct OutputFileDetails {
     std::string local_path;   // the file it names; empty for standard output or no file
     std::string staged_path;  // the hidden file written until the run ends well
     bool committed = false;   // the staged file has taken the final name
+    StagedWriteback writeback;
     std::vector<OutputStreamSetup> streams;
 };
 
 OutputFileDetails& OutputDetails(Conversion& c, int index);
+
+// Lets the disk write out what the staged output files have gained (see StagedWriteback).
+void KeepOutputsWrittenOut(Conversion& c);
 
 // Frees every prepared encoder, closes every output file and forgets them; a staged file that
 // did not take its final name is removed.

@@ -12,6 +12,7 @@
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/transcode/input_file.h"
+#include "engine/transcode/output_file.h"
 #include "engine/transcode/pass_statistics.h"
 #include "engine/transcode/stream_time.h"
 #include "engine/transcode/transcode_loop.h"
@@ -363,6 +364,7 @@ void mainLoop(TranscodeRun& run)
         }
         av_packet_unref(pkt.get());
         ReportProgress(run, false);
+        KeepOutputsWrittenOut(run.conv);
         run.conv.PumpHostMessages();
         if (run.write_failed || run.aborted)
             break;

@@ -111,6 +111,45 @@ int CommitStagedFile(const std::string& stagedPath, const std::string& finalPath
     return 0;
 }
 
+StagedWriteback::StagedWriteback(const std::string& stagedPath)
+    : m_fd(open(stagedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
+{}
+
+StagedWriteback::~StagedWriteback()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+StagedWriteback::StagedWriteback(StagedWriteback&& other) noexcept : m_fd(other.m_fd), m_started(other.m_started)
+{
+    other.m_fd = -1;
+}
+
+StagedWriteback& StagedWriteback::operator=(StagedWriteback&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = other.m_fd;
+        m_started = other.m_started;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+void StagedWriteback::Written(int64_t written)
+{
+    // Half a megabyte: a system call every second or so of a conversion.
+    constexpr int64_t kStep = 512 * 1024;
+    if (m_fd < 0 || written - m_started < kStep)
+        return;
+    // Starts the write-out of the pages that are dirty and not yet on their way; never waits
+    // for them.
+    sync_file_range(m_fd, m_started, written - m_started, SYNC_FILE_RANGE_WRITE);
+    m_started = written;
+}
+
 std::string StoppedOutputPath(const std::string& finalPath)
 {
     const fs::path path(finalPath);

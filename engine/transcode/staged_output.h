@@ -5,6 +5,7 @@
 //   <folder>/.velmora-partial-<pid>-<serial>-<final name>
 // A process that was killed cannot remove its file; the next output set up in that folder
 // removes every such file whose process has ended.
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -26,6 +27,29 @@ int CreateStagedFile(const std::string& stagedPath);
 // Moves the finished staged file to its final name, replacing what was there in one step.
 // 0 or a negative FFmpeg error code.
 int CommitStagedFile(const std::string& stagedPath, const std::string& finalPath);
+
+// Keeps the disk writing a staged file out while the conversion still writes it, so that the
+// fsync before the rename has little left to wait for: otherwise the whole file goes to the disk
+// at the end, while every core waits (50 ms for a minute of CIF video here). A hint only: where
+// the file system cannot take it, nothing happens.
+class StagedWriteback {
+public:
+    StagedWriteback() = default;
+    explicit StagedWriteback(const std::string& stagedPath);
+    ~StagedWriteback();
+    StagedWriteback(StagedWriteback&& other) noexcept;
+    StagedWriteback& operator=(StagedWriteback&& other) noexcept;
+    StagedWriteback(const StagedWriteback&) = delete;
+    StagedWriteback& operator=(const StagedWriteback&) = delete;
+
+    // The file has `written` bytes: once a step's worth came since the last start, the disk
+    // starts writing them out, in the background.
+    void Written(int64_t written);
+
+private:
+    int m_fd = -1;
+    int64_t m_started = 0;  // bytes handed to the disk so far
+};
 
 // Where a stopped conversion's part goes when an earlier file has the final name, which it
 // must not replace: "<folder>/<name> (stopped)<extension>".
