@@ -1,8 +1,8 @@
 #pragma once
 // The batch run behind the start button: checks the output folder, then converts every file of
 // the source list, one after the other, through the main window's one ConversionJob, showing
-// the progress window for each. Runs on the user-interface thread; the engine keeps the window
-// alive by pumping the event loop after every packet.
+// the progress window while they run. Runs on the user-interface thread; the engine keeps the
+// window alive by offering to pump the event loop after every packet.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>

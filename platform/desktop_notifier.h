@@ -27,7 +27,7 @@ public:
     void setFolderOpener(FolderOpener opener) { opener_ = std::move(opener); }
 
     // The launcher entry's bar at `fraction` (0 ... 1) of the run; sent only when the bar moves
-    // by a whole percent, since the run reports after every packet.
+    // by a whole percent: over a long queue most of the run's reports would not move it.
     void setLauncherProgress(double fraction);
     // The bar hidden again.
     void clearLauncherProgress();

@@ -198,7 +198,10 @@ int main(int argc, char** argv)
         loudnessArgs.insert(loudnessArgs.end() - 2, {"-loudness", "-16"});
 
         std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes, loudnessTimes,
-            measureTimes;
+            measureTimes, startTimes;
+        // A process that only starts and ends (loads its libraries, prints its usage): the part of
+        // every run that one core does alone.
+        const std::vector<std::string> startArgs = {engine, "-h"};
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
@@ -207,6 +210,7 @@ int main(int argc, char** argv)
             const Measure s = runChild(subtitledArgs);
             const std::string messages = (folder / "engine_loudness.log").string();
             const Measure l = runChild(loudnessArgs, false, messages);
+            startTimes.push_back(runChild(startArgs).seconds);
             measureTimes.push_back(MeasurementSeconds(messages));
             if (!e.ok || !o.ok || !f.ok || !s.ok || !l.ok) {
                 std::printf("job %s: a run failed (engine %d, one thread %d, floor %d, subtitles %d, loudness %d)\n",
@@ -238,6 +242,12 @@ int main(int argc, char** argv)
         std::printf("  2-core limit (engine cpu / 2): %.3f s\n", limit);
         std::printf("  engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
             et / limit, et / ft, et / ot);
+        // With the start-up on one core and everything after it spread perfectly over two.
+        const double start = median(startTimes);
+        const double best = start + (median(engineCpu) - start) / 2;
+        std::printf("  start-up alone (velmora-engine -h): %.3f s; with it on one core and the rest on two, the "
+                    "best is %.3f s = %.3f x the 2-core limit; engine/that best %.3f\n",
+            start, best, best / limit, et / best);
         std::printf("  engine peak - floor peak: %+.1f MB (aim <= 16)\n", (enginePeak - floorPeak) / 1024.0);
         const double st = median(subtitledTimes);
         std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,

@@ -73,7 +73,7 @@ TEST_F(DesktopNotifierTest, TheLauncherEntryFollowsTheRun)
 
 TEST_F(DesktopNotifierTest, TheLauncherBarIsSentOncePerPercent)
 {
-    // The batch run reports after every packet, hundreds of times a second: the bus gets a
+    // Over a long queue most of the run's reports leave the bar where it is: the bus gets a
     // signal only when the bar would move by a whole percent, and again once it was hidden.
     ASSERT_TRUE(bus.startNotificationServer());
     DesktopNotifier notifier(bus.connect(QStringLiteral("program")));
