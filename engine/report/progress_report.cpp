@@ -109,7 +109,7 @@ bool BuildProgressRecord(const TranscodeRun& run, bool lastReport, ProgressRecor
     return true;
 }
 
-void ReportProgress(const TranscodeRun& run, bool lastReport)
+bool ReportProgress(const TranscodeRun& run, bool lastReport)
 {
     Conversion& c = run.conv;
     const EngineOptions& o = c.options;
@@ -117,10 +117,10 @@ void ReportProgress(const TranscodeRun& run, bool lastReport)
     if (!lastReport) {
         if (c.last_report_time == -1) {
             c.last_report_time = now;
-            return;
+            return false;
         }
         if (now - c.last_report_time < 500000)
-            return;
+            return false;
     }
     c.last_report_time = now;
     if (BuildProgressRecord(run, lastReport, c.record) && o.verbose >= 0)
@@ -134,6 +134,7 @@ void ReportProgress(const TranscodeRun& run, bool lastReport)
         std::fprintf(stderr, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
             o.video_bytes / 1024.0, o.audio_bytes / 1024.0, o.header_bytes / 1024.0, overhead);
     }
+    return true;
 }
 
 }  // namespace velmora

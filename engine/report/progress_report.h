@@ -5,7 +5,9 @@
 
 namespace velmora {
 
-void ReportProgress(const TranscodeRun& run, bool lastReport);
+// True when the report's time had come (whatever the verbosity): the half-second beat that other
+// periodic work of the run follows.
+bool ReportProgress(const TranscodeRun& run, bool lastReport);
 
 // Builds the status line and the record's figures without the time rule or the callback.
 // Returns false when nothing is to be reported (verbosity 0 between reports).

@@ -81,12 +81,12 @@ public:
           m_jobs(m_video ? kQueuedPictures : kQueuedSoundFrames), m_prepared(kQueuedPictures)
     {
         if (m_video) {
-            // The first takes the workspace the stream was set up with; the others start empty.
-            for (int k = 1; k < PrepareThreads(); ++k)
-                m_workspaces.push_back(std::make_unique<PictureWorkspace>());
+            // The first takes the workspace the stream was set up with; the others start empty
+            // (the list is not resized once the threads hold its items).
+            m_workspaces.resize(static_cast<size_t>(PrepareThreads() - 1));
             m_prepare.emplace_back([this] { Prepare(m_ost.picture); });
-            for (const auto& workspace : m_workspaces)
-                m_prepare.emplace_back([this, ws = workspace.get()] { Prepare(*ws); });
+            for (PictureWorkspace& workspace : m_workspaces)
+                m_prepare.emplace_back([this, &workspace] { Prepare(workspace); });
         }
         m_encode = std::thread([this] { Encode(); });
     }
@@ -178,9 +178,9 @@ private:
     Conversion& m_conversion;
     OutputStreamState& m_ost;
     const bool m_video;
-    BoundedQueue<EncodeJob> m_jobs;                               // from the caller
-    InOrderQueue<EncodeJob> m_prepared;                           // pictures from the scaling stage, in order
-    std::vector<std::unique_ptr<PictureWorkspace>> m_workspaces;  // the scaling threads' after the first
+    BoundedQueue<EncodeJob> m_jobs;              // from the caller
+    InOrderQueue<EncodeJob> m_prepared;          // pictures from the scaling stage, in order
+    std::vector<PictureWorkspace> m_workspaces;  // the scaling threads' after the first
     std::mutex m_drawing;
     std::mutex m_doneMutex;
     std::condition_variable m_doneChanged;

@@ -363,8 +363,8 @@ void mainLoop(TranscodeRun& run)
             }
         }
         av_packet_unref(pkt.get());
-        ReportProgress(run, false);
-        KeepOutputsWrittenOut(run.conv);
+        if (ReportProgress(run, false))
+            KeepOutputsWrittenOut(run.conv);
         run.conv.PumpHostMessages();
         if (run.write_failed || run.aborted)
             break;

@@ -112,41 +112,24 @@ int CommitStagedFile(const std::string& stagedPath, const std::string& finalPath
 }
 
 StagedWriteback::StagedWriteback(const std::string& stagedPath)
-    : m_fd(open(stagedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW))
-{}
-
-StagedWriteback::~StagedWriteback()
 {
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
-StagedWriteback::StagedWriteback(StagedWriteback&& other) noexcept : m_fd(other.m_fd), m_started(other.m_started)
-{
-    other.m_fd = -1;
-}
-
-StagedWriteback& StagedWriteback::operator=(StagedWriteback&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            close(m_fd);
-        m_fd = other.m_fd;
-        m_started = other.m_started;
-        other.m_fd = -1;
-    }
-    return *this;
+    const int fd = open(stagedPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    m_file.reset(fdopen(fd, "r"));
+    if (!m_file)
+        close(fd);
 }
 
 void StagedWriteback::Written(int64_t written)
 {
-    // Half a megabyte: a system call every second or so of a conversion.
+    // Half a megabyte: at most one system call per progress report (every half second).
     constexpr int64_t kStep = 512 * 1024;
-    if (m_fd < 0 || written - m_started < kStep)
+    if (!m_file || written - m_started < kStep)
         return;
     // Starts the write-out of the pages that are dirty and not yet on their way; never waits
     // for them.
-    sync_file_range(m_fd, m_started, written - m_started, SYNC_FILE_RANGE_WRITE);
+    sync_file_range(fileno(m_file.get()), m_started, written - m_started, SYNC_FILE_RANGE_WRITE);
     m_started = written;
 }
 

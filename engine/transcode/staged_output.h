@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/file_handle.h"
+
 namespace velmora {
 
 // The local file an output or input argument names: "file:" is dropped, every other name
@@ -36,18 +38,13 @@ class StagedWriteback {
 public:
     StagedWriteback() = default;
     explicit StagedWriteback(const std::string& stagedPath);
-    ~StagedWriteback();
-    StagedWriteback(StagedWriteback&& other) noexcept;
-    StagedWriteback& operator=(StagedWriteback&& other) noexcept;
-    StagedWriteback(const StagedWriteback&) = delete;
-    StagedWriteback& operator=(const StagedWriteback&) = delete;
 
     // The file has `written` bytes: once a step's worth came since the last start, the disk
     // starts writing them out, in the background.
     void Written(int64_t written);
 
 private:
-    int m_fd = -1;
+    FilePtr m_file;         // read-only: only for the hint
     int64_t m_started = 0;  // bytes handed to the disk so far
 };
 

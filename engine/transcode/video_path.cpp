@@ -108,20 +108,10 @@ void PaintPadBands(
     }
 }
 
-bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat)
-{
-    const EngineOptions& o = c.options;
-    ost.crop_top = o.crop_top;
-    ost.crop_bottom = o.crop_bottom;
-    ost.crop_left = o.crop_left;
-    ost.crop_right = o.crop_right;
-    ost.pad_top = o.pad_top;
-    ost.pad_bottom = o.pad_bottom;
-    ost.pad_left = o.pad_left;
-    ost.pad_right = o.pad_right;
-    return ChooseVideoWay(ost, ost.picture, inWidth, inHeight, inFormat);
-}
+namespace {
 
+// Chooses the way (none, crop, pad or rescale) a workspace turns pictures of the given size and
+// format into the encoder's, and allocates what it needs. Returns false when that fails.
 bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWidth, int inHeight, int inFormat)
 {
     const int outW = ost.enc->width, outH = ost.enc->height;
@@ -145,6 +135,22 @@ bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWi
             return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat)
+{
+    const EngineOptions& o = c.options;
+    ost.crop_top = o.crop_top;
+    ost.crop_bottom = o.crop_bottom;
+    ost.crop_left = o.crop_left;
+    ost.crop_right = o.crop_right;
+    ost.pad_top = o.pad_top;
+    ost.pad_bottom = o.pad_bottom;
+    ost.pad_left = o.pad_left;
+    ost.pad_right = o.pad_right;
+    return ChooseVideoWay(ost, ost.picture, inWidth, inHeight, inFormat);
 }
 
 FramePtr DeinterlaceIfRequested(Conversion& c, const AVFrame* picture)

@@ -30,13 +30,10 @@ std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJo
 std::vector<PacketPtr> EncodePreparedCopies(
     OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn);
 
-// Takes the stream's bands (crop, pad) from the options and chooses the caller's way for
-// pictures of the given size and format. Returns false when that fails.
+// Takes the stream's bands (crop, pad) from the options and chooses the way (none, crop, pad or
+// rescale) the caller's workspace turns pictures of the given size and format into the
+// encoder's. Returns false when that fails.
 bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat);
-
-// Chooses the way (none, crop, pad or rescale) a workspace turns pictures of the given size and
-// format into the encoder's, and allocates what it needs. Returns false when that fails.
-bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWidth, int inHeight, int inFormat);
 
 // With "-deinterlace": a deinterlaced copy of the picture, or null when the picture's format
 // cannot be deinterlaced (the picture is then used as it is) or deinterlacing is off.
