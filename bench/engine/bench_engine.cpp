@@ -1,7 +1,9 @@
 // Conversion speed of the engine against the floor (the same decode, scale, resample, encode and
 // mux written directly on the libraries), on two reference jobs, several rounds each; and what
 // drawing subtitles into the pictures adds to each job. Each run is a child process, so wall time
-// and peak memory are the whole program's.
+// and peak memory are the whole program's; each child also times its conversion from its main
+// (bench_engine_run, the floor), which leaves out the loading of the shared libraries: the
+// window runs the engine in its own process and never pays that per file.
 //
 //   build/bin/bench_engine [rounds]      (clips are made once in $TMPDIR/velmora_bench_engine)
 #include "tests/support/clips/subtitled_clip.h"
@@ -28,8 +30,21 @@ struct Measure {
     double seconds = 0;
     double cpuSeconds = 0;  // user and system time of the whole process, every thread
     long peakKb = 0;
+    double runSeconds = 0;     // the conversion alone, timed by the child from its main
+    double runCpuSeconds = 0;  // the CPU time of that part
     bool ok = false;
 };
+
+// The child's "run wall <s> cpu <s>" line.
+void ReadRunClock(const std::string& path, Measure& m)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (!file)
+        return;
+    if (std::fscanf(file, "run wall %lf cpu %lf", &m.runSeconds, &m.runCpuSeconds) != 2)
+        m.ok = false;
+    std::fclose(file);
+}
 
 // Runs the program; `oneThread` asks the engine to stay on one thread; its messages go to
 // `messages` when given.
@@ -39,11 +54,13 @@ Measure runChild(const std::vector<std::string>& args, bool oneThread = false, c
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const std::string clockFile =
+        (std::filesystem::temp_directory_path() / ("velmora_bench_clock_" + std::to_string(getpid()))).string();
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
         if (!std::freopen(messages.empty() ? "/dev/null" : messages.c_str(), "w", stderr) ||
-            !std::freopen("/dev/null", "w", stdout))
+            !std::freopen(clockFile.c_str(), "w", stdout))
             _exit(126);
         if (oneThread)
             setenv("VELMORA_ONE_THREAD", "1", 1);
@@ -59,7 +76,10 @@ Measure runChild(const std::vector<std::string>& args, bool oneThread = false, c
         m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (m.ok && args.size() > 1)  // "-h" prints its usage there, not a clock
+            ReadRunClock(clockFile, m);
     }
+    std::remove(clockFile.c_str());
     return m;
 }
 
@@ -120,7 +140,7 @@ int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-    const std::string engine = bin + "/velmora-engine";
+    const std::string engine = bin + "/bench_engine_run";
     const std::string floor = bin + "/bench_engine_floor";
     const fs::path folder = fs::temp_directory_path() / "velmora_bench_engine";
     fs::create_directories(folder);
@@ -198,10 +218,10 @@ int main(int argc, char** argv)
         loudnessArgs.insert(loudnessArgs.end() - 2, {"-loudness", "-16"});
 
         std::vector<double> engineTimes, engineCpu, oneThreadTimes, floorTimes, subtitledTimes, loudnessTimes,
-            measureTimes, startTimes;
+            measureTimes, startTimes, engineRun, engineRunCpu, oneThreadRun, floorRun;
         // A process that only starts and ends (loads its libraries, prints its usage): the part of
         // every run that one core does alone.
-        const std::vector<std::string> startArgs = {engine, "-h"};
+        const std::vector<std::string> startArgs = {bin + "/velmora-engine", "-h"};
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
         for (int r = 0; r < rounds; ++r) {
             const Measure e = runChild(engineArgs);
@@ -223,6 +243,10 @@ int main(int argc, char** argv)
             engineCpu.push_back(e.cpuSeconds);
             oneThreadTimes.push_back(o.seconds);
             floorTimes.push_back(f.seconds);
+            engineRun.push_back(e.runSeconds);
+            engineRunCpu.push_back(e.runCpuSeconds);
+            oneThreadRun.push_back(o.runSeconds);
+            floorRun.push_back(f.runSeconds);
             enginePeak = std::max(enginePeak, e.peakKb);
             oneThreadPeak = std::max(oneThreadPeak, o.peakKb);
             floorPeak = std::max(floorPeak, f.peakKb);
@@ -249,6 +273,15 @@ int main(int argc, char** argv)
                     "best is %.3f s = %.3f x the 2-core limit; engine/that best %.3f\n",
             start, best, best / limit, et / best);
         std::printf("  engine peak - floor peak: %+.1f MB (aim <= 16)\n", (enginePeak - floorPeak) / 1024.0);
+        // The same runs timed by the children from their main: the conversion as the window
+        // runs it, in a program whose libraries are loaded.
+        const double er = median(engineRun), orun = median(oneThreadRun), fr = median(floorRun);
+        const double runLimit = median(engineRunCpu) / 2;
+        std::printf("  the conversion alone (timed from main, the libraries loaded):\n");
+        std::printf("    engine wall %.3f s  cpu %.3f s  one thread %.3f s  floor %.3f s  2-core limit %.3f s\n", er,
+            median(engineRunCpu), orun, fr, runLimit);
+        std::printf("    engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
+            er / runLimit, er / fr, er / orun);
         const double st = median(subtitledTimes);
         std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,
             (st / et - 1) * 100);

@@ -4,6 +4,7 @@
 //
 //   bench_engine_floor <input> <output.3gp> <h263|libxvid> <width> <height> <video kbit/s> <audio kbit/s> <seconds>
 #include "base/av_handles.h"
+#include "bench/engine/run_clock.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -45,6 +46,7 @@ int fail(const char* what)
 
 int main(int argc, char** argv)
 {
+    const bench::RunClock clock;
     if (argc != 9)
         return fail("usage: input output codec width height vkbit akbit seconds");
     av_log_set_level(AV_LOG_ERROR);
@@ -192,5 +194,6 @@ int main(int argc, char** argv)
     avio_closep(&out.oc->pb);
     avformat_free_context(out.oc);
     avformat_close_input(&ic);
+    clock.Print();
     return 0;
 }

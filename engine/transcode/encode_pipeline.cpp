@@ -60,9 +60,11 @@ void GiveWayToTheCaller()
 }
 
 // A picture (video) or a frame of sound on its way, with its number in its stream's order; no
-// source picture or sound ends the encoder's input. `prepared` is the picture the encoder gets.
+// source picture or sound ends the encoder's input (`ends`). `prepared` is the picture the
+// encoder gets.
 struct EncodeJob {
     int64_t number = 0;
+    bool ends = false;
     PictureJob job;
     FramePtr samples;
     FramePtr prepared;
@@ -143,6 +145,9 @@ private:
                 std::lock_guard<std::mutex> lock(m_drawing);
                 job.drawn = DrawSubtitleCopies(m_ost, job.job, job.prepared.get());
             }
+            // The encoder needs only the prepared picture: the decoder gets its picture back
+            // now rather than after the pictures queued for the encoder (7 MB less at 720p).
+            job.job.source.reset();
             const int64_t number = job.number;
             m_prepared.Push(number, std::move(job));
         }
@@ -154,7 +159,7 @@ private:
         EncodeJob job;
         while (m_video ? m_prepared.Pop(job) : m_jobs.Pop(job)) {
             std::vector<PacketPtr> packets = m_video
-                ? EncodePreparedCopies(m_ost, job.job, job.prepared.get(), job.drawn)
+                ? EncodePreparedCopies(m_ost, job.job, job.ends, job.prepared.get(), job.drawn)
                 : EncodeSamples(m_ost, job.samples.get());
             const int64_t number = job.number;
             job = EncodeJob{};  // the encoder's picture goes back before the next is made
@@ -308,6 +313,7 @@ bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost
 void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job)
 {
     EncodeJob picture;
+    picture.ends = !job.source;
     picture.job = std::move(job);
     run.pipeline->Submit(run, *run.pipeline->EncoderOf(ost), std::move(picture));
 }

@@ -492,11 +492,11 @@ std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJo
     return drawn;
 }
 
-std::vector<PacketPtr> EncodePreparedCopies(
-    OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn)
+std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, bool endOfInput,
+    AVFrame* prepared, const std::vector<FramePtr>& drawn)
 {
     std::vector<PacketPtr> packets;
-    if (!job.source) {
+    if (endOfInput) {
         if (avcodec_send_frame(ost.enc, nullptr) >= 0)
             ReceiveEncodedPackets(ost, packets);
         return packets;

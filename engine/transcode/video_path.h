@@ -21,14 +21,14 @@ struct PictureJob {
 
 // The encoder thread's two stages. First the job's picture cropped or scaled into a frame in the
 // encoder's format (null when the job has none or that fails); then that frame encoded once per
-// copy (a job without a source ends the encoder's input), and the packets the encoder gave, the
-// first-pass statistics of each written as it came.
+// copy (`endOfInput`: the job had no source and ends the encoder's input), and the packets the
+// encoder gave, the first-pass statistics of each written as it came.
 // With "-burnsubs" the first stage also draws the subtitles into each copy (`drawn`, one per
 // copy; null where nothing is on screen), so the encoding stage only encodes.
 FramePtr PreparePictureJob(Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const PictureJob& job);
 std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared);
-std::vector<PacketPtr> EncodePreparedCopies(
-    OutputStreamState& ost, const PictureJob& job, AVFrame* prepared, const std::vector<FramePtr>& drawn);
+std::vector<PacketPtr> EncodePreparedCopies(OutputStreamState& ost, const PictureJob& job, bool endOfInput,
+    AVFrame* prepared, const std::vector<FramePtr>& drawn);
 
 // Takes the stream's bands (crop, pad) from the options and chooses the way (none, crop, pad or
 // rescale) the caller's workspace turns pictures of the given size and format into the
