@@ -179,7 +179,9 @@ int main(int argc, char** argv)
             {"libxvid", "352", "288", "384", "12", "60"}},
     };
 
-    std::printf("engine benchmark: %d rounds per job, median wall time, peak memory (max RSS)\n", rounds);
+    std::printf("engine benchmark: %d rounds per job, median wall time, peak memory (max RSS); each ratio the "
+                "median of the rounds' own\n",
+        rounds);
     std::fflush(stdout);  // the children inherit the buffer otherwise
     for (const Job& job : jobs) {
         const std::string source = (folder / job.clipFile).string();
@@ -223,10 +225,23 @@ int main(int argc, char** argv)
         // every run that one core does alone.
         const std::vector<std::string> startArgs = {bin + "/velmora-engine", "-h"};
         long enginePeak = 0, oneThreadPeak = 0, floorPeak = 0;
+        // Ratios are taken within each round, whose runs follow each other, and the rounds' median
+        // given: this machine's speed drifts by tens of percent between minutes, which a ratio of
+        // medians over the whole series would take for a difference between the programs.
+        std::vector<double> limitRatios, floorRatios, oneThreadRatios, runLimitRatios, runFloorRatios,
+            runOneThreadRatios, subtitledRatios, loudnessRatios;
         for (int r = 0; r < rounds; ++r) {
-            const Measure e = runChild(engineArgs);
-            const Measure o = runChild(oneThreadArgs, true);
-            const Measure f = runChild(floorArgs);
+            // Every other round the other way round, so that a drift within a round favours neither.
+            Measure e, o, f;
+            if (r % 2 == 0) {
+                e = runChild(engineArgs);
+                o = runChild(oneThreadArgs, true);
+                f = runChild(floorArgs);
+            } else {
+                f = runChild(floorArgs);
+                o = runChild(oneThreadArgs, true);
+                e = runChild(engineArgs);
+            }
             const Measure s = runChild(subtitledArgs);
             const std::string messages = (folder / "engine_loudness.log").string();
             const Measure l = runChild(loudnessArgs, false, messages);
@@ -247,6 +262,14 @@ int main(int argc, char** argv)
             engineRunCpu.push_back(e.runCpuSeconds);
             oneThreadRun.push_back(o.runSeconds);
             floorRun.push_back(f.runSeconds);
+            limitRatios.push_back(e.seconds / (e.cpuSeconds / 2));
+            floorRatios.push_back(e.seconds / f.seconds);
+            oneThreadRatios.push_back(e.seconds / o.seconds);
+            runLimitRatios.push_back(e.runSeconds / (e.runCpuSeconds / 2));
+            runFloorRatios.push_back(e.runSeconds / f.runSeconds);
+            runOneThreadRatios.push_back(e.runSeconds / o.runSeconds);
+            subtitledRatios.push_back(s.seconds / e.seconds);
+            loudnessRatios.push_back(l.seconds / e.seconds);
             enginePeak = std::max(enginePeak, e.peakKb);
             oneThreadPeak = std::max(oneThreadPeak, o.peakKb);
             floorPeak = std::max(floorPeak, f.peakKb);
@@ -265,7 +288,7 @@ int main(int argc, char** argv)
             job.clip.durationSec / ft, floorPeak / 1024.0, static_cast<uintmax_t>(fs::file_size(floorOut)));
         std::printf("  2-core limit (engine cpu / 2): %.3f s\n", limit);
         std::printf("  engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
-            et / limit, et / ft, et / ot);
+            median(limitRatios), median(floorRatios), median(oneThreadRatios));
         // With the start-up on one core and everything after it spread perfectly over two.
         const double start = median(startTimes);
         const double best = start + (median(engineCpu) - start) / 2;
@@ -281,15 +304,15 @@ int main(int argc, char** argv)
         std::printf("    engine wall %.3f s  cpu %.3f s  one thread %.3f s  floor %.3f s  2-core limit %.3f s\n", er,
             median(engineRunCpu), orun, fr, runLimit);
         std::printf("    engine/limit %.3f (aim <= 1.05)  engine/floor %.3f (aim <= 0.82)  engine/one thread %.3f\n",
-            er / runLimit, er / fr, er / orun);
+            median(runLimitRatios), median(runFloorRatios), median(runOneThreadRatios));
         const double st = median(subtitledTimes);
         std::printf("  with subtitles drawn (SubRip file, a cue every 2 s): wall %.3f s  %+.1f %% (aim < 10 %%)\n", st,
-            (st / et - 1) * 100);
+            (median(subtitledRatios) - 1) * 100);
         const double lt = median(loudnessTimes);
         const double mt = median(measureTimes);
         std::printf("  with phone loudness: wall %.3f s  %+.1f %%; the measurement itself %.3f s = %.1f %% of the "
                     "conversion (aim < 15 %%)\n",
-            lt, (lt / et - 1) * 100, mt, mt / et * 100);
+            lt, (median(loudnessRatios) - 1) * 100, mt, mt / et * 100);
         std::fflush(stdout);
     }
     return 0;
