@@ -34,7 +34,7 @@ void ProgressWindow::Show(const QString& caption, int mode)
     if (isVisible()) {
         // The next file of a run: the window stays up (no flicker, no new layout and first paint
         // per file), only its figures start again.
-        ui_->progressBar->setValue(1);
+        setBarValue(1);
         ui_->timesLabel->clear();
         return;
     }
@@ -48,7 +48,7 @@ void ProgressWindow::Reset()
 {
     centreOverOwner();
     ui_->progressBar->setRange(1, 100);
-    ui_->progressBar->setValue(1);
+    setBarValue(1);
     ui_->timesLabel->clear();
     update();
 }
@@ -56,7 +56,7 @@ void ProgressWindow::Reset()
 void ProgressWindow::Update(int percent, const QString& text)
 {
     // Beyond the range the bar would ignore the value; past 100 % it simply stays full.
-    ui_->progressBar->setValue(std::clamp(percent, ui_->progressBar->minimum(), ui_->progressBar->maximum()));
+    setBarValue(std::clamp(percent, ui_->progressBar->minimum(), ui_->progressBar->maximum()));
     ui_->timesLabel->setText(text);
 }
 
@@ -93,6 +93,17 @@ void ProgressWindow::reject()
 }
 
 void ProgressWindow::requestStop() { emit stopRequested(); }
+
+void ProgressWindow::setBarValue(int value)
+{
+    // A progress bar paints itself at once, inside the call, whenever its value moves: half a
+    // millisecond of the converting thread for every report and every file. With updates held
+    // it only asks for a paint, which the window's next events make together with the text.
+    QProgressBar* bar = ui_->progressBar;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
 
 void ProgressWindow::centreOverOwner()
 {

@@ -125,6 +125,35 @@ TEST_F(ProgressWindowTest, TheNextFileOfARunKeepsTheWindowUp)
     window_.Close();
 }
 
+// A report or the next file's start changes the bar's value; the bar is painted with the
+// window's next events (the run takes them every 10 ms), together with the text, instead of at
+// once inside the engine's loop for every value.
+TEST_F(ProgressWindowTest, TheBarIsPaintedWithTheNextEventsNotAtEachValue)
+{
+    window_.Show("Converting /clips/a.avi", ProgressWindow::kStopMode);
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    bar()->installEventFilter(&counter);
+
+    window_.Update(37, "Finished 37.00%;");
+    window_.Show("Converting /clips/b.avi", ProgressWindow::kStopMode);
+    window_.Update(64, "Finished 64.00%;");
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(bar()->value(), 64);
+
+    QApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);  // the last value reaches the screen
+    bar()->removeEventFilter(&counter);
+    window_.Close();
+}
+
 TEST_F(ProgressWindowTest, CancelCloseBoxAndEscapeAskForAStopAndKeepTheWindow)
 {
     QSignalSpy stops(&window_, &ProgressWindow::stopRequested);
