@@ -34,8 +34,7 @@ void ProgressWindow::Show(const QString& caption, int mode)
     if (isVisible()) {
         // The next file of a run: the window stays up (no flicker, no new layout and first paint
         // per file), only its figures start again.
-        setBarValue(1);
-        ui_->timesLabel->clear();
+        restartFigures();
         return;
     }
     Reset();
@@ -48,9 +47,14 @@ void ProgressWindow::Reset()
 {
     centreOverOwner();
     ui_->progressBar->setRange(1, 100);
+    restartFigures();
+    update();
+}
+
+void ProgressWindow::restartFigures()
+{
     setBarValue(1);
     ui_->timesLabel->clear();
-    update();
 }
 
 void ProgressWindow::Update(int percent, const QString& text)

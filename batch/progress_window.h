@@ -51,6 +51,7 @@ protected:
 private:
     void requestStop();
     void centreOverOwner();
+    void restartFigures();
     void setBarValue(int value);
 
     std::unique_ptr<Ui::ProgressWindow> ui_;
