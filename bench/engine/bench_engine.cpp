@@ -6,6 +6,7 @@
 // window runs the engine in its own process and never pays that per file.
 //
 //   build/bin/bench_engine [rounds]      (clips are made once in $TMPDIR/velmora_bench_engine)
+#include "bench/engine/run_clock.h"
 #include "tests/support/clips/subtitled_clip.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -73,8 +74,7 @@ Measure runChild(const std::vector<std::string>& args, bool oneThread = false, c
     if (child > 0 && wait4(child, &status, 0, &usage) == child) {
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m.peakKb = usage.ru_maxrss;
-        m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        m.cpuSeconds = velmora::bench::CpuSeconds(usage);
         m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (m.ok && args.size() > 1)  // "-h" prints its usage there, not a clock
             ReadRunClock(clockFile, m);

@@ -9,6 +9,13 @@
 
 namespace velmora::bench {
 
+// User and system time in `usage`, in seconds.
+inline double CpuSeconds(const struct rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 class RunClock {
 public:
     RunClock() : m_start(std::chrono::steady_clock::now()), m_startCpu(ProcessCpuSeconds()) {}
@@ -25,8 +32,7 @@ private:
     {
         struct rusage usage {};
         getrusage(RUSAGE_SELF, &usage);
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return CpuSeconds(usage);
     }
 
     std::chrono::steady_clock::time_point m_start;

@@ -93,6 +93,17 @@ int RunJob(const ConversionCase& c, const std::string& source, const std::string
     return result;
 }
 
+// The same job on one thread (the engine's switch for comparisons) or in the pipeline.
+int RunJobOn(bool oneThread, const ConversionCase& c, const std::string& source, const std::string& output,
+    std::string* log, bool twoPass = false)
+{
+    if (oneThread)
+        setenv("VELMORA_ONE_THREAD", "1", 1);
+    const int result = RunJob(c, source, output, log, twoPass);
+    unsetenv("VELMORA_ONE_THREAD");
+    return result;
+}
+
 class Conversion : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversion, GivesPhoneFileWithAskedStreams)
@@ -153,11 +164,8 @@ TEST_P(Conversion, GivesTheSameBytesOnOneThreadAsOnTwo)
         for (const bool oneThread : {true, false}) {
             const std::string output =
                 TestFolder() + "/threads_" + c.name + (oneThread ? "_one" : "_two") + c.outExtension;
-            if (oneThread)
-                setenv("VELMORA_ONE_THREAD", "1", 1);
             std::string log;
-            const int result = RunJob(c, source, output, &log, twoPass);
-            unsetenv("VELMORA_ONE_THREAD");
+            const int result = RunJobOn(oneThread, c, source, output, &log, twoPass);
             ASSERT_EQ(result, 2) << log;
             bytes[oneThread ? 0 : 1] = FileBytes(output);
         }
@@ -190,11 +198,8 @@ TEST(ConversionThreads, PicturesThatChangeSizeGiveTheSameBytes)
     std::string bytes[2];
     for (const bool oneThread : {true, false}) {
         const std::string output = TestFolder() + "/size_change" + (oneThread ? "_one" : "_two") + ".3gp";
-        if (oneThread)
-            setenv("VELMORA_ONE_THREAD", "1", 1);
         std::string log;
-        const int result = RunJob(c, source, output, &log);
-        unsetenv("VELMORA_ONE_THREAD");
+        const int result = RunJobOn(oneThread, c, source, output, &log);
         ASSERT_EQ(result, 2) << log;
         bytes[oneThread ? 0 : 1] = FileBytes(output);
         const MediaSummary m = ReadMediaInfo(output);
