@@ -15,7 +15,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_ENGINE_ONLY
 cmake --build build-asan -j"$(nproc)" --target engine_tests velmora-engine
 (cd build-asan/bin && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../../tests/support/lsan.supp" ./engine_tests)
 
-# And under ThreadSanitizer: conversions run side by side in one process, each with its encoder
+# And under ThreadSanitizer: conversions run side by side in one process, each with its worker
 # threads, without a data race. The 28 long phone-label conversions (the same code paths on 20 s
 # clips, three quarters of the engine tests' time, half an hour under the sanitizer) are left to
 # the plain and AddressSanitizer runs; the README gives the command for the whole set.

@@ -1,7 +1,7 @@
 #pragma once
 // The conversion on several threads: the caller's thread reads, decodes, turns and resamples, as
-// before; each encoded stream gets an encoder thread of its own, and a video stream also two
-// threads that crop or scale its pictures, side by side, handing them on in their order.
+// before; the stages after it (pictures cropped or scaled, pictures and sound encoded) are done
+// by worker threads and by the caller while it waits for them (stage_work.h).
 // Every packet is still written on the caller's thread and in the order a one-thread run writes
 // it: a picture handed to an encoder leaves a place in the write order that its packets take
 // when they come back. So the file, the statistics and the final progress figures are the same
@@ -25,33 +25,34 @@ EncodePipelinePtr StartEncodePipeline(TranscodeRun& run);
 bool PipelineAllowed(const Conversion& c);
 
 // The decoders' threads when nobody asked for a number: 0 (as many as the machine has) on one
-// thread; beside the pipeline, which keeps two cores busy with its own stages, what the machine
+// thread; beside the pipeline, whose caller and worker keep two cores busy, what the machine
 // has beyond those two, at least one. Frame threads that only compete with the pipeline's stages
 // for the cores add their own cost and take nothing off the wall time (measured with
 // bench_engine on two cores: a third less decoder CPU time).
 int DecoderThreadsBesidePipeline(const Conversion& c);
 
-// Whether `ost`'s pictures or sound go to an encoder thread.
+// Whether `ost`'s pictures or sound go to the pipeline's stages.
 bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost);
 
-// Hands a source picture to `ost`'s encoder thread, which crops or scales it and encodes its
-// copies (a job without a source ends the encoder's input). Waits while the thread has its few
-// pictures queued: memory stays bounded whatever the source's length.
+// Hands a source picture to `ost`'s stages, which crop or scale it and encode its
+// copies (a job without a source ends the encoder's input). While the stream has its few
+// pictures queued, the caller works on them itself: memory stays bounded whatever the source's
+// length.
 void SubmitPicture(TranscodeRun& run, OutputStreamState& ost, PictureJob job);
 
-// Hands a frame of sound in the encoder's format to `ost`'s encoder thread (none: the end of the
-// input); waits while the thread has a second's worth queued.
+// Hands a frame of sound in the encoder's format to `ost`'s stage (none: the end of the
+// input); while the stream has a second's worth queued, the caller works on the queue itself.
 void SubmitSamples(TranscodeRun& run, OutputStreamState& ost, FramePtr samples);
 
 // Takes a packet into the write order (a copy of what `pkt` holds).
 void QueuePacket(TranscodeRun& run, OutputStreamState& ost, const AVPacket* pkt);
 
 // Writes what the pipeline holds, in order: only what is ready, or (wait) everything, once every
-// encoder thread has answered. True while the pipeline is writing its packets itself.
+// stage has answered. True while the pipeline is writing its packets itself.
 void WriteQueuedPackets(TranscodeRun& run, bool wait);
 bool PipelineIsWriting(const TranscodeRun& run);
 
-// Waits for every encoder thread, writes what is left and ends the pipeline: from here the run
+// Waits for every stage, writes what is left and ends the pipeline: from here the run
 // is on one thread again (trailers, labels).
 void FinishEncodePipeline(TranscodeRun& run);
 

@@ -18,7 +18,7 @@ void WritePassStatistics(OutputStreamState& ost);
 int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt);
 
 // Takes every packet the encoder has ready into `packets`, each with its first-pass statistics
-// written (the encoder thread's half; the caller writes them with WriteCodedPacket).
+// written (the stage's half; the caller writes them with WriteCodedPacket).
 void ReceiveEncodedPackets(OutputStreamState& ost, std::vector<PacketPtr>& packets);
 
 // Ends the encoder's input and writes the packets it still held back.

@@ -171,7 +171,7 @@ struct TranscodeRun {
     bool write_failed = false;             // a write error, already reported
     std::vector<int64_t> packets_written;  // per output file
     bool aborted = false;                  // a failure inside the loop that ends the run
-    // The encoder threads and the write order, when the run uses them (encode_pipeline.h).
+    // The pipeline's stages and the write order, when the run uses them (encode_pipeline.h).
     std::unique_ptr<EncodePipeline, EncodePipelineDeleter> pipeline;
 };
 

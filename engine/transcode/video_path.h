@@ -9,7 +9,7 @@ namespace velmora {
 
 struct Conversion;
 
-// One source picture for an output's encoder thread: it becomes `copies` encoded pictures from
+// One source picture for an output's stages: it becomes `copies` encoded pictures from
 // output slot `first_slot` on. A null source ends the encoder's input.
 struct PictureJob {
     FramePtr source;
@@ -19,7 +19,7 @@ struct PictureJob {
     int64_t subtitle_clock_shift = 0;  // µs from the output's clock to the subtitles'
 };
 
-// The encoder thread's two stages. First the job's picture cropped or scaled into a frame in the
+// The picture's two stages. First the job's picture cropped or scaled into a frame in the
 // encoder's format (null when the job has none or that fails); then that frame encoded once per
 // copy (`endOfInput`: the job had no source and ends the encoder's input), and the packets the
 // encoder gave, the first-pass statistics of each written as it came.
