@@ -2,9 +2,10 @@
 // The pipeline's stages for every encoded stream of a run: pictures cropped or scaled, then
 // encoded; sound encoded. Worker threads do them, one fewer than the machine has cores, and the
 // caller's thread joins in whenever it is ahead of them (its queue full, or waiting for
-// packets), so that the run keeps exactly as many threads busy as there are cores. With more,
-// the system leaves a thread of the run queued behind another while a core idles: on two cores
-// that cost the run 4 to 8 % of its wall time (bench/engine/core_idle.py).
+// packets), so that the run keeps exactly as many threads busy as there are cores. With a
+// thread per stage, the system left the run's threads queued behind one another while a core
+// stood idle: on two cores bench_engine's two jobs took 3 and 8 % longer that way
+// (bench/engine/core_idle.py shows where a core idles).
 //
 // Each stream is a lane: its jobs are numbered in the order they are submitted, its pictures are
 // prepared side by side and encoded one at a time in their numbers' order, its sound frames
