@@ -161,6 +161,13 @@ struct SubtitleBurner::Renderer {
     int format = -1;
     FramePtr canvas{av_frame_alloc()};  // the last picture drawn
     std::vector<int> alphas;            // chroma coverage, reused
+    // The events on screen at the last rendering and what libass made of them: while the same
+    // events stay on screen and none of them moves, fades or changes with the time, the next
+    // picture gets the same images without laying the text out again.
+    bool stillText = false;
+    std::vector<int> onScreen;
+    const ASS_Image* images = nullptr;
+    bool rendered = false;
 };
 
 SubtitleBurner::SubtitleBurner(std::unique_ptr<Renderer> renderer) : m_renderer(std::move(renderer)) {}
@@ -322,6 +329,34 @@ void blendRgb32(AVFrame* picture, const ASS_Image* image)
     }
 }
 
+// The events on screen at `timeMs`, as libass counts them (from their start, up to their end).
+std::vector<int> eventsOnScreen(const ASS_Track* track, int64_t timeMs)
+{
+    std::vector<int> onScreen;
+    for (int i = 0; i < track->n_events; ++i) {
+        const ASS_Event& event = track->events[i];
+        if (event.Start <= timeMs && timeMs < event.Start + event.Duration)
+            onScreen.push_back(i);
+    }
+    return onScreen;
+}
+
+// Whether every event looks the same for as long as it is on screen: no scrolling effect, and
+// none of the tags that move, fade, transform or colour the text along the time (karaoke).
+bool textStaysStill(const ASS_Track* track)
+{
+    static const char* const kTimedTags[] = {"\\t(", "\\fad", "\\move", "\\k", "\\K"};
+    for (int i = 0; i < track->n_events; ++i) {
+        const ASS_Event& event = track->events[i];
+        if (event.Effect && event.Effect[0])
+            return false;
+        for (const char* tag : kTimedTags)
+            if (event.Text && std::strstr(event.Text, tag))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
@@ -368,6 +403,7 @@ std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
         return nullptr;
     }
     ass_process_force_style(r->track.get());
+    r->stillText = textStaysStill(r->track.get());
     ass_set_frame_size(r->renderer.get(), canvas.width, canvas.height);
     ass_set_fonts(r->renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     return std::unique_ptr<SubtitleBurner>(new SubtitleBurner(std::move(r)));
@@ -376,8 +412,18 @@ std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
 FramePtr SubtitleBurner::Draw(const AVFrame* picture, int64_t timeMs)
 {
     Renderer& r = *m_renderer;
-    int changed = 0;
-    const ASS_Image* image = ass_render_frame(r.renderer.get(), r.track.get(), timeMs, &changed);
+    const ASS_Image* image = nullptr;
+    if (r.stillText) {
+        std::vector<int> onScreen = eventsOnScreen(r.track.get(), timeMs);
+        if (!r.rendered || onScreen != r.onScreen) {
+            r.images = ass_render_frame(r.renderer.get(), r.track.get(), timeMs, nullptr);
+            r.onScreen = std::move(onScreen);
+            r.rendered = true;
+        }
+        image = r.images;
+    } else {
+        image = ass_render_frame(r.renderer.get(), r.track.get(), timeMs, nullptr);
+    }
     if (!image)
         return nullptr;  // nothing on screen: the picture stays as it is
     // One canvas, used again once whoever took the last picture drawn has let it go.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
 }
 #include <algorithm>
 #include <cstdio>
@@ -248,6 +249,69 @@ TEST(BurnedSubtitlesThreads, DrawTheSameBytesOnOneThreadAsInThePipeline)
         ASSERT_EQ(Convert(source, plain, {"-s", "176x144", "-r", "25"}), kEngineDone);
         EXPECT_NE(bytes[0], test::FileBytes(plain)) << burn << ": nothing was drawn";
         EXPECT_TRUE(bytes[0] == bytes[1]) << burn << ": the pipelined file differs from the one-thread file";
+    }
+}
+
+// A cue that moves, fades, transforms, scrolls or sings along (karaoke) changes the picture from
+// one moment of the cue to the next; a still cue draws the same text all along.
+TEST(SubtitleBurnerTiming, TextThatChangesAlongItsCueIsDrawnAnewForEachPicture)
+{
+    const std::string script =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n"
+        "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, "
+        "Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, "
+        "MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Sing,DejaVu "
+        "Sans,40,&H00FFFFFF,&H00400000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\n\n"
+        "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    struct Cue {
+        const char* name;
+        const char* effect;
+        const char* text;
+        bool changes;
+    };
+    const Cue cues[] = {
+        {"still", "", "HELLO PHONE", false},
+        {"fade", "", "{\\fad(600,600)}HELLO PHONE", true},
+        {"move", "", "{\\move(20,250,300,250)}HELLO PHONE", true},
+        {"transform", "", "{\\t(\\fscx300)}HELLO PHONE", true},
+        {"karaoke", "", "{\\k80}HELLO {\\k80}PHONE", true},
+        {"banner", "Banner;8", "HELLO PHONE", true},
+    };
+    FramePtr grey(av_frame_alloc());
+    ASSERT_TRUE(grey);
+    grey->width = 176;
+    grey->height = 144;
+    grey->format = AV_PIX_FMT_YUV420P;
+    ASSERT_GE(av_frame_get_buffer(grey.get(), 0), 0);
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? 72 : 144); ++y)
+            std::fill_n(grey->data[plane] + y * grey->linesize[plane], plane ? 88 : 176, plane ? 128 : 100);
+    auto luma = [](const AVFrame& f) {
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < f.height; ++y)
+            rows.insert(rows.end(), f.data[0] + y * f.linesize[0], f.data[0] + y * f.linesize[0] + f.width);
+        return rows;
+    };
+    for (const Cue& cue : cues) {
+        const std::string path = test::TestFolder() + "/timing_" + cue.name + ".ass";
+        ASSERT_TRUE(test::writeTextFile(
+            path, script + "Dialogue: 0,0:00:01.00,0:00:03.00,Sing,,0,0,0," + cue.effect + "," + cue.text + "\n"));
+        const SubtitleSource source = ParseSubtitleSource(path);
+        const SubtitleProbe probe = ProbeSubtitleSource(source);
+        ASSERT_TRUE(probe.usable) << cue.name << ": " << probe.why_not;
+        std::string whyNot;
+        const auto burner =
+            SubtitleBurner::Create(source, probe, SubtitleCanvas{176, 144, AV_PIX_FMT_YUV420P, 0}, whyNot);
+        ASSERT_TRUE(burner) << cue.name << ": " << whyNot;
+        std::vector<uint8_t> drawn[2];
+        for (const int64_t timeMs : {1200, 2400}) {
+            const FramePtr picture = burner->Draw(grey.get(), timeMs);
+            ASSERT_TRUE(picture) << cue.name << ": nothing drawn at " << timeMs << " ms";
+            drawn[timeMs == 2400] = luma(*picture);
+        }
+        EXPECT_NE(drawn[0], luma(*grey)) << cue.name;
+        EXPECT_EQ(drawn[0] != drawn[1], cue.changes) << cue.name;
     }
 }
 
