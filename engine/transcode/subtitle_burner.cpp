@@ -345,7 +345,7 @@ std::vector<int> eventsOnScreen(const ASS_Track* track, int64_t timeMs)
 // none of the tags that move, fade, transform or colour the text along the time (karaoke).
 bool textStaysStill(const ASS_Track* track)
 {
-    static const char* const kTimedTags[] = {"\\t(", "\\fad", "\\move", "\\k", "\\K"};
+    static const char* const kTimedTags[] = {"\\t", "\\fad", "\\move", "\\k", "\\K"};
     for (int i = 0; i < track->n_events; ++i) {
         const ASS_Event& event = track->events[i];
         if (event.Effect && event.Effect[0])
