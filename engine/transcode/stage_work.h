@@ -4,7 +4,7 @@
 // caller's thread joins in whenever it is ahead of them (its queue full, or waiting for
 // packets), so that the run keeps exactly as many threads busy as there are cores. With a
 // thread per stage, the system left the run's threads queued behind one another while a core
-// stood idle: on two cores bench_engine's two jobs took 3 and 8 % longer that way
+// stood idle: on two cores bench_engine's two jobs took 3 and 9 % longer that way
 // (bench/engine/core_idle.py shows where a core idles).
 //
 // Each stream is a lane: its jobs are numbered in the order they are submitted, its pictures are
