@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <deque>
+#include <map>
 #include <utility>
 
 #include "engine/conversion.h"

@@ -11,10 +11,7 @@
 // prepared side by side and encoded one at a time in their numbers' order, its sound frames
 // encoded one at a time in order; the packets each job gave are taken out by its number.
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
