@@ -28,8 +28,8 @@ struct EngineHost {
     OverwriteAsker overwrite_asker = nullptr;
     StopRequest* stop = nullptr;  // a request the host raises; null: the conversion's own
     // Decoder threads of the inputs when "-threads" asks for no more than one: 0 lets the
-    // library use every core. Threading never changes what is decoded, so this only pins the
-    // count where that is to be shown.
+    // engine choose from the CPUs the process may use. Threading never changes what is decoded,
+    // so this only pins the count where that is to be shown.
     int decoder_threads = 0;
     LoudnessReport* loudness = nullptr;  // filled when "-loudness" has measured the sound
 };

@@ -1,5 +1,6 @@
 #include "engine/transcode/audio_path.h"
 
+#include "engine/transcode/early_end.h"
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/conversion.h"
@@ -104,16 +105,19 @@ void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
     queueShaped(ost);
 }
 
-// Hands whole frames from the FIFO to the encoder.
-void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
+}  // namespace
+
+void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
 {
     const EngineOptions& o = run.conv.options;
     AVCodecContext* enc = ost.enc;
     AVAudioFifo* fifo = ost.sample_fifo.get();
     const bool fixedFrames = enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
-    const int64_t limit = o.recording_time > 0
+    const int64_t recordingLimit = o.recording_time > 0
         ? av_rescale_rnd(o.recording_time, enc->sample_rate, AV_TIME_BASE, AV_ROUND_UP)
         : INT64_MAX;
+    const SoundBound pictures = SoundBoundOf(run, ost);
+    const int64_t limit = std::min(recordingLimit, pictures.samples);
     for (;;) {
         const int queued = av_audio_fifo_size(fifo);
         const int take = fixedFrames ? enc->frame_size : queued;
@@ -122,8 +126,10 @@ void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
         if (ost.next_audio_pts == AV_NOPTS_VALUE)
             ost.next_audio_pts = std::max<int64_t>(0, ost.output_position);
         if (ost.next_audio_pts >= limit) {
-            // Past the recording time: what is queued is not wanted.
-            av_audio_fifo_drain(fifo, queued);
+            // Past the recording time or the last picture: what is queued is not wanted. Short
+            // of pictures that may still come, it waits for them.
+            if (limit == recordingLimit || pictures.settled)
+                av_audio_fifo_drain(fifo, queued);
             return;
         }
         if (!ensureAudioFrame(ost.audio_frame, enc, take))
@@ -143,8 +149,6 @@ void encodeQueued(TranscodeRun& run, OutputStreamState& ost)
         }
     }
 }
-
-}  // namespace
 
 void RequestDecoderDownmix(const OutputStreamState& ost, InputStreamState& ist)
 {
@@ -330,7 +334,7 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
     }
 
     // 3. Whole encoder frames out of the queue.
-    encodeQueued(run, ost);
+    EncodeQueuedSound(run, ost);
 }
 
 void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
@@ -340,7 +344,7 @@ void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
     ost.shaped.clear();
     ost.loudness->Finish(ost.shaped);
     queueShaped(ost);
-    encodeQueued(run, ost);
+    EncodeQueuedSound(run, ost);
 }
 
 }  // namespace velmora

@@ -29,6 +29,10 @@ void ApplyVolume(int16_t* samples, size_t count, int volume);
 // Resamples, frames, encodes and writes one block of the input's samples.
 void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* data, int size);
 
+// Hands the whole frames of `ost`'s queue to its encoder, as far as the recording time and the
+// pictures (early_end.h) let the sound go.
+void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost);
+
 // At the end of the sound: the frames the loudness shaper still holds, queued and encoded.
 void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost);
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/usable_cpus.h"
 #include "engine/conversion.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/transcode/stage_work.h"
@@ -92,15 +92,18 @@ void EncodePipelineDeleter::operator()(EncodePipeline* pipeline) const { delete 
 
 bool PipelineAllowed(const Conversion& c)
 {
-    return !OneThreadAsked() && !c.options.do_vstats && !c.options.limit_filesize;
+    return !OneThreadAsked() && !c.options.do_vstats && !c.options.limit_filesize && UsableCpus() > 1;
 }
 
-int DecoderThreadsBesidePipeline(const Conversion& c)
+int DecoderThreads(const Conversion& c)
 {
-    if (!PipelineAllowed(c))
-        return 0;
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(1, cores - 2);
+    if (OneThreadAsked())
+        return 1;
+    // As libavcodec caps its own choice: more frame threads only add delay and memory.
+    constexpr int kMostFrameThreads = 16;
+    const int cpus = UsableCpus();
+    const int threads = PipelineAllowed(c) ? cpus - 2 : cpus;
+    return std::clamp(threads, 1, kMostFrameThreads);
 }
 
 EncodePipelinePtr StartEncodePipeline(TranscodeRun& run)

@@ -18,18 +18,20 @@ using EncodePipelinePtr = std::unique_ptr<EncodePipeline, EncodePipelineDeleter>
 
 // The pipeline for the run, or null when the run stays on one thread: the environment variable
 // VELMORA_ONE_THREAD=1 asks for that (comparisons, debugging), and so do "-vstats" (its lines
-// read the counters at each packet) and "-fs" (it stops at a size only the written file knows).
+// read the counters at each packet), "-fs" (it stops at a size only the written file knows) and
+// a process that may use one CPU only.
 EncodePipelinePtr StartEncodePipeline(TranscodeRun& run);
 
 // Whether the run will use the pipeline (the options and environment allow it).
 bool PipelineAllowed(const Conversion& c);
 
-// The decoders' threads when nobody asked for a number: 0 (as many as the machine has) on one
-// thread; beside the pipeline, whose caller and worker keep two cores busy, what the machine
-// has beyond those two, at least one. Frame threads that only compete with the pipeline's stages
+// The decoders' threads when nobody asked for a number, out of the CPUs the process may use
+// (base/usable_cpus.h): one when VELMORA_ONE_THREAD=1 asks for one thread; without the pipeline,
+// one per CPU; beside the pipeline, whose caller and worker keep two CPUs busy, what is left
+// beyond those two, at least one. Frame threads that only compete with the pipeline's stages
 // for the cores add their own cost and take nothing off the wall time (measured with
-// bench_engine on two cores: a third less decoder CPU time).
-int DecoderThreadsBesidePipeline(const Conversion& c);
+// bench_engine on two cores: a third less decoder CPU time). Never more than 16.
+int DecoderThreads(const Conversion& c);
 
 // Whether `ost`'s pictures or sound go to the pipeline's stages.
 bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost);

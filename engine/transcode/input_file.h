@@ -12,7 +12,7 @@ struct Conversion;
 
 // Decoder settings taken from the options in force when the input was opened.
 struct InputStreamSettings {
-    int thread_count = 0;  // 0: as many as the machine has (frame threads keep the output)
+    int thread_count = 0;  // 0: as the usable CPUs allow (frame threads keep the output)
     int workaround_bugs = 1;
     int error_concealment = 3;
     int idct_algo = 0;

@@ -9,6 +9,7 @@
 #include "engine/report/engine_diagnostics.h"
 #include "engine/report/progress_report.h"
 #include "engine/transcode/audio_path.h"
+#include "engine/transcode/early_end.h"
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/transcode/input_file.h"
@@ -137,6 +138,7 @@ void dispatchVideo(TranscodeRun& run, int inputIndex, AVFrame* frame)
             continue;
         ost.input_time = (ts + offset - start) / 1e6;
         EmitVideoFrame(run, ost, ist, picture);
+        ReleaseWaitingSound(run, ost);
     }
 }
 
@@ -251,10 +253,13 @@ int DecodeAndDispatch(TranscodeRun& run, int inputIndex, const AVPacket* pkt)
         for (OutputStreamState& ost : run.outputs) {
             if (ost.source_no != inputIndex || !ost.needs_encoding)
                 continue;
-            if (dec->codec_type == AVMEDIA_TYPE_VIDEO)
+            if (dec->codec_type == AVMEDIA_TYPE_VIDEO) {
                 FinishVideoFrames(run, ost, end / 1e6);
-            else
+                ost.input_ended = true;
+                ReleaseWaitingSound(run, ost);
+            } else {
                 FinishShapedAudio(run, ost);
+            }
             FlushEncoder(run, ost);
         }
     }
@@ -301,6 +306,17 @@ void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket*
     }
 }
 
+// How far the reading has got for `ost` (seconds): its output time, and for sound the samples
+// that wait for the pictures in its queue (early_end.h), read all the same.
+double readTime(const EngineOptions& o, const OutputStreamState& ost)
+{
+    double t = OutputTime(ost);
+    if (PicturesMayEndEarly(o) && ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_AUDIO &&
+        ost.sample_fifo && ost.next_audio_pts != AV_NOPTS_VALUE)
+        t += static_cast<double>(av_audio_fifo_size(ost.sample_fifo.get())) / ost.enc->sample_rate;
+    return t;
+}
+
 int frameLimit(const EngineOptions& o, const OutputStreamState& ost)
 {
     switch (ost.stream->codecpar->codec_type) {
@@ -310,6 +326,41 @@ int frameLimit(const EngineOptions& o, const OutputStreamState& ost)
     }
 }
 
+// The input file to read next: the one whose output lags most; -1 when the reading is over.
+// Once the encoded pictures are at their limit, only sound still short of the last picture's
+// end is read, up to it, so that the sound ends there however far ahead of the pictures it was
+// read (early_end.h); any other frame limit ends the reading.
+int nextFile(TranscodeRun& run)
+{
+    const EngineOptions& o = run.conv.options;
+    if (o.limit_filesize && !run.output_files.empty() && run.output_files[0]->pb &&
+        avio_tell(run.output_files[0]->pb) > static_cast<int64_t>(o.limit_filesize) * 1024)
+        run.size_limit_reached = true;
+    bool picturesDone = run.size_limit_reached;
+    for (const OutputStreamState& ost : run.outputs) {
+        if (ost.frames_out < frameLimit(o, ost))
+            continue;
+        if (!EndsTheSoundWithIt(ost))
+            return -1;
+        picturesDone = true;
+    }
+    int chosen = -1;
+    double smallest = 1e100;
+    for (const OutputStreamState& ost : run.outputs) {
+        const double t = readTime(o, ost);
+        const int file = run.inputs[static_cast<size_t>(ost.source_no)].file_no;
+        if (run.files[static_cast<size_t>(file)].at_end || (picturesDone && !SoundShortOfPictures(run, ost)))
+            continue;
+        if (t < smallest) {
+            smallest = t;
+            chosen = file;
+        }
+    }
+    if (o.recording_time > 0 && smallest >= o.recording_time / 1000000.0)
+        return -1;
+    return chosen;
+}
+
 void mainLoop(TranscodeRun& run)
 {
     EngineOptions& o = run.conv.options;
@@ -317,28 +368,9 @@ void mainLoop(TranscodeRun& run)
     if (!pkt)
         return;
     while (!run.conv.stop.Flag()) {
-        // Read from the file whose output lags most.
-        int chosen = -1;
-        double smallest = 1e100;
-        bool limitReached = false;
-        for (const OutputStreamState& ost : run.outputs) {
-            const double t = OutputTime(ost);
-            const int file = run.inputs[static_cast<size_t>(ost.source_no)].file_no;
-            if (!run.files[static_cast<size_t>(file)].at_end && t < smallest) {
-                smallest = t;
-                chosen = file;
-            }
-            if (ost.frames_out >= frameLimit(o, ost))
-                limitReached = true;
-        }
-        if (limitReached || chosen < 0)
+        const int chosen = nextFile(run);
+        if (chosen < 0)
             break;
-        if (o.recording_time > 0 && smallest >= o.recording_time / 1000000.0)
-            break;
-        if (o.limit_filesize && !run.output_files.empty() && run.output_files[0]->pb &&
-            avio_tell(run.output_files[0]->pb) > static_cast<int64_t>(o.limit_filesize) * 1024)
-            break;
-
         InputFileState& file = run.files[static_cast<size_t>(chosen)];
         if (av_read_frame(file.context, pkt.get()) < 0) {
             file.at_end = true;
@@ -377,9 +409,17 @@ void RunPacketLoop(TranscodeRun& run) { mainLoop(run); }
 
 void DrainDecoders(TranscodeRun& run)
 {
-    for (size_t i = 0; i < run.inputs.size(); ++i)
-        if (run.inputs[i].needs_decoding)
-            DecodeAndDispatch(run, static_cast<int>(i), nullptr);
+    // Pictures first: the sound that waits for them (early_end.h) is encoded once they are out.
+    const auto drain = [&run](bool video) {
+        for (size_t i = 0; i < run.inputs.size(); ++i) {
+            const InputStreamState& ist = run.inputs[i];
+            const bool isVideo = ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+            if (ist.needs_decoding && isVideo == video)
+                DecodeAndDispatch(run, static_cast<int>(i), nullptr);
+        }
+    };
+    drain(true);
+    drain(false);
 }
 
 }  // namespace velmora

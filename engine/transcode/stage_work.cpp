@@ -12,6 +12,7 @@
 #include <map>
 #include <utility>
 
+#include "base/usable_cpus.h"
 #include "engine/conversion.h"
 #include "engine/transcode/encoder_output.h"
 
@@ -27,12 +28,11 @@ constexpr size_t kQueuedSoundFrames = 64;
 // Prepared pictures waiting for their turn at the encoder, or being prepared, at most.
 constexpr size_t kPreparedPictures = 4;
 
-// One worker fewer than the machine has cores (the caller's thread is the other), and no more
-// than the work can use at once: the pictures being prepared and the two encoders.
+// One worker fewer than the process may use CPUs (the caller's thread is the other), and no
+// more than the work can use at once: the pictures being prepared and the two encoders.
 int WorkerCount()
 {
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 1, static_cast<int>(kPreparedPictures) + 2);
+    return std::clamp(UsableCpus() - 1, 1, static_cast<int>(kPreparedPictures) + 2);
 }
 
 // How far the workers stand behind the caller's thread: nice 4 gives the caller about three

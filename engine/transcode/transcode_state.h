@@ -113,6 +113,7 @@ struct OutputStreamState {
     bool needs_encoding = false;
     bool encoder_fed = false;  // a frame went to the encoder (only then is it flushed)
     int frames_out = 0;
+    bool input_ended = false;  // video: its source's pictures have all been emitted
     double input_time = 0;
     int64_t output_position = 0;
     double muxed_until = 0;            // seconds: end of the last packet written
@@ -171,6 +172,7 @@ struct TranscodeRun {
     bool write_failed = false;             // a write error, already reported
     std::vector<int64_t> packets_written;  // per output file
     bool aborted = false;                  // a failure inside the loop that ends the run
+    bool size_limit_reached = false;       // "-fs": the file reached its size; nothing more goes in
     // The pipeline's stages and the write order, when the run uses them (encode_pipeline.h).
     std::unique_ptr<EncodePipeline, EncodePipelineDeleter> pipeline;
 };

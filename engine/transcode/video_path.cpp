@@ -263,12 +263,13 @@ int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime)
 
 namespace {
 
-// Hands `picture` to the encoder n times (fewer when the frame limit or the recording time
-// comes first), converted, cropped, padded or rescaled as the stream was prepared.
-// How many of `n` copies the frame limit and the recording time let through: no picture may
-// start at or after the recording time.
-int64_t copiesAllowed(const EngineOptions& o, const OutputStreamState& ost, int64_t n)
+// How many of `n` copies the frame limit, the recording time and the size limit let through: no
+// picture may start at or after the recording time.
+int64_t copiesAllowed(const TranscodeRun& run, const OutputStreamState& ost, int64_t n)
 {
+    const EngineOptions& o = run.conv.options;
+    if (run.size_limit_reached)
+        return 0;  // what the decoders still held when the file reached its size stays out
     const AVRational rate = ost.enc->framerate;
     n = std::min<int64_t>(n, static_cast<int64_t>(o.max_frames_video) - ost.frames_out);
     if (o.recording_time > 0) {
@@ -455,7 +456,7 @@ int sendCopies(TranscodeRun& run, OutputStreamState& ost, AVFrame* out, int64_t 
 
 int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* picture, float sourceQuality, int64_t n)
 {
-    n = copiesAllowed(run.conv.options, ost, n);
+    n = copiesAllowed(run, ost, n);
     if (n <= 0)
         return 0;
     if (EncodesOnItsOwnThread(run, ost)) {

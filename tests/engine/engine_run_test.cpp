@@ -336,30 +336,45 @@ struct LimitCase {
 
 class Limits : public testing::TestWithParam<LimitCase> {};
 
-TEST_P(Limits, EndTheConversionEarlyWithACompleteFile)
+// A limit ends the file where it says whatever the number of CPUs the engine may use: the
+// decoders' frame threads hold pictures back while the sound beside them is read, and those
+// count against the limit as on one thread. The file is the one a single CPU writes.
+TEST_P(Limits, EndTheConversionEarlyWithACompleteFileAtEveryCpuCount)
 {
     const LimitCase& c = GetParam();
     const std::string src = MakeClip("limits.avi", AviSpec(320, 240, 3));
-    const std::string out = Out(std::string("limit_") + c.name + ".3gp");
-    std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "25", "-b", "400", "-acodec", "amr_nb"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    args.insert(args.end(), {"-y", out});
-    const EngineRun run = RunEngine(args);
-    ASSERT_EQ(run.result, 2) << run.log;
-    const MediaSummary m = ReadMediaInfo(out);
-    ASSERT_TRUE(m.readable);
-    if (c.frames >= 0) {
-        EXPECT_EQ(m.frameCount, c.frames);
-    }
-    EXPECT_LE(m.durationMs, c.maxDurationMs);
-    EXPECT_GT(m.durationMs, 0);
-    if (c.maxBytes) {
-        EXPECT_LE(static_cast<long>(fs::file_size(out)), c.maxBytes);
+    std::string oneCpu;
+    for (const char* cpus : {"1", "2", "4", "16"}) {
+        SCOPED_TRACE(std::string("VELMORA_CPUS=") + cpus);
+        const std::string out = Out(std::string("limit_") + c.name + "_" + cpus + ".3gp");
+        std::vector<std::string> args = {"-i", src, "-s", "176x144", "-r", "25", "-b", "400", "-acodec", "amr_nb"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"-y", out});
+        setenv("VELMORA_CPUS", cpus, 1);
+        const EngineRun run = RunEngine(args);
+        unsetenv("VELMORA_CPUS");
+        ASSERT_EQ(run.result, 2) << run.log;
+        const MediaSummary m = ReadMediaInfo(out);
+        ASSERT_TRUE(m.readable);
+        if (c.frames >= 0) {
+            EXPECT_EQ(m.frameCount, c.frames);
+        }
+        EXPECT_LE(m.durationMs, c.maxDurationMs);
+        EXPECT_GT(m.durationMs, 0);
+        // The sound ends with the last picture, within one AMR frame (20 ms).
+        EXPECT_NEAR(m.audioDurationMs, m.videoDurationMs, 20);
+        if (c.maxBytes) {
+            EXPECT_LE(static_cast<long>(fs::file_size(out)), c.maxBytes);
+        }
+        if (oneCpu.empty())
+            oneCpu = FileBytes(out);
+        else
+            EXPECT_TRUE(FileBytes(out) == oneCpu) << "the file differs from the one a single CPU writes";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, Limits,
-    testing::Values(LimitCase{"vframes", {"-vframes", "10"}, 10, 500, 0},
+    testing::Values(LimitCase{"vframes", {"-vframes", "10"}, 10, 420, 0},
         LimitCase{"recording_time", {"-t", "1.2"}, 30, 1250, 0},
         // The limit is checked between packets: the file ends a little past it.
         LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
