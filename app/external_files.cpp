@@ -13,7 +13,7 @@ namespace {
 constexpr int kRetryMs = 250;
 }  // namespace
 
-ExternalFiles::ExternalFiles(MainDialog& window, QObject* parent) : QObject(parent), window_(window)
+ExternalFiles::ExternalFiles(MainDialog& window, QObject* parent) : QObject(parent), window_(window), retry_(this)
 {
     retry_.setSingleShot(true);
     retry_.setInterval(kRetryMs);

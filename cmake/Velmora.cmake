@@ -106,10 +106,12 @@ function(velmora_check_layers)
   set_tests_properties(layer_check_refuses_upward_include PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
-# velmora_add_test_dir(<target> [QT] [DEPS <libs>...])
-# One GoogleTest program per test folder; QT gives it a QApplication-owning main().
+# velmora_add_test_dir(<target> [QT] [DEPS <libs>...] [SERIAL <gtest filter>])
+# One GoogleTest program per test folder; QT gives it a QApplication-owning main(). The tests
+# SERIAL names (a GoogleTest filter) measure time against the wall clock: ctest runs each of
+# them alone, so that the other tests' load does not decide whether they pass.
 function(velmora_add_test_dir target)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SERIAL" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
@@ -121,7 +123,17 @@ function(velmora_add_test_dir target)
   else()
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest_main)
   endif()
-  gtest_discover_tests(${target}
+  # Every parameterised case carries a name of its own; the values themselves (structs printed
+  # as their bytes, pointers among them) would make the test names change from build to build.
+  set(filter "*")
+  if(ARG_SERIAL)
+    set(filter "-${ARG_SERIAL}")
+    gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_FILTER "${ARG_SERIAL}"
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 RUN_SERIAL TRUE
+      DISCOVERY_TIMEOUT 60)
+  endif()
+  gtest_discover_tests(${target} NO_PRETTY_VALUES TEST_FILTER "${filter}"
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
     DISCOVERY_TIMEOUT 60)

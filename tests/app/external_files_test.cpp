@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -72,9 +73,13 @@ TEST_F(ExternalFilesFixture, FilesWaitWhileTheWindowIsBusy)
     QSignalSpy added(&external, &ExternalFiles::added);
     // A batch run disables the main window for as long as it runs.
     window.setEnabled(false);
+    QTimer* retry = external.findChild<QTimer*>();
+    ASSERT_NE(retry, nullptr);
+    QSignalSpy retries(retry, &QTimer::timeout);
     external.add({clips[0]});
     external.add({clips[1]});
-    QTest::qWait(600);
+    // It looks again now and then, and keeps them while the window stays busy.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2; }, 10000));
     EXPECT_EQ(added.count(), 0);
     EXPECT_EQ(window.sourceList().count(), 0);
     EXPECT_EQ(external.pendingCount(), 2);

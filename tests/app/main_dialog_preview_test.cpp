@@ -138,16 +138,19 @@ TEST_F(MainDialogPreviewTest, EditMovieWithoutSelectionDoesNothing)
 {
     ui().sourceList->clearSelection();
     ui().sourceList->setCurrentItem(nullptr);
-    // Anything that opened would be closed here; the click itself returns at once.
+    // A box the click opened would run its own event loop, where the check below comes first
+    // and closes it; without one, it runs once the click has returned.
     bool opened = false;
-    QTimer::singleShot(100, [&] {
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        checked = true;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             opened = true;
             modal->close();
         }
     });
     ui().editMovieButton->click();
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checked; }, 5000));
     EXPECT_FALSE(opened);
 }
 

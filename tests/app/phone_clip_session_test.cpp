@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -50,6 +51,30 @@ std::array<double, 4> Quarters(const QImage& image, const QRect& region)
         means[static_cast<size_t>(q)] = sum / count;
     }
     return means;
+}
+
+// Whether the region shows the marks where an upright picture has them (nothing asserted: for
+// waiting until a screen has drawn the picture).
+bool LooksUpright(const QImage& image, const QRect& region)
+{
+    if (image.isNull())
+        return false;
+    const QRect shown = test::PictureArea(image.copy(region)).translated(region.topLeft());
+    if (shown.isEmpty())
+        return false;
+    const std::array<double, 4> q = Quarters(image, shown);
+    const int marks[4] = {test::kMarkTopLeft, test::kMarkTopRight, test::kMarkBottomLeft, test::kMarkBottomRight};
+    for (size_t i = 0; i < 4; ++i)
+        if (std::abs(q[i] - ShownLevel(marks[i])) > 25)
+            return false;
+    return true;
+}
+
+// Waits until the widget's picture looks upright (or a while has passed; the check after it
+// says what it shows).
+void WaitUntilUpright(QWidget* widget, const std::function<QRect()>& region)
+{
+    static_cast<void>(QTest::qWaitFor([&] { return LooksUpright(widget->grab().toImage(), region()); }, 5000));
 }
 
 void ExpectUpright(const QImage& image, const QRect& region, const char* what)
@@ -122,9 +147,9 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
         EXPECT_TRUE(QTest::qWaitFor([&] { return ui.positionSlider->value() >= 15; }, 8000));
         QTest::mouseClick(ui.playButton, Qt::LeftButton);
         ASSERT_EQ(window.previewPlayer().Status(), PreviewPlayer::kPaused);
-        QTest::qWait(200);
         QWidget* video = window.previewPlayer().Graph()->videoWindow();
         ASSERT_NE(video, nullptr);
+        WaitUntilUpright(video, [video] { return video->rect(); });
         ExpectUpright(video->grab().toImage(), video->rect(), "preview screen");
         SaveShot(&window, "2_preview_paused");
         QTest::mouseClick(ui.stopButton, Qt::LeftButton);
@@ -140,12 +165,12 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
                 QTest::keyClicks(edit, text);
                 QTest::keyClick(edit, Qt::Key_Return);
             }
-            QTest::qWait(500);
             for (const char* name : {"startFrame", "endFrame"}) {
                 QWidget* frame = editor->findChild<QWidget*>(name);
                 ASSERT_NE(frame, nullptr);
                 QWidget* picture = frame->findChild<QWidget*>();
                 ASSERT_NE(picture, nullptr) << name;
+                WaitUntilUpright(picture, [picture] { return picture->rect(); });
                 ExpectUpright(picture->grab().toImage(), picture->rect(), name);
             }
             SaveShot(editor, "3_movie_editor");
@@ -181,11 +206,11 @@ TEST(PhoneClipSession, PortraitClipStaysUprightFromAddingToTheConvertedFile)
     graph.StopWhenReady();
     long state = -1;
     graph.GetState(2000, &state);
-    QTest::qWait(200);
-    const QImage converted = graph.videoWindow()->grab().toImage();
     // A 240 x 320 picture fitted into the output's height leaves bands at the sides.
     const int pictureWidth = static_cast<int>(height) * 240 / 320;
     const QRect picture((static_cast<int>(width) - pictureWidth) / 2, 0, pictureWidth, static_cast<int>(height));
+    WaitUntilUpright(graph.videoWindow(), [picture] { return picture; });
+    const QImage converted = graph.videoWindow()->grab().toImage();
     ExpectUpright(converted, picture, "converted file");
     EXPECT_LT(qGray(converted.pixel(2, static_cast<int>(height) / 2)), 20);
     EXPECT_LT(qGray(converted.pixel(static_cast<int>(width) - 3, static_cast<int>(height) / 2)), 20);

@@ -88,11 +88,17 @@ TEST_F(QuitRequestTest, SignalWhileADialogIsOpenClosesItAndTheWindow)
     QObject::connect(&quit, &QuitSignals::received, &window, &MainDialog::CloseByRequest);
     QString openDialog;
     QTimer::singleShot(0, &window, [&] { window.ui().aboutButton->click(); });
-    QTimer::singleShot(200, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget())
+    // The signal comes once the box is open.
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
             openDialog = modal->metaObject()->className();
-        std::raise(SIGHUP);
+            watch.stop();
+            std::raise(SIGHUP);
+        }
     });
+    watch.start();
     QTimer safety;
     safety.setSingleShot(true);
     safety.start(20000);

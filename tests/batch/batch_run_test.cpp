@@ -275,7 +275,16 @@ TEST(PowerOffCountdownTest, CancelStopsItAndTheEndOfTheTimeGoesAhead)
         PowerOffCountdown countdown(nullptr);
         EXPECT_EQ(countdown.secondsLeft(), 60);
         EXPECT_TRUE(countdown.ui().countdownLabel->text().contains("60 s"));
-        QTimer::singleShot(1200, &countdown, [&countdown] { countdown.ui().cancelButton->click(); });
+        // Cancel as soon as the first second has been counted.
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, &countdown, [&] {
+            if (countdown.secondsLeft() < 60) {
+                watch.stop();
+                countdown.ui().cancelButton->click();
+            }
+        });
+        watch.start();
         EXPECT_FALSE(countdown.run());
         EXPECT_EQ(countdown.secondsLeft(), 59) << "one second passed before Cancel";
     }

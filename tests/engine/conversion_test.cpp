@@ -93,14 +93,27 @@ int RunJob(const ConversionCase& c, const std::string& source, const std::string
     return result;
 }
 
-// The same job on one thread (the engine's switch for comparisons) or in the pipeline.
-int RunJobOn(bool oneThread, const ConversionCase& c, const std::string& source, const std::string& output,
+// How a job is run: on one thread (the engine's switch for comparisons), or as on a machine of
+// so many CPUs (the pipeline's workers and the decoders' threads follow the count).
+struct Threads {
+    const char* name;
+    bool oneThread;
+    const char* cpus;  // VELMORA_CPUS; null: the machine's own
+};
+constexpr Threads kOneThread{"one thread", true, nullptr};
+constexpr Threads kCpuCounts[] = {
+    {"1 CPU", false, "1"}, {"2 CPUs", false, "2"}, {"4 CPUs", false, "4"}, {"16 CPUs", false, "16"}};
+
+int RunJobOn(const Threads& threads, const ConversionCase& c, const std::string& source, const std::string& output,
     std::string* log, bool twoPass = false)
 {
-    if (oneThread)
+    if (threads.oneThread)
         setenv("VELMORA_ONE_THREAD", "1", 1);
+    if (threads.cpus)
+        setenv("VELMORA_CPUS", threads.cpus, 1);
     const int result = RunJob(c, source, output, log, twoPass);
     unsetenv("VELMORA_ONE_THREAD");
+    unsetenv("VELMORA_CPUS");
     return result;
 }
 
@@ -151,26 +164,29 @@ TEST_P(Conversion, GivesPhoneFileWithAskedStreams)
     }
 }
 
-// The pipeline (decoding beside encoding) writes the bytes one thread writes, in one pass and
-// in two (the first pass's statistics steer the second).
-TEST_P(Conversion, GivesTheSameBytesOnOneThreadAsOnTwo)
+// However many CPUs the engine may use (the pipeline, decoding beside encoding, the decoders'
+// frame threads), it writes the bytes one thread writes, in one pass and in two (the first
+// pass's statistics steer the second).
+TEST_P(Conversion, GivesTheSameBytesAtEveryCpuCount)
 {
     const ConversionCase& c = GetParam();
     const std::string source = Clip(c.name, c.clip, c.clipExtension);
     ASSERT_FALSE(source.empty());
     for (const bool twoPass : {false, true}) {
         SCOPED_TRACE(twoPass ? "two passes" : "one pass");
-        std::string bytes[2];
-        for (const bool oneThread : {true, false}) {
-            const std::string output =
-                TestFolder() + "/threads_" + c.name + (oneThread ? "_one" : "_two") + c.outExtension;
+        std::string oneThread;
+        for (const Threads& threads : {kOneThread, kCpuCounts[0], kCpuCounts[1], kCpuCounts[2], kCpuCounts[3]}) {
+            SCOPED_TRACE(threads.name);
+            const std::string output = TestFolder() + "/threads_" + c.name + "_" + threads.name + c.outExtension;
             std::string log;
-            const int result = RunJobOn(oneThread, c, source, output, &log, twoPass);
-            ASSERT_EQ(result, 2) << log;
-            bytes[oneThread ? 0 : 1] = FileBytes(output);
+            ASSERT_EQ(RunJobOn(threads, c, source, output, &log, twoPass), 2) << log;
+            const std::string bytes = FileBytes(output);
+            ASSERT_FALSE(bytes.empty());
+            if (threads.oneThread)
+                oneThread = bytes;
+            else
+                EXPECT_TRUE(bytes == oneThread) << "the file differs from the one-thread file";
         }
-        ASSERT_FALSE(bytes[0].empty());
-        EXPECT_TRUE(bytes[0] == bytes[1]) << "the pipelined file differs from the one-thread file";
     }
 }
 
@@ -199,7 +215,7 @@ TEST(ConversionThreads, PicturesThatChangeSizeGiveTheSameBytes)
     for (const bool oneThread : {true, false}) {
         const std::string output = TestFolder() + "/size_change" + (oneThread ? "_one" : "_two") + ".3gp";
         std::string log;
-        const int result = RunJobOn(oneThread, c, source, output, &log);
+        const int result = RunJobOn(oneThread ? kOneThread : kCpuCounts[3], c, source, output, &log);
         ASSERT_EQ(result, 2) << log;
         bytes[oneThread ? 0 : 1] = FileBytes(output);
         const MediaSummary m = ReadMediaInfo(output);

@@ -180,20 +180,23 @@ TEST_P(EngineStopSignal, StopsConsoleProgramWithReadableOutput)
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
     const std::string out = Out("interrupted_" + tag + ".3gp");
     const std::string errPath = Out("interrupted_" + tag + ".err");
+    const std::string dumpPath = Out("interrupted_" + tag + ".dump");
     fs::remove(errPath);
+    fs::remove(dumpPath);
     const pid_t child = fork();
     if (child == 0) {
-        if (!std::freopen(errPath.c_str(), "w", stderr))
+        if (!std::freopen(errPath.c_str(), "w", stderr) || !std::freopen(dumpPath.c_str(), "w", stdout))
             _exit(126);
-        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec", "amr_nb",
-            "-y", out.c_str(), static_cast<char*>(nullptr));
+        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-dump", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec",
+            "amr_nb", "-y", out.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     ASSERT_GT(child, 0);
-    // The stop flag is cleared when the conversion starts: signal once the packets flow.
-    for (int i = 0; i < 200 && FileBytes(errPath).find("Stream mapping:") == std::string::npos; ++i)
+    // The stop flag is cleared when the conversion starts: signal once the packets flow. "-dump"
+    // describes every packet read; its first block reaches the file after a few dozen of them.
+    for (int i = 0; i < 1000 && FileBytes(dumpPath).empty(); ++i)
         usleep(20 * 1000);
-    usleep(300 * 1000);
+    EXPECT_FALSE(FileBytes(dumpPath).empty()) << "no packet was read in 20 s";
     kill(child, signalNumber);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

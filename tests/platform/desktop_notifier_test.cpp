@@ -44,8 +44,8 @@ TEST_F(DesktopNotifierTest, TheEndOfARunReachesTheNotificationServer)
     bus.invokeAction(id + 7, QStringLiteral("open-folder"));
     bus.invokeAction(id, QStringLiteral("something-else"));
     bus.invokeAction(id, QStringLiteral("open-folder"));
+    // The bus keeps one sender's messages in order: the wrong clicks have been seen by now.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
-    QTest::qWait(100);
     EXPECT_EQ(opened, QStringList{"/home/me/Velmora3GPFolder/"});
 }
 
@@ -81,11 +81,19 @@ TEST_F(DesktopNotifierTest, TheLauncherBarIsSentOncePerPercent)
         notifier.setLauncherProgress(0.25 + step * 0.0001);  // 25.00 % ... 26.99 %
     notifier.clearLauncherProgress();
     notifier.setLauncherProgress(0.2699);
+    // A last hide as a marker: the bus keeps one sender's signals in order, so once it has
+    // arrived, every signal sent before it has too.
+    notifier.clearLauncherProgress();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.launcherUpdates().size() >= 4; }, 5000));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto sofar = bus.launcherUpdates();
+            return sofar.size() >= 5 && !sofar.back().properties.value("progress-visible").toBool();
+        },
+        5000));
     const auto updates = bus.launcherUpdates();
-    ASSERT_EQ(updates.size(), 4);
+    ASSERT_EQ(updates.size(), 5);
+    EXPECT_FALSE(updates[4].properties.value("progress-visible").toBool());
     EXPECT_DOUBLE_EQ(updates[0].properties.value("progress").toDouble(), 0.25);
     EXPECT_DOUBLE_EQ(updates[1].properties.value("progress").toDouble(), 0.26);
     EXPECT_FALSE(updates[2].properties.value("progress-visible").toBool());

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -44,7 +46,8 @@ TEST_P(QuitSignalsTest, SignalArrivesThroughTheEventLoopAndTheOldHandlerComesBac
     EXPECT_EQ(currentHandler(signalNumber), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+    [](const ::testing::TestParamInfo<int>& testInfo) { return std::string("SIG") + sigabbrev_np(testInfo.param); });
 
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -72,6 +74,9 @@ TEST_F(SingleInstanceFixture, FilesOfASenderThatGaveUpAreNotTaken)
     SingleInstance first(socketPath());
     ASSERT_TRUE(first.listen());
     QSignalSpy received(&first, &SingleInstance::filesReceived);
+    QLocalServer* server = first.findChild<QLocalServer*>();
+    ASSERT_NE(server, nullptr);
+    QSignalSpy connections(server, &QLocalServer::newConnection);
     // The listener is busy (or stopped) past the sender's patience: nothing is served here.
     const QString path = socketPath();
     std::future<bool> sent = std::async(std::launch::async, [path] {
@@ -79,8 +84,11 @@ TEST_F(SingleInstanceFixture, FilesOfASenderThatGaveUpAreNotTaken)
         return later.handOff({"/videos/late.avi"}, 300);
     });
     EXPECT_FALSE(sent.get());
-    // Running again, the listener reads the message, but the sender has gone its own way.
-    QTest::qWait(500);
+    // Running again, the listener reads the message, but the sender has gone its own way: the
+    // connection is taken and closed with nothing received.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !connections.isEmpty() && first.findChildren<QLocalSocket*>().isEmpty(); }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(received.isEmpty());
 }
 

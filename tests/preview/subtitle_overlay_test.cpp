@@ -41,9 +41,9 @@ public:
         if (!rendered_ || graph_.SetPositions(&position, kAbsolutePositioning) != kHrOk)
             return QImage();
         graph_.StopWhenReady();
+        // The picture at the position is on the screen once the graph has finished its change.
         long state = 0;
-        graph_.GetState(2000, &state);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return graph_.GetState(100, &state) == kHrOk; }, 10000));
         return graph_.videoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
