@@ -3,11 +3,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-scripts/build.sh build -DVELMORA_WERROR=ON
+scripts/build.sh build -DVELMORA_WERROR=ON -DVELMORA_TESTS=ON
 export QT_QPA_PLATFORM=offscreen
 (cd build && ctest --output-on-failure -j"$(nproc)")
 # The Debian package, unpacked and checked from there.
 scripts/package_check.sh build
+
+# A clean Debian 12 builds, packages, installs and starts the program (CI only: it fetches a
+# Debian root and builds twice more; it skips where it cannot make a root).
+if [ "${CI:-}" = true ]; then
+  scripts/fresh_machine_check.sh build-fresh
+fi
 
 # The engine once more under AddressSanitizer and LeakSanitizer: conversions that succeed, stop
 # or fail must free everything they allocated.

@@ -13,6 +13,8 @@ class MainDialog;
 //   assets <folder the read-only files are read from>
 //   skin loaded|missing
 //   help <path of the help overview page> found|missing
+//   font <family>         (the family the window's texts are drawn in)
+//   cut <control> <text>  (one per shown label or button too narrow for its whole text)
 //   row <path>            (one per row of the source list, in row order)
 //   end
 QString startupReport(MainDialog& window, bool skinLoaded);

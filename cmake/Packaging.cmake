@@ -16,14 +16,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.example.org/")
 # Libraries the programs link come from dpkg-shlibdeps; the AMR narrow-band encoder lives only in
-# the extra build of libavcodec, and windows need Qt's platform plugins. Subtitles drawn into the
-# pictures need a font.
+# the extra build of libavcodec, and windows need Qt's platform plugins. The window's layout is
+# drawn in DejaVu Sans Condensed (fonts-dejavu-extra; wider families cut its labels), and
+# subtitles drawn into the pictures need DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavcodec-extra59, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libavcodec-extra59, qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra")
 # Help pages and links open in the desktop's browser through xdg-open; without it the help
 # pages still open in the program's own viewer. Qt's own translations give the standard buttons
-# and dialogs in the user's language.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-dejavu-core")
+# and dialogs in the user's language. File names in Chinese, Japanese or Korean need a font
+# with those characters (fontconfig falls back to it).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

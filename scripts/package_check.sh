@@ -47,6 +47,8 @@ dpkg-deb -f "$deb" Depends | grep -q 'libavcodec-extra59' || fail "Depends lacks
 dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "Depends lacks the Qt libraries (shlibdeps)"
 dpkg-deb -f "$deb" Depends | grep -q 'libass9' || fail "Depends lacks libass9 (subtitles, shlibdeps)"
 dpkg-deb -f "$deb" Depends | grep -q 'libebur128' || fail "Depends lacks libebur128 (phone loudness, shlibdeps)"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-extra' || fail "Depends lacks fonts-dejavu-extra (the window's font)"
+dpkg-deb -f "$deb" Recommends | grep -q 'fonts-wqy-microhei' || fail "Recommends lacks a CJK font"
 [ "$(dpkg-deb -f "$deb" Section)" = video ] || fail "section is not video"
 
 before=$(cd "$work/root" && find . | sort)
