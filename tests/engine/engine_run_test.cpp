@@ -383,6 +383,57 @@ INSTANTIATE_TEST_SUITE_P(Options, Limits,
         LimitCase{"file_size", {"-fs", "30"}, -1, 2900, 30 * 1024 + 20000}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// ---- threads
+
+struct ThreadCase {
+    const char* name;
+    bool oneThread;    // VELMORA_ONE_THREAD=1
+    const char* cpus;  // VELMORA_CPUS
+    int threads;       // the conversion's threads, the caller's included
+};
+
+class ThreadCount : public testing::TestWithParam<ThreadCase> {};
+
+int ThreadsOfThisProcess()
+{
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+// A conversion starts the threads the CPUs it may use can run, and no more: the decoder's frame
+// threads for what is left beyond two CPUs, a worker fewer than the CPUs (six at most).
+TEST_P(ThreadCount, FollowsTheCpusTheProcessMayUse)
+{
+    const ThreadCase& c = GetParam();
+    const std::string src = MakeClip("threads.avi", AviSpec(320, 240, 2));
+    const int before = ThreadsOfThisProcess();
+    int most = 0;
+    EngineHost host;
+    host.pump = [](void* seen) {
+        int& m = *static_cast<int*>(seen);
+        m = std::max(m, ThreadsOfThisProcess());
+    };
+    host.pump_context = &most;
+    if (c.oneThread)
+        setenv("VELMORA_ONE_THREAD", "1", 1);
+    setenv("VELMORA_CPUS", c.cpus, 1);
+    const EngineRun run = RunEngine(
+        {"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y", Out(std::string("threads_") + c.name + ".3gp")}, host);
+    unsetenv("VELMORA_ONE_THREAD");
+    unsetenv("VELMORA_CPUS");
+    ASSERT_EQ(run.result, 2) << run.log;
+    EXPECT_EQ(most - before + 1, c.threads);
+    EXPECT_EQ(ThreadsOfThisProcess(), before) << "threads outlived the conversion";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, ThreadCount,
+    testing::Values(ThreadCase{"one_thread_asked", true, "16", 1}, ThreadCase{"one_cpu", false, "1", 1},
+        ThreadCase{"two_cpus", false, "2", 2}, ThreadCase{"four_cpus", false, "4", 6},
+        ThreadCase{"sixteen_cpus", false, "16", 21}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 // ---- progress record
 
 // A host that keeps every progress record in `records`.
