@@ -89,8 +89,9 @@ bool FindVideoEntry(const Bytes& moov, const char* entryType, VideoEntryPath* pa
     return false;
 }
 
-// H.263: the level and profile in `d263`, then a `bitr` box (added when the muxer left none).
-// Returns the bytes added to the movie box, or -1.
+// H.263: the level and profile in `d263`, and a `bitr` box inside it after its fields, where
+// 3GPP TS 26.244 places the BitrateBox (added when the muxer left none). Returns the bytes
+// added to the movie box, or -1.
 int LabelH263(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
 {
     const Box& entry = path.chain[5];
@@ -104,13 +105,15 @@ int LabelH263(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
     std::memcpy(fields + 4, "bitr", 4);
     WriteU32(fields + 8, Clamp32(label.avgBitRate));
     WriteU32(fields + 12, Clamp32(label.maxBitRate));
-    if (FindChild(moov, entry, "bitr", &bitr) && bitr.size == 16) {
+    d263.body = 15;  // vendor, decoder version, level and profile come before its boxes
+    if (FindChild(moov, d263, "bitr", &bitr) && bitr.size == 16) {
         std::memcpy(&moov[bitr.at + 8], fields + 8, 8);
         return 0;
     }
     moov.insert(moov.begin() + static_cast<std::ptrdiff_t>(d263.at + d263.size), fields, fields + 16);
     for (const Box& box : path.chain)
         WriteU32(&moov[box.at], ReadU32(&moov[box.at]) + 16);
+    WriteU32(&moov[d263.at], ReadU32(&moov[d263.at]) + 16);
     WriteU32(&moov[0], ReadU32(&moov[0]) + 16);
     return 16;
 }

@@ -16,8 +16,8 @@ struct PhoneLabel {
     int64_t maxBitRate = 0;  // bit/s over the busiest one-second window
 };
 
-// Rewrites the video sample entry's label: for H.263 the `d263` level and profile, followed by a
-// `bitr` box with both rates; for MPEG-4 the profile_and_level_indication of the decoder
+// Rewrites the video sample entry's label: for H.263 the `d263` level and profile, with a
+// `bitr` box with both rates inside it; for MPEG-4 the profile_and_level_indication of the decoder
 // configuration and the `esds` buffer size and rates. Needs the movie box at the file's end (as
 // the muxer leaves it). 0, or a negative AVERROR code when the file cannot be read or written or
 // has no such entry.

@@ -11,20 +11,29 @@
 namespace velmora {
 namespace {
 
-// The level the written stream really meets: the one it was held to, or, where it went beyond
-// (a level-0 picture with a wide motion range, an encoder without a buffer that overshot), the
-// next one up that takes it. found is false when no level does.
+// The level the written stream really meets: the lowest whose picture size and rate take the
+// stream, going up while its rate or buffer does not fit (an encoder that overshot) or, for
+// MPEG-4 levels 0 and 0b, while it uses what those levels forbid. The search starts below the
+// level the stream was held to where the stream turned out smaller than planned (a still or
+// simple source), but never at level 0 or 0b for a stream whose tools were not checked against
+// them (one held to a higher level). found is false when no level takes the stream.
 PhoneLevel LevelMet(const OutputStreamState& ost)
 {
     const VideoRateMeter& meter = ost.rate_meter;
     const AVCodecContext* c = ost.enc;
-    PhoneLevel level = ost.setup->level;
+    const PhoneLevel& held = ost.setup->level;
+    const double rate = av_q2d(c->framerate);
+    PhoneLevel level = LowestPhoneLevel(held.codec, c->width, c->height, rate, 0);
+    if (level.restricted && !held.restricted)
+        level = WithoutLevelZeroRestrictions(level);
     while (level.found) {
-        if (ost.beyond_level_zero)
+        if (level.restricted && ost.beyond_level_zero)
             level = WithoutLevelZeroRestrictions(level);
         if (meter.AverageBitRate() <= level.maxBitRate && meter.FitsBuffer(level.maxBitRate, level.bufferBits))
             return level;
-        level = LowestPhoneLevel(level.codec, c->width, c->height, av_q2d(c->framerate), level.maxBitRate + 1);
+        level = LowestPhoneLevel(level.codec, c->width, c->height, rate, level.maxBitRate + 1);
+        if (level.restricted && !held.restricted)
+            level = WithoutLevelZeroRestrictions(level);
     }
     return level;
 }
@@ -46,7 +55,7 @@ bool LabelPhoneFiles(TranscodeRun& run)
                 details.name.c_str());
             continue;
         }
-        if (label.level.number != ost.setup->level.number)
+        if (PhoneLevelRank(label.level) > PhoneLevelRank(ost.setup->level))
             std::fprintf(stderr, "%s: the video needs level %s (held to %s)\n", details.name.c_str(),
                 label.level.name, ost.setup->level.name);
         label.avgBitRate = ost.rate_meter.AverageBitRate();

@@ -2,6 +2,8 @@
 
 #include "engine/plan/frame_size_rules.h"
 
+#include <iterator>
+
 namespace velmora {
 namespace {
 
@@ -127,6 +129,22 @@ PhoneLevel LowestPhoneLevel(PhoneCodec codec, int width, int height, double fram
 {
     return codec == PhoneCodec::H263 ? LowestH263(width, height, frameRate, bitRate)
                                      : LowestMpeg4(width, height, frameRate, bitRate);
+}
+
+int PhoneLevelRank(const PhoneLevel& level)
+{
+    if (!level.found)
+        return -1;
+    if (level.codec == PhoneCodec::H263) {
+        for (size_t i = 0; i < std::size(kH263Rows); ++i)
+            if (kH263Rows[i].level == level.number)
+                return static_cast<int>(i);
+    } else {
+        for (size_t i = 0; i < std::size(kMpeg4Rows); ++i)
+            if (kMpeg4Rows[i].indication == level.indication)
+                return static_cast<int>(i);
+    }
+    return -1;
 }
 
 PhoneLevel WithoutLevelZeroRestrictions(const PhoneLevel& level)

@@ -28,6 +28,9 @@ struct PhoneLevel {
 // The lowest level for the settings; found is false when even the highest does not take them.
 PhoneLevel LowestPhoneLevel(PhoneCodec codec, int width, int height, double frameRate, int64_t bitRate);
 
+// Where the level stands in its codec's order of capability (0 for the lowest); -1 when not found.
+int PhoneLevelRank(const PhoneLevel& level);
+
 // The level for an MPEG-4 level-0 or 0b choice whose stream turned out to use what those levels
 // forbid: 0 becomes 1, 0b becomes 2; any other level is returned as it is.
 PhoneLevel WithoutLevelZeroRestrictions(const PhoneLevel& level);

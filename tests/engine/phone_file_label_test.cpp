@@ -205,6 +205,73 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     EXPECT_EQ(summary.width, p.width);
 }
 
+// A small still picture asked for a little more than the lowest level's rate: the plan is the
+// next level up, the encoder writes less than the lowest level's rate, and the label names the
+// lower level the stream meets, not the planned one.
+struct StillCase {
+    const char* name;
+    bool mpeg4;
+    int width, height;
+    int kbps;         // asked: above the lowest level's rate, so the plan is the next one up
+    int lowestLabel;  // what the written stream meets
+};
+
+class StillSourceLabelTest : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(StillSourceLabelTest, IsLabelledWithTheLowestLevelEvenBelowThePlan)
+{
+    const StillCase& c = GetParam();
+    const std::string source = test::TestFolder() + "/still_label_source.avi";
+    if (!fs::exists(source)) {
+        test::ClipSpec clip = test::presetClip(test::ClipKind::Avi);
+        clip.width = 320;
+        clip.height = 240;
+        clip.durationSec = 6;
+        clip.picture = test::ClipPicture::Still;
+        ASSERT_EQ(test::makeClip(clip, source), 0);
+    }
+    const std::string output = test::TestFolder() + "/still_" + c.name + ".3gp";
+    ConversionJob job;
+    job.SetSourcePath(source.c_str());
+    job.SetOutputPath(output.c_str());
+    job.m_dEndTime = 6;
+    job.m_dSourceDuration = 6;
+    job.SetFrameSize(c.width, c.height);
+    job.m_dFrameRate = 14.985;
+    job.m_nVideoBitrate = c.kbps;
+    job.m_nAudioBitrate = 12;
+    job.m_nChannels = 1;
+    job.m_nSampleRate = 8000;
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.mpeg4 ? "mpeg4" : "h263");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(job.Run(), 2);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const PhoneFile file = test::ReadPhoneFile(output);
+    ASSERT_TRUE(file.ok) << file.error;
+    ASSERT_LT(test::TrackBitRate(file.video), 64000) << "the still picture was expected to need little";
+    int declared = -1;
+    std::vector<Level> levels;
+    if (c.mpeg4) {
+        const test::Mpeg4Configuration config = test::ParseMpeg4Configuration(file.video.decoderSpecificInfo);
+        ASSERT_TRUE(config.ok);
+        declared = config.profileAndLevel;
+        levels = Mpeg4Levels(c.width, c.height);
+    } else {
+        declared = file.video.h263Level;
+        levels = H263Levels(c.width, c.height);
+    }
+    EXPECT_EQ(declared, c.lowestLabel) << log;
+    const Level& lowest = levels.front();
+    EXPECT_EQ(lowest.label, c.lowestLabel);
+    EXPECT_TRUE(Meets(lowest, file, c.width, c.height, PictureRate(file)));
+    EXPECT_EQ(log.find("needs level"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, StillSourceLabelTest,
+    ::testing::Values(StillCase{"mpeg4_sqcif_asked_70k", true, 128, 96, 70, 0x08}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 std::vector<Case> AllCases()
 {
     std::vector<Case> cases;

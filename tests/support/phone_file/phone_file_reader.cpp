@@ -112,10 +112,10 @@ void ReadSampleEntry(const Bytes& b, const Box& entry, PhoneVideoTrack& track)
         track.vendor.assign(reinterpret_cast<const char*>(&b[d263->body]), 4);
         track.h263Level = b[d263->body + 5];
         track.h263Profile = b[d263->body + 6];
-        std::vector<Box> inner = Inside(b, *d263, 7);  // bitr may sit inside d263 ...
-        std::optional<Box> bitr = Find(inner, "bitr");
-        if (!bitr)
-            bitr = Find(boxes, "bitr");  // ... or beside it
+        // 3GPP TS 26.244 puts the BitrateBox inside the H263SpecificBox, after its fields; one
+        // beside d263 is not where a phone's reader looks.
+        const std::vector<Box> inner = Inside(b, *d263, 7);
+        const std::optional<Box> bitr = Find(inner, "bitr");
         if (bitr && bitr->size >= 16) {
             track.hasBitr = true;
             track.bitrAverage = U32(b, bitr->body);
