@@ -103,24 +103,56 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     return mse <= 0 ? 99.0 : std::min(99.0, 10.0 * std::log10(255.0 * 255.0 / mse));
 }
 
+// Mean SSIM over 8 x 8 windows, stepping 4 pixels.
+double Ssim(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int width, int height)
+{
+    constexpr double c1 = (0.01 * 255) * (0.01 * 255), c2 = (0.03 * 255) * (0.03 * 255);
+    double total = 0;
+    int windows = 0;
+    for (int y = 0; y + 8 <= height; y += 4) {
+        for (int x = 0; x + 8 <= width; x += 4) {
+            double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (int j = 0; j < 8; ++j) {
+                for (int i = 0; i < 8; ++i) {
+                    const size_t at = static_cast<size_t>(y + j) * width + x + i;
+                    const double va = a[at], vb = b[at];
+                    sa += va;
+                    sb += vb;
+                    saa += va * va;
+                    sbb += vb * vb;
+                    sab += va * vb;
+                }
+            }
+            const double n = 64, ma = sa / n, mb = sb / n;
+            const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
+            total += ((2 * ma * mb + c1) * (2 * cov + c2)) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+            ++windows;
+        }
+    }
+    return windows > 0 ? total / windows : 0;
+}
+
 }  // namespace
 
-double LumaPsnr(const std::string& source, const std::string& output)
+double LumaPsnr(const std::string& source, const std::string& output) { return CompareLuma(source, output).psnr; }
+
+LumaQuality CompareLuma(const std::string& source, const std::string& output)
 {
+    LumaQuality quality;
     PictureReader out;
     PictureReader src;
     if (!out.Open(output) || !src.Open(source))
-        return -1;
+        return quality;
     const int w = out.Width();
     const int h = out.Height();
     std::vector<uint8_t> outLuma, prevLuma, srcLuma, nextLuma;
     double outTime = 0, srcTime = 0, nextTime = 0;
     if (!src.Next(w, h, srcLuma, srcTime))
-        return -1;
+        return quality;
     prevLuma = srcLuma;
     bool haveNext = src.Next(w, h, nextLuma, nextTime);
     const double firstSource = srcTime;
-    double total = 0;
+    double total = 0, totalSsim = 0;
     int count = 0;
     while (out.Next(w, h, outLuma, outTime)) {
         // The source picture on screen at the output picture's time; a frame-rate change may
@@ -131,13 +163,24 @@ double LumaPsnr(const std::string& source, const std::string& output)
             srcTime = nextTime;
             haveNext = src.Next(w, h, nextLuma, nextTime);
         }
-        double best = std::max(Psnr(outLuma, srcLuma), Psnr(outLuma, prevLuma));
-        if (haveNext)
-            best = std::max(best, Psnr(outLuma, nextLuma));
+        const std::vector<uint8_t>* shown = &srcLuma;
+        double best = Psnr(outLuma, srcLuma);
+        for (const std::vector<uint8_t>* other : {&prevLuma, haveNext ? &nextLuma : &srcLuma}) {
+            const double psnr = Psnr(outLuma, *other);
+            if (psnr > best) {
+                best = psnr;
+                shown = other;
+            }
+        }
         total += best;
+        totalSsim += Ssim(outLuma, *shown, w, h);
         ++count;
     }
-    return count > 0 ? total / count : -1;
+    if (count > 0) {
+        quality.psnr = total / count;
+        quality.ssim = totalSsim / count;
+    }
+    return quality;
 }
 
 }  // namespace velmora::bench

@@ -9,4 +9,13 @@ namespace velmora::bench {
 // decoded. Only the first `seconds` of the source count when the output starts at 0.
 double LumaPsnr(const std::string& source, const std::string& output);
 
+// PSNR and SSIM (8 x 8 windows, the usual constants) of the luma, each the mean over the
+// output's pictures against the same source pictures as LumaPsnr; both -1 when a file cannot
+// be decoded.
+struct LumaQuality {
+    double psnr = -1;
+    double ssim = -1;
+};
+LumaQuality CompareLuma(const std::string& source, const std::string& output);
+
 }  // namespace velmora::bench

@@ -38,12 +38,15 @@ int ClampToInt(long long value)
     return static_cast<int>(value);
 }
 
-// Names this build gives other codecs than the registry does: the MPEG-4 Part 2 encoder of
-// libxvid is asked for as "xvid".
+// Names this build gives other codecs than the registry does: "xvid" asks for MPEG-4 Part 2 as
+// the phone files carry it, from FFmpeg's own encoder, whose rate control holds a decoder
+// buffer (libxvid's single pass takes none through FFmpeg and missed the asked rate by up to a
+// fifth on detailed pictures) and which gives more PSNR at the same size (bench_quality).
+// libxvid stays available by its registry name.
 const char* RegistryNameOf(const char* name)
 {
     if (std::strcmp(name, "xvid") == 0)
-        return "libxvid";
+        return "mpeg4";
     return name;
 }
 

@@ -17,6 +17,9 @@ namespace {
 // 1-2 % over, libxvid's single-pass control (which takes no buffer) 2-6 % over.
 constexpr double kMpegVideoOvershoot = 1.015;
 constexpr double kXvidOvershoot = 1.04;
+// Seconds from one key picture to the next in a phone file, and H.263's forced update.
+constexpr double kKeyPictureSeconds = 5;
+constexpr int kH263ForcedUpdate = 132;
 // The whole file stays this far under the level's peak rate, so that the buffer never has to
 // absorb a rate the decoder cannot take.
 constexpr double kPeakShare = 0.97;
@@ -37,6 +40,33 @@ PhoneLevel PhoneLevelFor(const AVOutputFormat* format, const AVCodecContext* c, 
     else
         return PhoneLevel{};
     return LowestPhoneLevel(codec, c->width, c->height, av_q2d(c->framerate), c->bit_rate);
+}
+
+void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder, const EngineOptions& o)
+{
+    if (!encoder || (std::strcmp(encoder->name, "h263") != 0 && std::strcmp(encoder->name, "mpeg4") != 0))
+        return;
+    // Trellis quantisation is left out: beside the rate-distortion decision it gave 0.1 dB on
+    // H.263 and nothing on MPEG-4 for 35 % more of the conversion's time (bench_engine's jobs).
+    if (o.mb_decision == 0)
+        c->mb_decision = FF_MB_DECISION_RD;
+    if (o.cmp == 0)
+        c->me_cmp = FF_CMP_SATD;
+    if (o.sub_cmp == 0)
+        c->me_sub_cmp = FF_CMP_SATD;
+    const bool mpeg4 = c->codec_id == AV_CODEC_ID_MPEG4;
+    if (mpeg4)
+        c->flags |= AV_CODEC_FLAG_4MV;  // inside Simple Profile at every level
+    // MPEG-4 levels 0 and 0b take motion vectors of f_code 1 only (less than 16 pixels).
+    if (mpeg4 && level.restricted && c->me_range == 0)
+        c->me_range = 15;
+    if (o.gop_size == EngineOptions().gop_size && !o.intra_only) {
+        // A key picture every few seconds instead of every twelfth picture: H.263 wants each
+        // macroblock coded afresh at least every 132 pictures (its forced update).
+        const double fps = c->framerate.num > 0 ? av_q2d(c->framerate) : 15;
+        const int pictures = static_cast<int>(kKeyPictureSeconds * fps);
+        c->gop_size = std::clamp(mpeg4 ? pictures : std::min(pictures, kH263ForcedUpdate), 12, 600);
+    }
 }
 
 void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder)

@@ -192,7 +192,7 @@ void PrintFormats()
     while (const AVCodec* codec = av_codec_iterate(&iterator))
         AddCodec(codecs, codec->name, codec);
     // The names the codec options accept besides the registry's own.
-    if (const AVCodec* xvid = avcodec_find_encoder_by_name("libxvid"))
+    if (const AVCodec* xvid = avcodec_find_encoder_by_name("mpeg4"))
         AddCodec(codecs, "xvid", xvid);
     if (const AVCodec* amrEncoder = avcodec_find_encoder(AV_CODEC_ID_AMR_NB))
         AddCodec(codecs, "amr_nb", amrEncoder);

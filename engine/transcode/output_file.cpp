@@ -182,6 +182,10 @@ void setPictureGeometry(AVCodecContext* c, const EngineOptions& o, const OutputS
     AVRational rate = o.frame_rate;
     if (s.codec && s.codec->supported_framerates)
         rate = ClosestFrameRate(s.codec->supported_framerates, rate);
+    // MPEG-4 Part 2 counts time in ticks of a 16-bit resolution: "14.985" read as 994001/66333
+    // becomes 14985/1000.
+    if (s.codec_id == AV_CODEC_ID_MPEG4 && rate.num > 65535 && rate.den > 0)
+        av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
     c->framerate = rate;
     c->time_base = av_inv_q(rate);
     c->width = width;
@@ -366,8 +370,10 @@ void setUpVideo(Conversion& conv, AVFormatContext* oc, const char* filename, Out
     setDecisionsAndMasking(c, o);
     setRateControl(c, o);
     s.level = PhoneLevelFor(oc->oformat, c, o);
-    if (s.level.found)
+    if (s.level.found) {
         HoldToPhoneLevel(c, s.level, s.codec);
+        UseBestDecisions(c, s.level, s.codec, o);
+    }
 }
 
 void setUpAudio(Conversion& conv, AVFormatContext* oc, const char* filename, OutputStreamSetup& s)

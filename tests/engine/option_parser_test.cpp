@@ -239,6 +239,11 @@ TEST_F(OptionParserTest, ValuesAtTheLimitsAndConversionsAreAccepted)
             ""},
         {"vcodec", "xvid",
             [](const EngineOptions& o) {
+                return o.video_codec_id == AV_CODEC_ID_MPEG4 && o.video_codec_name == "mpeg4";
+            },
+            ""},
+        {"vcodec", "libxvid",
+            [](const EngineOptions& o) {
                 return o.video_codec_id == AV_CODEC_ID_MPEG4 && o.video_codec_name == "libxvid";
             },
             ""},
