@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/av_handles.h"
@@ -14,6 +15,7 @@
 #include "engine/transcode/loudness_shaper.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -214,7 +216,7 @@ double trialLoudness(std::FILE* sound, const LoudnessReadRequest& r, double gain
 // peaky sound than any curve tells.
 double refineGain(std::FILE* sound, const LoudnessReadRequest& r, double guess)
 {
-    constexpr int kTrials = 4;
+    constexpr int kTrials = 3;
     constexpr double kCloseEnough = 0.1;  // LU
     double gainA = guess, loudA = trialLoudness(sound, r, gainA);
     if (std::fabs(loudA - r.target_lufs) <= kCloseEnough)
@@ -229,6 +231,221 @@ double refineGain(std::FILE* sound, const LoudnessReadRequest& r, double guess)
         loudB = trialLoudness(sound, r, gainB);
     }
     return std::fabs(loudB - r.target_lufs) <= std::fabs(loudA - r.target_lufs) ? gainB : gainA;
+}
+
+// Up to this much sound goes through the codec whole; of a longer one, as much in evenly spread
+// stretches of a second: what the codec does to the loudness and the peaks is much the same all
+// through a sound, and the codec costs a fair part of the measurement (the AMR round trip runs
+// at about 550 times real time).
+constexpr int64_t kWholeCodecTrialSeconds = 10;
+constexpr int kCodecTrialStretches = 10;
+
+// The shaped sound as the phone plays it: through the phone's encoder and back through its
+// decoder. Of a long sound only stretches of it go through the codec; the decoded loudness of
+// the whole is then the shaped whole's moved by what the codec did to the stretches.
+struct DecodedTrial {
+    bool ok = false;
+    double lufs = -1000;
+    double peak_dbtp = -1000;
+};
+
+class CodecRoundTrip {
+public:
+    explicit CodecRoundTrip(const LoudnessReadRequest& r) : m_r(r)
+    {
+        const auto id = static_cast<AVCodecID>(r.codec_id);
+        const AVCodec* encoder = avcodec_find_encoder(id);
+        const AVCodec* decoder = avcodec_find_decoder(id);
+        if (!encoder || !decoder)
+            return;
+        m_encoder.reset(avcodec_alloc_context3(encoder));
+        m_decoder.reset(avcodec_alloc_context3(decoder));
+        m_packet.reset(av_packet_alloc());
+        m_frame.reset(av_frame_alloc());
+        if (!m_encoder || !m_decoder || !m_packet || !m_frame)
+            return;
+        for (AVCodecContext* c : {m_encoder.get(), m_decoder.get()}) {
+            c->sample_rate = r.rate;
+            av_channel_layout_default(&c->ch_layout, r.channels);
+        }
+        m_encoder->sample_fmt = AV_SAMPLE_FMT_S16;
+        m_encoder->bit_rate = r.bit_rate;
+        m_encoder->time_base = AVRational{1, r.rate};
+        m_ok = avcodec_open2(m_encoder.get(), encoder, nullptr) >= 0 && avcodec_open2(m_decoder.get(), decoder, nullptr) >= 0;
+        m_frameSize = m_ok && m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024;
+    }
+
+    bool Ok() const { return m_ok; }
+
+    // Interleaved 16-bit frames in; the whole is coded in the encoder's frames (the last padded).
+    void Add(const int16_t* samples, size_t frames)
+    {
+        m_pending.insert(m_pending.end(), samples, samples + frames * static_cast<size_t>(m_r.channels));
+        while (m_ok && m_pending.size() >= static_cast<size_t>(m_frameSize * m_r.channels)) {
+            encode(m_pending.data());
+            m_pending.erase(m_pending.begin(), m_pending.begin() + m_frameSize * m_r.channels);
+        }
+    }
+
+    void Finish(LoudnessMeter& decoded)
+    {
+        if (m_ok && !m_pending.empty()) {
+            m_pending.resize(static_cast<size_t>(m_frameSize * m_r.channels), 0);
+            encode(m_pending.data());
+        }
+        m_pending.clear();
+        if (m_ok && avcodec_send_frame(m_encoder.get(), nullptr) >= 0)
+            drainEncoder();
+        if (m_ok && avcodec_send_packet(m_decoder.get(), nullptr) >= 0)
+            drainDecoder();
+        for (const std::vector<float>& block : m_decoded)
+            decoded.Add(block.data(), block.size() / static_cast<size_t>(m_r.channels));
+    }
+
+private:
+    void encode(const int16_t* samples)
+    {
+        m_frame->nb_samples = m_frameSize;
+        m_frame->format = AV_SAMPLE_FMT_S16;
+        m_frame->sample_rate = m_r.rate;
+        av_channel_layout_default(&m_frame->ch_layout, m_r.channels);
+        if (av_frame_get_buffer(m_frame.get(), 0) < 0) {
+            m_ok = false;
+            return;
+        }
+        std::memcpy(m_frame->data[0], samples, sizeof(int16_t) * static_cast<size_t>(m_frameSize * m_r.channels));
+        m_frame->pts = m_pts;
+        m_pts += m_frameSize;
+        const int rc = avcodec_send_frame(m_encoder.get(), m_frame.get());
+        av_frame_unref(m_frame.get());
+        if (rc < 0) {
+            m_ok = false;
+            return;
+        }
+        drainEncoder();
+    }
+
+    void drainEncoder()
+    {
+        while (avcodec_receive_packet(m_encoder.get(), m_packet.get()) >= 0) {
+            const int rc = avcodec_send_packet(m_decoder.get(), m_packet.get());
+            av_packet_unref(m_packet.get());
+            if (rc < 0)
+                continue;  // a damaged frame decodes as nothing, as on a phone
+            drainDecoder();
+        }
+    }
+
+    void drainDecoder()
+    {
+        while (avcodec_receive_frame(m_decoder.get(), m_frame.get()) >= 0) {
+            const AVFrame& f = *m_frame;
+            const int channels = f.ch_layout.nb_channels;
+            std::vector<float> block(static_cast<size_t>(f.nb_samples * m_r.channels), 0.0f);
+            const auto format = static_cast<AVSampleFormat>(f.format);
+            const bool planar = av_sample_fmt_is_planar(format);
+            for (int i = 0; i < f.nb_samples; ++i) {
+                for (int ch = 0; ch < m_r.channels && ch < channels; ++ch) {
+                    const uint8_t* plane = f.extended_data[planar ? ch : 0];
+                    const int at = planar ? i : i * channels + ch;
+                    float v = 0;
+                    if (format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP)
+                        v = reinterpret_cast<const float*>(plane)[at];
+                    else if (format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_S16P)
+                        v = reinterpret_cast<const int16_t*>(plane)[at] / 32768.0f;
+                    block[static_cast<size_t>(i * m_r.channels + ch)] = v;
+                }
+            }
+            m_decoded.push_back(std::move(block));
+            av_frame_unref(m_frame.get());
+        }
+    }
+
+    const LoudnessReadRequest& m_r;
+    CodecContextPtr m_encoder, m_decoder;
+    PacketPtr m_packet;
+    FramePtr m_frame;
+    bool m_ok = false;
+    int m_frameSize = 1024;
+    int64_t m_pts = 0;
+    std::vector<int16_t> m_pending;
+    std::vector<std::vector<float>> m_decoded;
+};
+
+DecodedTrial decodedTrial(std::FILE* sound, const LoudnessReadRequest& r, double gainDb, double limitDb)
+{
+    DecodedTrial trial;
+    CodecRoundTrip codec(r);
+    if (!codec.Ok())
+        return trial;
+    std::fseek(sound, 0, SEEK_END);
+    const int64_t total = std::ftell(sound) / static_cast<int64_t>(sizeof(int16_t) * r.channels);
+    std::rewind(sound);
+    const bool whole = total <= kWholeCodecTrialSeconds * r.rate;
+    const int64_t stretch = whole ? total : kWholeCodecTrialSeconds * r.rate / kCodecTrialStretches;
+    const int64_t spacing = whole ? std::max<int64_t>(total, 1) : total / kCodecTrialStretches;
+
+    LoudnessShaper shaper(r.rate, r.channels, gainDb, r.target_lufs, limitDb);
+    LoudnessMeter shapedWhole(r.channels, r.rate, false);
+    LoudnessMeter shapedStretches(r.channels, r.rate, true);
+    LoudnessMeter decoded(r.channels, r.rate, true);
+    std::vector<int16_t> in(static_cast<size_t>(4096 * r.channels)), out;
+    int64_t position = 0;  // of the shaped sound
+    for (bool done = false; !done;) {
+        const size_t got = std::fread(in.data(), sizeof(int16_t) * r.channels, 4096, sound);
+        out.clear();
+        if (got > 0) {
+            shaper.Process(in.data(), static_cast<int>(got), out);
+        } else {
+            shaper.Finish(out);
+            done = true;
+        }
+        const size_t frames = out.size() / static_cast<size_t>(r.channels);
+        shapedWhole.Add(out.data(), frames);
+        for (size_t i = 0; i < frames;) {
+            // The run of frames from here that lies inside a stretch, or outside all.
+            const int64_t inSpacing = (position + static_cast<int64_t>(i)) % spacing;
+            const bool inside = inSpacing < stretch;
+            const int64_t run = std::min<int64_t>(static_cast<int64_t>(frames - i), inside ? stretch - inSpacing : spacing - inSpacing);
+            if (inside) {
+                const int16_t* at = out.data() + i * static_cast<size_t>(r.channels);
+                shapedStretches.Add(at, static_cast<size_t>(run));
+                codec.Add(at, static_cast<size_t>(run));
+            }
+            i += static_cast<size_t>(run);
+        }
+        position += static_cast<int64_t>(frames);
+    }
+    codec.Finish(decoded);
+    if (!codec.Ok())
+        return trial;
+    trial.ok = true;
+    trial.lufs = shapedWhole.Integrated() + (decoded.Integrated() - shapedStretches.Integrated());
+    trial.peak_dbtp = std::max(decoded.TruePeakDb(), limitDb + (decoded.TruePeakDb() - shapedStretches.TruePeakDb()));
+    return trial;
+}
+
+// The gain and the limiter's ceiling moved until the decoded sound meets the target and stays
+// under the asked ceiling: the codec adds to the peaks (a steady tone most) and takes loudness
+// off noise-like sound (about 2 LU), which no margin fixed beforehand fits for every sound.
+void closeTheLoop(std::FILE* sound, const LoudnessReadRequest& r, LoudnessPlan& plan)
+{
+    constexpr int kTrials = 4;
+    constexpr double kLoudnessSlack = 0.5;  // LU, half what a phone file may be off
+    constexpr double kPeakRoom = 0.2;       // dB under the asked ceiling
+    for (int i = 0; i < kTrials; ++i) {
+        const DecodedTrial trial = decodedTrial(sound, r, plan.gain_db, plan.limit_dbtp);
+        if (!trial.ok)
+            return;
+        const bool loudnessMet = std::fabs(trial.lufs - r.target_lufs) <= kLoudnessSlack;
+        const bool peakMet = trial.peak_dbtp <= r.ceiling_dbtp - kPeakRoom / 2;
+        if (loudnessMet && peakMet)
+            return;
+        if (!peakMet)
+            plan.limit_dbtp -= trial.peak_dbtp - (r.ceiling_dbtp - kPeakRoom);
+        if (!loudnessMet)
+            plan.gain_db = std::min(plan.gain_db + (r.target_lufs - trial.lufs), kLargestLoudnessGainDb);
+    }
 }
 
 }  // namespace
@@ -296,9 +513,17 @@ LoudnessPlan MeasureLoudness(const LoudnessReadRequest& r)
         plan.left_as_is = true;
         return plan;
     }
-    if (std::FILE* sound = sink.copy())
-        gain = std::min(refineGain(sound, r, gain), kLargestLoudnessGainDb);
+    // The limiter starts a margin under the asked ceiling; the shaper's own trials set the gain;
+    // the trials through the codec correct both by what the phone will play.
+    LoudnessReadRequest shaped = r;
+    shaped.ceiling_dbtp = r.ceiling_dbtp - kCodecPeakMarginDb;
+    plan.limit_dbtp = shaped.ceiling_dbtp;
+    std::FILE* sound = sink.copy();
+    if (sound)
+        gain = std::min(refineGain(sound, shaped, gain), kLargestLoudnessGainDb);
     plan.gain_db = gain;
+    if (sound && r.codec_id != 0)
+        closeTheLoop(sound, r, plan);
     return plan;
 }
 

@@ -20,7 +20,11 @@ struct LoudnessReadRequest {
     int rate = 8000;        // the encoder's rate and channels
     int channels = 1;
     double target_lufs = -16;
-    double ceiling_dbtp = -1;
+    double ceiling_dbtp = -1;  // what the phone may play at most
+    // The phone's codec (an AVCodecID; 0: none) and its rate: the plan is checked on the sound
+    // that codec's decoder gives back.
+    int codec_id = 0;
+    int64_t bit_rate = 0;
 };
 
 struct LoudnessPlan {
@@ -28,6 +32,8 @@ struct LoudnessPlan {
     double source_lufs = 0;       // integrated loudness of the range, at the encoder's rate
     double source_peak_dbtp = 0;  // its true peak
     double gain_db = 0;           // the shaper's gain
+    double limit_dbtp = -1;       // the shaper's limiter ceiling, under the asked one by what the
+                                  // codec adds to the peaks
     bool left_as_is = false;      // silent or nearly: no gain, no shaping
     std::string why_not;          // when not measured
 };
@@ -35,8 +41,9 @@ struct LoudnessPlan {
 // Gains above this are never given: a source that would need more is left as it is.
 constexpr double kLargestLoudnessGainDb = 30.0;
 
-// The limiter's own ceiling sits a little under the one asked for: the phone codec's decoded
-// waveform overshoots the one it was given.
+// The limiter's own ceiling starts a little under the one asked for: the phone codec's decoded
+// waveform overshoots the one it was given. The sound's own trial through the codec then moves
+// the ceiling and the gain until the decoded sound meets both.
 constexpr double kCodecPeakMarginDb = 2.0;
 
 LoudnessPlan MeasureLoudness(const LoudnessReadRequest& request);

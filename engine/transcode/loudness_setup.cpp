@@ -38,7 +38,8 @@ void writePlan(const std::string& name, const LoudnessReadRequest& r, const Loud
     if (!file)
         return;
     std::fprintf(file.get(), "%s\n%s", planKey(r).c_str(),
-        FormatC("%.6f %.6f %.6f %d\n", plan.source_lufs, plan.source_peak_dbtp, plan.gain_db, plan.left_as_is ? 1 : 0)
+        FormatC("%.6f %.6f %.6f %d %.6f\n", plan.source_lufs, plan.source_peak_dbtp, plan.gain_db,
+            plan.left_as_is ? 1 : 0, plan.limit_dbtp)
             .c_str());
 }
 
@@ -52,8 +53,8 @@ bool readPlan(const std::string& name, const LoudnessReadRequest& r, LoudnessPla
         return false;
     const ScopedCLocale numbers;
     int leftAsIs = 0;
-    if (std::fscanf(
-            file.get(), "%lf %lf %lf %d", &plan.source_lufs, &plan.source_peak_dbtp, &plan.gain_db, &leftAsIs) != 4)
+    if (std::fscanf(file.get(), "%lf %lf %lf %d %lf", &plan.source_lufs, &plan.source_peak_dbtp, &plan.gain_db,
+            &leftAsIs, &plan.limit_dbtp) != 5)
         return false;
     plan.measured = true;
     plan.left_as_is = leftAsIs != 0;
@@ -96,7 +97,9 @@ void SetUpLoudness(TranscodeRun& run)
         request.rate = ost.enc->sample_rate;
         request.channels = ost.enc->ch_layout.nb_channels;
         request.target_lufs = o.loudness_target;
-        request.ceiling_dbtp = -1 - kCodecPeakMarginDb;
+        request.ceiling_dbtp = -1;
+        request.codec_id = static_cast<int>(ost.enc->codec_id);
+        request.bit_rate = ost.enc->bit_rate;
 
         const std::string planFile = planFileName(o, ost);
         LoudnessPlan plan;
@@ -129,7 +132,7 @@ void SetUpLoudness(TranscodeRun& run)
             "Loudness: %.1f LUFS, true peak %.1f dBTP%s; %+.1f dB, compressed and limited to %.1f LUFS\n",
             plan.source_lufs, plan.source_peak_dbtp, how.c_str(), plan.gain_db, o.loudness_target);
         ost.loudness = std::make_unique<LoudnessShaper>(
-            request.rate, request.channels, plan.gain_db, request.target_lufs, request.ceiling_dbtp);
+            request.rate, request.channels, plan.gain_db, request.target_lufs, plan.limit_dbtp);
     }
 }
 

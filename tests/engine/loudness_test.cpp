@@ -1,6 +1,6 @@
-// Phone loudness ("-loudness"): quiet, loud and clipped, and speech-with-effects sources come out
-// at the target loudness with their true peak under the ceiling, measured on the decoded phone
-// file with the meter the engine sets them by; silent sound is left alone, the trim is what is
+// Phone loudness ("-loudness"): quiet, loud and clipped, speech-with-effects, speech-with-tones,
+// pink-noise and chord sources come out at the target loudness with their true peak under the
+// ceiling, measured on the decoded phone file with the meter the engine sets them by; silent sound is left alone, the trim is what is
 // measured, and the statistics pass of two-pass mode hands its measurement to the real pass.
 #include <gtest/gtest.h>
 extern "C" {
@@ -75,6 +75,62 @@ std::vector<float> SpeechWithEffects(double seconds)
     for (size_t i = 0; i < sound.size(); ++i)
         sound[i] = std::clamp(sound[i] + 0.95f * bangs[i] / peak, -1.0f, 1.0f);
     return sound;
+}
+
+// Speech at -24 LUFS with a loud pure tone (a phone's ring, a test beep) every three seconds:
+// the codec's decoded waveform overshoots a steady tone most.
+std::vector<float> SpeechWithTones(double seconds)
+{
+    std::vector<float> sound = AtLoudness(test::speechLikeSound(kRate, seconds, 3), -24);
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double inCycle = std::fmod(t, 3.0);
+        if (inCycle >= 1.0 && inCycle < 1.6)
+            sound[i] = std::clamp(sound[i] * 0.3f + 0.9f * static_cast<float>(std::sin(2 * M_PI * 1000 * t)), -1.0f, 1.0f);
+    }
+    return sound;
+}
+
+// Pink noise (Paul Kellet's filter) low-passed at 3 kHz, as rain, applause or a crowd: the codec
+// takes more loudness off noise-like sound than off speech.
+std::vector<float> PinkNoise(double seconds, double lufs)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> white(-1.0f, 1.0f);
+    std::vector<float> sound(static_cast<size_t>(seconds * kRate));
+    float b0 = 0, b1 = 0, b2 = 0, low1 = 0, low2 = 0;
+    const float smooth = std::exp(-2.0f * static_cast<float>(M_PI) * 3000.0f / kRate);
+    for (float& v : sound) {
+        const float w = white(random);
+        b0 = 0.99765f * b0 + w * 0.0990460f;
+        b1 = 0.96300f * b1 + w * 0.2965164f;
+        b2 = 0.57000f * b2 + w * 1.0526913f;
+        const float pink = (b0 + b1 + b2 + w * 0.1848f) * 0.2f;
+        low1 = smooth * low1 + (1 - smooth) * pink;
+        low2 = smooth * low2 + (1 - smooth) * low1;
+        v = low2;
+    }
+    return AtLoudness(sound, lufs);
+}
+
+// Music-like sound: chords of three harmonic notes that change every half second, with a soft
+// attack, at -20 LUFS.
+std::vector<float> Chords(double seconds)
+{
+    const double roots[] = {220.0, 261.6, 196.0, 246.9};
+    std::vector<float> sound(static_cast<size_t>(seconds * kRate));
+    for (size_t i = 0; i < sound.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const int chord = static_cast<int>(t / 0.5) % 4;
+        const double inChord = std::fmod(t, 0.5);
+        const double envelope = std::min(1.0, inChord / 0.02) * std::exp(-2 * inChord);
+        double v = 0;
+        for (const double ratio : {1.0, 1.26, 1.5})
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2 * M_PI * roots[chord] * ratio * h * t) / (h * h);
+        sound[i] = static_cast<float>(0.2 * envelope * v);
+    }
+    return AtLoudness(sound, -20);
 }
 
 std::string WriteSource(const std::string& name, const std::vector<float>& mono)
@@ -175,6 +231,36 @@ INSTANTIATE_TEST_SUITE_P(Sources, PhoneLoudness,
         LoudnessCase{"speech_and_effects", [] { return SpeechWithEffects(20); }, LoudnessOf(SpeechWithEffects(20)),
             "aa7fbfa62d3693f3f6971dafd1cf4eee"}),
     [](const testing::TestParamInfo<LoudnessCase>& param) { return std::string(param.param.name); });
+
+// What the phone plays: the codec's decoder gives back another waveform than the one it was
+// given, louder at its peaks and, for noise-like sound, quieter overall. Checked on the decoded
+// file, for sound unlike speech too.
+struct DecodedCase {
+    const char* name;
+    std::vector<float> (*make)();
+};
+
+class PhoneLoudnessAfterTheCodec : public testing::TestWithParam<DecodedCase> {};
+
+TEST_P(PhoneLoudnessAfterTheCodec, ReachesTheTargetUnderTheCeilingOnceDecoded)
+{
+    const DecodedCase& c = GetParam();
+    const std::string source = WriteSource(std::string("decoded_") + c.name, c.make());
+    const std::string output = test::TestFolder() + "/decoded_" + c.name + ".3gp";
+    LoudnessReport report;
+    ASSERT_EQ(Convert({"-loudness", "-16"}, source, output, &report), kEngineDone);
+    ASSERT_TRUE(report.measured);
+    const Measured out = MeasureOutput(output);
+    EXPECT_NEAR(out.lufs, kTarget, 1.0) << c.name;
+    EXPECT_LE(out.peak, -1.0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, PhoneLoudnessAfterTheCodec,
+    testing::Values(DecodedCase{"speech_and_tones", [] { return SpeechWithTones(15); }},
+        DecodedCase{"quiet_pink_noise", [] { return PinkNoise(15, -32); }},
+        DecodedCase{"loud_pink_noise", [] { return PinkNoise(15, -10); }},
+        DecodedCase{"chords", [] { return Chords(15); }}),
+    [](const testing::TestParamInfo<DecodedCase>& param) { return std::string(param.param.name); });
 
 TEST(PhoneLoudnessRuns, SilenceIsLeftAsItIsAndTheTrimIsWhatIsMeasured)
 {
