@@ -34,6 +34,8 @@ struct Clip {
     const char* name;
     double seconds;
     ClipPicture picture;
+    int width = 176;  // of the source
+    int height = 144;
 };
 
 const Clip kClips[] = {
@@ -42,6 +44,10 @@ const Clip kClips[] = {
     {"3 min still", 180, ClipPicture::Still},
     {"3 min moving", 180, ClipPicture::Panning},
     {"30 s noisy", 30, ClipPicture::Noisy},
+    // Larger and longer sources, unlike the gentle ones above: grain all through three minutes,
+    // a minute of widescreen movement.
+    {"3 min noisy 320x240", 180, ClipPicture::Noisy, 320, 240},
+    {"60 s moving 640x360", 60, ClipPicture::Panning, 640, 360},
 };
 
 std::string ClipPath(const Clip& clip)
@@ -56,8 +62,8 @@ std::string ClipPath(const Clip& clip)
     const std::string path = (folder / (name + ".avi")).string();
     if (!fs::exists(path)) {
         ClipSpec clipSpec = velmora::test::presetClip(velmora::test::ClipKind::Avi);
-        clipSpec.width = 176;
-        clipSpec.height = 144;
+        clipSpec.width = clip.width;
+        clipSpec.height = clip.height;
         clipSpec.durationSec = clip.seconds;
         clipSpec.picture = clip.picture;
         clipSpec.videoBitrate = 2000000;  // grain and detail survive into the source
@@ -96,8 +102,9 @@ int LimitTable()
         bool defaultSettings = false;  // the window's first-start settings: 128 x 96, 25 fps, 118 kbps
     };
     const Row rows[] = {{0, 300, "h263"}, {1, 300, "h263"}, {2, 300, "h263"}, {0, 100, "h263"}, {1, 100, "h263"},
-        {1, 300, "mpeg4"}, {1, 100, "mpeg4"}, {3, 300, "h263", true}, {4, 100, "h263"}, {4, 100, "mpeg4"}};
-    std::printf("%-12s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan", "bytes", "% limit",
+        {1, 300, "mpeg4"}, {1, 100, "mpeg4"}, {3, 300, "h263", true}, {4, 100, "h263"}, {4, 100, "mpeg4"},
+        {5, 300, "h263", true}, {5, 100, "h263", true}, {6, 100, "h263", true}, {6, 300, "mpeg4", true}};
+    std::printf("%-20s %6s %-6s %-62s %10s %7s %7s %8s %8s\n", "clip", "limit", "codec", "plan", "bytes", "% limit",
         "retries", "PSNR dB", "time s");
     for (const Row& row : rows) {
         const Clip& clip = kClips[row.clip];
@@ -115,15 +122,20 @@ int LimitTable()
         const int code = plan.fits ? job.RunWithinSizeLimit(plan, &outcome) : 0;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double psnr = outcome.bytes > 0 ? velmora::bench::LumaPsnr(source, output) : -1;
-        std::printf("%-12s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name, row.limitKb,
+        std::printf("%-20s %3d KB %-6s %-62s %10lld %6.1f%% %7d %8.2f %8.1f%s\n", clip.name, row.limitKb,
             row.defaultSettings ? "h263 d" : row.codec,
-            velmora::DescribeSizePlan(plan).c_str(), static_cast<long long>(outcome.bytes),
+            plan.fits ? velmora::DescribeSizePlan(plan).c_str()
+                      : ("refused before converting: the smallest limit it meets is " +
+                          velmora::LimitText(plan.smallestLimitBytes))
+                            .c_str(),
+            static_cast<long long>(outcome.bytes),
             outcome.bytes * 100.0 / (row.limitKb * 1000.0), outcome.retries, psnr, elapsed,
             code == 2 ? "" : "  (not converted)");
-        std::printf("%-12s %6s %-6s last try: %s%s\n", "", "", "", velmora::DescribeSizePlan(outcome.plan).c_str(),
-            job.m_bTwoPass ? "" : ", one pass");
+        if (plan.fits)
+            std::printf("%-20s %6s %-6s last try: %s%s\n", "", "", "", velmora::DescribeSizePlan(outcome.plan).c_str(),
+                job.m_bTwoPass ? "" : ", one pass");
         if (outcome.videoKbps != outcome.plan.videoKbps)
-            std::printf("%-12s %6s %-6s video rate of the last try: %d kbps\n", "", "", "", outcome.videoKbps);
+            std::printf("%-20s %6s %-6s video rate of the last try: %d kbps\n", "", "", "", outcome.videoKbps);
         std::error_code ignored;
         fs::remove(output, ignored);
     }

@@ -31,8 +31,9 @@ constexpr AmrMode kAmrModes[] = {
 };
 constexpr int kAmrModeCount = static_cast<int>(sizeof kAmrModes / sizeof kAmrModes[0]);
 
-// Frame rates the plan steps down through, below the chosen one.
-constexpr double kLowerFrameRates[] = {15.0, 12.5, 10.0, 7.5, 5.0};
+// Frame rates the plan steps down through, below the chosen one, to a slide show of one picture
+// a second: one that plays beats no file at all.
+constexpr double kLowerFrameRates[] = {15.0, 12.5, 10.0, 7.5, 5.0, 3.0, 2.0, 1.0};
 // Below this rate motion turns into a slide show: a smaller picture is shown first.
 constexpr double kLowestRateBeforeShrinking = 10.0;
 
@@ -190,24 +191,29 @@ bool StepDownPlan(SizePlan& plan, double seconds)
 {
     FrameSize size{plan.width, plan.height};
     double rate = plan.frameRate;
-    bool stepped = false;
-    for (double lower : kLowerFrameRates) {
-        if (lower < rate - 0.01) {
-            rate = lower;
-            stepped = true;
-            break;
+    const auto lowerRate = [&rate] {
+        for (double lower : kLowerFrameRates) {
+            if (lower < rate - 0.01) {
+                rate = lower;
+                return true;
+            }
         }
-    }
-    if (!stepped) {
+        return false;
+    };
+    const auto smallerSize = [&size] {
         for (const FrameSize& smaller : kSmallerSizes) {
             if (smaller.width <= size.width && smaller.height <= size.height &&
                 smaller.width * smaller.height < size.width * size.height) {
                 size = smaller;
-                stepped = true;
-                break;
+                return true;
             }
         }
-    }
+        return false;
+    };
+    // Down to the slide-show rate the motion goes first; below it a smaller picture, and only
+    // at the smallest picture the rate again, to one picture a second.
+    const bool motionLeft = rate > kLowestRateBeforeShrinking + 0.01;
+    const bool stepped = motionLeft ? lowerRate() : (smallerSize() || lowerRate());
     if (!stepped)
         return false;
     SizePlanRequest request;

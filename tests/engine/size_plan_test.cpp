@@ -87,10 +87,10 @@ TEST(SizePlan, HalfAnHourCannotFitAHundredKilobytes)
     request.audioKbps = 12;
     const SizePlan plan = PlanForSize(request);
     EXPECT_FALSE(plan.fits);
-    // 128 x 96 at 5 fps with 4.75 kbit/s: (1,170,000 audio + 135,300 container + 1,443,402
-    // video at the floor) / 0.95, up to whole KB.
-    EXPECT_EQ(plan.smallestLimitBytes, 2894000);
-    EXPECT_EQ(LimitText(plan.smallestLimitBytes), "2894 KB");
+    // 128 x 96 at 1 fps with 4.75 kbit/s: (1,170,000 audio + 45,300 container + 288,684 video
+    // at the floor) / 0.95, up to whole KB.
+    EXPECT_EQ(plan.smallestLimitBytes, 1584000);
+    EXPECT_EQ(LimitText(plan.smallestLimitBytes), "1584 KB");
     // A limit of that size takes it.
     request.limitBytes = plan.smallestLimitBytes;
     EXPECT_TRUE(PlanForSize(request).fits);
@@ -138,18 +138,20 @@ TEST(SizePlan, RetriesComeDownInProportion)
     EXPECT_EQ(LowerVideoRate(plan, 31, 285001), 30);
     EXPECT_EQ(LowerVideoRate(plan, 1, 400000), 0);
 
-    // The encoder could not come down: one frame rate lower, then smaller pictures.
-    ASSERT_TRUE(StepDownPlan(plan, 60));
-    EXPECT_EQ(plan.width, 176);
-    EXPECT_DOUBLE_EQ(plan.frameRate, 10);
-    ASSERT_TRUE(StepDownPlan(plan, 60));
-    ASSERT_TRUE(StepDownPlan(plan, 60));
-    EXPECT_DOUBLE_EQ(plan.frameRate, 5);
-    ASSERT_TRUE(StepDownPlan(plan, 60));
-    EXPECT_EQ(plan.width, 160);
-    EXPECT_EQ(plan.height, 120);
-    ASSERT_TRUE(StepDownPlan(plan, 60));
-    EXPECT_EQ(plan.width, 128);
+    // The encoder could not come down: the frame rate to 10 fps, then smaller pictures, then at
+    // the smallest picture the rate again, to a slide show of one picture a second.
+    const struct {
+        int width, height;
+        double frameRate;
+    } steps[] = {{176, 144, 10}, {160, 120, 10}, {128, 96, 10}, {128, 96, 7.5}, {128, 96, 5}, {128, 96, 3},
+        {128, 96, 2}, {128, 96, 1}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(StepDownPlan(plan, 60));
+        EXPECT_EQ(plan.width, step.width);
+        EXPECT_EQ(plan.height, step.height);
+        EXPECT_DOUBLE_EQ(plan.frameRate, step.frameRate);
+        EXPECT_EQ(plan.audio.bitsPerSecond, 4750);
+    }
     EXPECT_FALSE(StepDownPlan(plan, 60));
 }
 
