@@ -240,8 +240,10 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
 
 QString GrabImagePath() { return dataFile(QStringLiteral("grabImage.bmp")); }
 
-int GrabImage(const QString& path)
+int GrabImage(const QString& path, double* shownAspect)
 {
+    if (shownAspect)
+        *shownAspect = 0;
     MediaDetector detector;
     logResult(kHrOk, "Create m_pMediaDetGrab object in GrabImage.");
     HResult hr = detector.put_Filename(path);
@@ -265,6 +267,8 @@ int GrabImage(const QString& path)
         StreamMediaType mt;
         hr = detector.get_StreamMediaType(&mt);
         DebugLog(kLogWarn, "HRESULT hr=%d, Get the media type of current stream in GrabImage.", hr);
+        if (shownAspect)
+            *shownAspect = mt.shownAspect;
         double length = 0;
         hr = detector.get_StreamLength(&length);
         logResult(hr, "Get the length of current stream in");

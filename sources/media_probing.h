@@ -40,7 +40,8 @@ std::int64_t GetFileSize(const QString& path);
 
 // Writes the thumbnail grabImage.bmp (89 x 68, 24-bit) into the data folder: the picture at a
 // tenth of the video's length, or the first picture of ASF/WMV files. 1 when written, else 0.
-int GrabImage(const QString& path);
+// shownAspect, when given, gets the video's shape as shown (width / height; 0 without video).
+int GrabImage(const QString& path, double* shownAspect = nullptr);
 
 // Where GrabImage writes: dataFile("grabImage.bmp").
 QString GrabImagePath();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 #include "base/path_text.h"
 #include "engine/job/conversion_job.h"
 #include "settings/job_settings.h"
@@ -84,8 +86,31 @@ QString LoudnessRowLine(const LoudnessReport& loudness)
             (loudness.gain_db >= 0 ? QStringLiteral("+") : QString()) + QString::number(loudness.gain_db, 'f', 1));
 }
 
-QString AddedRowText(
-    const QString& path, const MediaFileInfo& info, const OutputSettings& settings, const QString& subtitleLine)
+QString StretchRowLine(double shownAspect, double start, double end, const OutputSettings& settings)
+{
+    // Players that ignore the pixel shape (H.263 has no field for it) show the stored size.
+    constexpr double kStretchSlack = 0.10;
+    if (settings.keepAspect || shownAspect <= 0)
+        return QString();
+    int width = settings.frameWidth, height = settings.frameHeight;
+    if (settings.sizeLimitKb > 0) {
+        const SizePlan plan = PlanForRange(start, end, settings);
+        width = plan.width;
+        height = plan.height;
+    }
+    if (width <= 0 || height <= 0)
+        return QString();
+    const double stretch = (static_cast<double>(width) / height) / shownAspect;
+    if (std::fabs(stretch - 1) <= kStretchSlack)
+        return QString();
+    return QCoreApplication::translate("velmora::RowText",
+        "Stretched: shown %1:1, made %2 x %3 (%4 times as wide); tick \"Add Letterbox to Keep Aspect\" to keep its shape")
+        .arg(QString::number(shownAspect, 'f', 2), QString::number(width), QString::number(height),
+            QString::number(stretch, 'f', 2));
+}
+
+QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings,
+    const QString& subtitleLine, double shownAspect)
 {
     // Times count from the first picture or sound, not from the container's clock.
     const double duration = info.duration;
@@ -95,6 +120,9 @@ QString AddedRowText(
     text += path;
     if (!subtitleLine.isEmpty())
         text += QLatin1Char('\n') + subtitleLine;
+    const QString stretch = StretchRowLine(shownAspect, start, start + duration, settings);
+    if (!stretch.isEmpty())
+        text += QLatin1Char('\n') + stretch;
     text += QLatin1Char('\n') + OutputSizeText(start, start + duration, settings);
     return text;
 }
@@ -110,6 +138,9 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const O
     const QString loudnessLine = LoudnessRowLine(record.loudness);
     if (!loudnessLine.isEmpty())
         text += QLatin1Char('\n') + loudnessLine;
+    const QString stretch = StretchRowLine(record.shownAspect, record.start, record.end, settings);
+    if (!stretch.isEmpty())
+        text += QLatin1Char('\n') + stretch;
     text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
     return text;
 }

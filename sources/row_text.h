@@ -34,7 +34,11 @@ QString LoudnessRowLine(const LoudnessReport& loudness);
 // The text of a row just added, from the probe of its file; subtitleLine (SubtitleRowLine), when
 // not empty, goes above the output size.
 QString AddedRowText(const QString& path, const MediaFileInfo& info, const OutputSettings& settings,
-    const QString& subtitleLine = QString());
+    const QString& subtitleLine = QString(), double shownAspect = 0);
+
+// The row's warning that its pictures will be stretched: the letterbox is off and the shape
+// they are shown in (width / height) is more than 10 % off the output size's. Empty otherwise.
+QString StretchRowLine(double shownAspect, double start, double end, const OutputSettings& settings);
 
 // The text of a row rewritten from its conversion record (with its subtitle line when it has
 // one); fileSizeBytes is the source's size.

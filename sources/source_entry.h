@@ -21,6 +21,7 @@ struct SourceEntry {
     double frameRate = 0.0;
     int width = 0;
     int height = 0;
+    double shownAspect = 0;  // the pictures' shape as shown (width / height); 0: no video
     std::vector<SubtitleStreamInfo> subtitleStreams;  // in the file's order
     QString subtitleFile;                             // same-named subtitle file beside it; empty: none
     LoudnessReport loudness;                          // what a run with phone loudness measured

@@ -44,9 +44,9 @@ MediaFileInfo Probe(ConversionJob& job, const QString& path)
     return info;
 }
 
-QImage MakeThumbnail(const QString& path)
+QImage MakeThumbnail(const QString& path, double* shownAspect)
 {
-    GrabImage(path);
+    GrabImage(path, shownAspect);
     QImage thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, GrabImagePath());
     if (thumbnail.isNull()) {
         DebugLog(kLogWarn, "Load grab image %s false!", qUtf8Printable(path));
@@ -223,11 +223,11 @@ int SourceList::AddPlayableFile(const QString& path)
     entry.frameRate = info.frame_rate;
     entry.width = info.width;
     entry.height = info.height;
-    entry.thumbnail = MakeThumbnail(path);
+    entry.thumbnail = MakeThumbnail(path, &entry.shownAspect);
     VideoItemData subtitles;
     subtitles.subtitleStreams = entry.subtitleStreams;
     subtitles.subtitleFile = entry.subtitleFile;
-    const QString text = AddedRowText(path, info, settings_, SubtitleRowLine(subtitles, settings_));
+    const QString text = AddedRowText(path, info, settings_, SubtitleRowLine(subtitles, settings_), entry.shownAspect);
     entries_.push_back(std::move(entry));
 
     auto* item = new QTreeWidgetItem(QStringList{text});
@@ -248,6 +248,7 @@ void SourceList::GetSourceInformation()
         VideoItemData record;
         record.width = entry.width;
         record.height = entry.height;
+        record.shownAspect = entry.shownAspect;
         record.duration = entry.duration;
         record.frameRate = entry.frameRate;
         record.sourcePath = entry.path;

@@ -17,6 +17,7 @@ struct VideoItemData {
     double end = 0;        // copy of the entry's end, seconds
     int width = 0;         // probe frame size of the video stream
     int height = 0;
+    double shownAspect = 0;  // copy of the entry's
     std::vector<SubtitleStreamInfo> subtitleStreams;  // copy of the entry's
     QString subtitleFile;                             // copy of the entry's
     LoudnessReport loudness;                          // copy of the entry's

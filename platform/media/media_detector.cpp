@@ -137,6 +137,10 @@ HResult MediaDetector::get_StreamMediaType(StreamMediaType* mt) const
         const QSize shown = media::uprightSize(st);
         mt->width = shown.width();
         mt->height = shown.height();
+        // A turned picture turns its pixels too: their shape applies across the other way.
+        const bool quarterTurn = shown.width() != par->width;
+        const double pixel = square ? 1.0 : (quarterTurn ? static_cast<double>(sar.den) / sar.num : av_q2d(sar));
+        mt->shownAspect = shown.height() > 0 ? shown.width() * pixel / shown.height() : 0;
         mt->bitRate = par->bit_rate > 0 && par->bit_rate < INT32_MAX ? static_cast<int>(par->bit_rate) : 0;
     } else if (media::isAudioStream(st)) {
         mt->majorType = kMajorTypeAudio;

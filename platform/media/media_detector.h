@@ -34,6 +34,7 @@ struct StreamMediaType {
     // bottom-up pictures; this detector gives positive heights) and bit rate in bit/s.
     int width = 0;
     int height = 0;
+    double shownAspect = 0;  // width / height as the picture is shown, its pixels' shape applied
     int bitRate = 0;
     // kFormatWaveFormatEx.
     int sampleRate = 0;

@@ -914,6 +914,10 @@ El paquete libavcodec-extra trae más decodificadores.</translation>
 <context>
     <name>velmora::RowText</name>
     <message>
+        <source>Stretched: shown %1:1, made %2 x %3 (%4 times as wide); tick &quot;Add Letterbox to Keep Aspect&quot; to keep its shape</source>
+        <translation>Estirado: se ve %1:1, sale %2 x %3 (%4 veces más ancho); marque «Mantener aspecto (bandas)» para conservar su forma</translation>
+    </message>
+    <message>
         <source>All Supported Video Media Format</source>
         <translation>Todos los formatos de vídeo admitidos</translation>
     </message>

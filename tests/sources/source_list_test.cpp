@@ -197,6 +197,57 @@ TEST_F(SourceListTest, RefreshFollowsTheSettingsAndTheTrimmedRange)
         << list_.rowText(0).toStdString();
 }
 
+// A row says when its pictures will come out stretched: the letterbox off and the shape they
+// are shown in far from the output size's (a portrait phone clip, a 16:9 DVD, into 176 x 144).
+struct StretchCase {
+    const char* name;
+    int width, height;      // stored
+    int rotation;           // display turn
+    int sarNum, sarDen;     // pixel shape; 0: square
+    bool letterbox;
+    const char* expected;   // the row's line; empty: none
+};
+
+class StretchedRows : public SourceListTest, public ::testing::WithParamInterface<StretchCase> {};
+
+TEST_P(StretchedRows, SayWhenThePicturesWillBeStretched)
+{
+    const StretchCase& c = GetParam();
+    test::ClipSpec clipSpec = test::presetClip(test::ClipKind::Mp4);
+    clipSpec.width = c.width;
+    clipSpec.height = c.height;
+    clipSpec.durationSec = 0.5;
+    clipSpec.rotationDegrees = c.rotation;
+    clipSpec.sampleAspectNum = c.sarNum;
+    clipSpec.sampleAspectDen = c.sarDen;
+    const QString path = data_.filePath(QString::fromLatin1(c.name) + ".mp4");
+    std::string error;
+    ASSERT_EQ(test::makeClip(clipSpec, path.toStdString(), &error), 0) << error;
+    settings_.frameWidth = 176;
+    settings_.frameHeight = 144;
+    settings_.keepAspect = c.letterbox;
+    ASSERT_EQ(list_.AddFiles({path}), 1);
+    const QString stretched = QStringLiteral("Stretched: ");
+    const QString added = list_.rowText(0);
+    list_.GetSourceInformation();
+    list_.RefreshListText();
+    for (const QString& text : {added, list_.rowText(0)}) {
+        if (*c.expected == 0) {
+            EXPECT_FALSE(text.contains(stretched)) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.expected))) << text.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StretchedRows,
+    ::testing::Values(StretchCase{"portrait_phone", 320, 240, 90, 0, 0, false,
+                          "Stretched: shown 0.75:1, made 176 x 144 (1.63 times as wide)"},
+        StretchCase{"wide_dvd", 720, 576, 0, 64, 45, false, "Stretched: shown 1.78:1, made 176 x 144 (0.69 times as wide)"},
+        StretchCase{"portrait_letterboxed", 320, 240, 90, 0, 0, true, ""},
+        StretchCase{"four_by_three", 320, 240, 0, 0, 0, false, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
 struct RowOperationCase {
     const char* name;
     int selected;    // -1: nothing selected
