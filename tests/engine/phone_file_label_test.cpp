@@ -1,9 +1,10 @@
 // Phone files as a phone's decoder checks them: every shipped profile and the default settings,
-// with both codecs, in 3GP and 3G2, converted through the front end as the window drives it and
-// read back with our own box reader. The label must name the lowest level the stream meets, the
-// stream must meet it (picture size and format, picture rate, average rate and the level's
-// decoder buffer), the stated rates must be the written ones, and the video rate must be the
-// asked one within 5 %.
+// with both codecs, in 3GP and 3G2, from a noisy and (in 3GP) from a detailed source, converted
+// through the front end as the window drives it and read back with our own box reader. The
+// label must name the lowest level the stream meets, the stream must meet it (picture size and
+// format, picture rate, average rate and the level's decoder buffer), the stated rates must be
+// the written ones, the `bitr` box must sit inside `d263`, and the video rate must be the asked
+// one within 5 %.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,26 +99,28 @@ struct Case {
     Profile profile;
     bool mpeg4;
     const char* extension;
+    bool detailed = false;  // the source: grain on every pixel, or sharp shapes panning at a high rate
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
     return std::string(info.param.profile.name) + (info.param.mpeg4 ? "Mpeg4" : "H263") +
-        (info.param.extension[3] == 'p' ? "In3gp" : "In3g2");
+        (info.param.extension[3] == 'p' ? "In3gp" : "In3g2") + (info.param.detailed ? "Detailed" : "");
 }
 
 class PhoneFileLabelTest : public ::testing::TestWithParam<Case> {
 protected:
-    static std::string Source()
+    static std::string Source(bool detailed)
     {
-        const std::string path = test::TestFolder() + "/phone_label_source.avi";
+        const std::string path =
+            test::TestFolder() + (detailed ? "/phone_label_detailed.avi" : "/phone_label_source.avi");
         if (!fs::exists(path)) {
             test::ClipSpec clip = test::presetClip(test::ClipKind::Avi);
             clip.width = 640;
             clip.height = 480;
             clip.durationSec = kSeconds;
-            clip.picture = test::ClipPicture::Noisy;
-            clip.videoBitrate = 4000000;
+            clip.picture = detailed ? test::ClipPicture::Panning : test::ClipPicture::Noisy;
+            clip.videoBitrate = detailed ? 8000000 : 4000000;
             EXPECT_EQ(test::makeClip(clip, path), 0);
         }
         return path;
@@ -130,7 +133,7 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     const Profile& p = c.profile;
     const std::string output = test::TestFolder() + "/" + CaseName({c, 0}) + c.extension;
     ConversionJob job;
-    job.SetSourcePath(Source().c_str());
+    job.SetSourcePath(Source(c.detailed).c_str());
     job.SetOutputPath(output.c_str());
     job.m_dEndTime = kSeconds;
     job.m_dSourceDuration = kSeconds;
@@ -279,6 +282,10 @@ std::vector<Case> AllCases()
         for (bool mpeg4 : {false, true})
             for (const Profile& profile : test::kShippedSettings)
                 cases.push_back(Case{profile, mpeg4, extension});
+    // The other kind of hard picture, in one container (the label is the same in both).
+    for (bool mpeg4 : {false, true})
+        for (const Profile& profile : test::kShippedSettings)
+            cases.push_back(Case{profile, mpeg4, ".3gp", true});
     return cases;
 }
 
