@@ -1,5 +1,7 @@
 #include "app/advanced_settings_dialog.h"
 
+#include "widgets/accessible_names.h"
+
 #include <QRegularExpressionValidator>
 #include <algorithm>
 #include <iterator>
@@ -22,6 +24,8 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(bool twoPass, int fileNumber, boo
     // Before the controls exist, so that every one of them inherits it.
     applyDialogFont(this);
     m_ui->setupUi(this);
+    m_ui->sizeLimitEdit->setAccessibleName(tr("Size limit in KB"));
+    NameControlsForScreenReaders(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setSkinName(this, "GenDialog");
     // Typing is held to five characters; a larger number set from outside still shows whole.

@@ -19,6 +19,7 @@
 #include "app/advanced_settings_dialog.h"
 #include "app/button_art.h"
 #include "base/debug_log.h"
+#include "widgets/accessible_names.h"
 #include "widgets/link_file.h"
 #include "app/loading_window.h"
 #include "app/dialog_font.h"
@@ -102,6 +103,27 @@ MainDialog::MainDialog(QWidget* parent)
     connect(m_ui->helpButton, &QPushButton::clicked, this, &MainDialog::OnHelp);
     connect(m_ui->homeButton, &QPushButton::clicked, this, &MainDialog::OnHome);
     connect(m_ui->advancedButton, &QPushButton::clicked, this, &MainDialog::OnAdvancedSettings);
+    setUpKeyboardAndScreenReaders();
+}
+
+void MainDialog::setUpKeyboardAndScreenReaders()
+{
+    // Start from anywhere in the window, as its tooltip says.
+    const QKeySequence start(Qt::CTRL | Qt::Key_Return);
+    auto* shortcut = new QShortcut(start, this);
+    connect(shortcut, &QShortcut::activated, m_ui->startButton, &QAbstractButton::click);
+    auto* enterShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Enter), this);
+    connect(enterShortcut, &QShortcut::activated, m_ui->startButton, &QAbstractButton::click);
+    m_ui->startButton->setToolTip(
+        tr("%1 (%2)").arg(m_ui->startButton->toolTip(), start.toString(QKeySequence::NativeText)));
+
+    // What the labels and tooltips do not name.
+    m_ui->sourceList->setAccessibleName(tr("Files to convert"));
+    m_ui->positionSlider->setAccessibleName(tr("Preview position"));
+    m_ui->profileMenuButton->setAccessibleName(tr("Profile actions"));
+    m_ui->volumeText->setAccessibleName(tr("Volume"));
+    m_ui->positionText->setAccessibleName(tr("Preview time"));
+    NameControlsForScreenReaders(this);
 }
 
 MainDialog::~MainDialog()
@@ -424,10 +446,13 @@ void MainDialog::CloseByRequest()
 void MainDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
+    case Qt::Key_F1:
+        event->accept();
+        OnHelp();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-    case Qt::Key_F1: event->accept(); return;
+    case Qt::Key_Escape: event->accept(); return;
     default: QDialog::keyPressEvent(event);
     }
 }

@@ -81,6 +81,7 @@ private:
     void setUpControls();
     void setUpSourcesAndBatch();
     void setUpPreview();
+    void setUpKeyboardAndScreenReaders();
 
     std::unique_ptr<Ui::MainDialog> m_ui;
     std::unique_ptr<SleepInhibitor> m_powerGuard;

@@ -1,6 +1,9 @@
 #include "preview/movie_editor_dialog.h"
 
+#include "widgets/accessible_names.h"
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QMessageBox>
 #include <QStyle>
@@ -54,6 +57,7 @@ MovieEditorDialog::MovieEditorDialog(QWidget* mainWindow)
     // The skin's rules for secondary dialogs address them by this name.
     setProperty("skin", QStringLiteral("GenDialog"));
     ui->setupUi(this);
+    NameControlsForScreenReaders(this);
     // Fixed size, caption and system menu only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
         Qt::WindowCloseButtonHint);
@@ -244,6 +248,19 @@ void MovieEditorDialog::OnRangeChanged()
 
 bool MovieEditorDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    // Enter takes a time just typed and stays; Enter once it is taken accepts the editor.
+    if (event->type() == QEvent::KeyPress && (watched == ui->startEdit || watched == ui->endEdit)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && edit->isModified()) {
+            edit->setModified(false);
+            if (watched == ui->startEdit)
+                OnStartEditKillFocus();
+            else
+                OnEndEditKillFocus();
+            return true;
+        }
+    }
     // A time is taken when its edit loses the focus. A context menu of the edit is not a loss,
     // and once the dialog is closing nothing is asked any more.
     if (event->type() == QEvent::FocusOut && !m_closing &&

@@ -18,9 +18,11 @@ CUpDownCtrl::CUpDownCtrl(QWidget* parent) : QWidget(parent), m_up(new QToolButto
         Qt::ArrowType arrow;
         const char* name;
         int delta;
-    } arrows[] = {{m_up, Qt::UpArrow, "upArrow", 1}, {m_down, Qt::DownArrow, "downArrow", -1}};
+        QString spoken;  // what a screen reader says of it
+    } arrows[] = {{m_up, Qt::UpArrow, "upArrow", 1, tr("Up")}, {m_down, Qt::DownArrow, "downArrow", -1, tr("Down")}};
     for (const auto& a : arrows) {
         a.button->setObjectName(QLatin1String(a.name));
+        a.button->setAccessibleName(a.spoken);
         a.button->setArrowType(a.arrow);
         a.button->setAutoRepeat(true);
         a.button->setAutoRepeatDelay(400);

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "widgets/image_button.h"
@@ -161,14 +162,19 @@ TEST_F(MainDialogPreviewTest, TrimmedEntryConvertsToTheTrimmedLength)
         auto* editor = qobject_cast<MovieEditorDialog*>(modal);
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->ItemIndex(), 1);
+        // Enter takes a typed time; once it is taken, Enter accepts the editor (OK is its
+        // default button).
+        QLineEdit* last = nullptr;
         for (const auto& [name, text] : {std::pair{"startEdit", "00:00:01"}, {"endEdit", "00:00:02"}}) {
-            QLineEdit* edit = editor->findChild<QLineEdit*>(name);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, text);
-            QTest::keyClick(edit, Qt::Key_Return);
+            last = editor->findChild<QLineEdit*>(name);
+            last->setFocus();
+            last->selectAll();
+            QTest::keyClicks(last, text);
+            QTest::keyClick(last, Qt::Key_Return);
+            EXPECT_TRUE(editor->isVisible()) << name;
         }
-        QTest::mouseClick(editor->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        QTest::keyClick(last, Qt::Key_Return);
+        EXPECT_EQ(editor->result(), QDialog::Accepted);
     });
     ui().editMovieButton->click();
     EXPECT_TRUE(answers.messages.isEmpty()) << answers.messages.join('|').toStdString();

@@ -152,7 +152,7 @@ TEST_F(MainDialogFixture, SourceListAndImageButtonsHaveTheirLook)
         {ui.homeButton, "Home", true},
         {ui.playButton, "Play", true},
         {ui.stopButton, "Stop", true},
-        {ui.startButton, "Start now", true},
+        {ui.startButton, "Start now (Ctrl+Return)", true},
     };
     for (const auto& b : buttons) {
         EXPECT_EQ(b.button->toolTip(), b.tip);
@@ -180,10 +180,14 @@ TEST_F(MainDialogFixture, EnterAndEscapeLeaveTheWindowOpenAndTheCloseBoxEndsIt)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.ui().outputFolderEdit->setFocus();
+    test::UrlCatcher files("file");
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_F1}) {
         QTest::keyClick(&window, key);
         EXPECT_TRUE(window.isVisible()) << key;
     }
+    // F1 opens the help pages, as the Help button does.
+    ASSERT_EQ(files.opened.size(), 1);
+    EXPECT_EQ(files.opened[0].toLocalFile(), programFile("help/overview.htm"));
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.result(), QDialog::Rejected);

@@ -96,7 +96,7 @@ TEST_F(TranslationFixture, TheMainWindowInSpanishHasNoEnglishLabelOrButtonLeftAn
             EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
         }
     }
-    EXPECT_EQ(window.ui().startButton->toolTip(), "Empezar");
+    EXPECT_TRUE(window.ui().startButton->toolTip().startsWith("Empezar (")) << window.ui().startButton->toolTip().toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The windows as a screen reader finds them, through Qt's accessibility interface: every control
+// a person can reach says what it is, and nothing hidden is offered.
+#include <QAccessible>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/about_dialog.h"
+#include "app/advanced_settings_dialog.h"
+#include "app/main_dialog.h"
+#include "platform/app_paths.h"
+#include "tests/support/answering_prompts.h"
+
+namespace velmora {
+namespace {
+
+bool TakesInput(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Dial:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Findings {
+    std::vector<std::string> unnamed;  // controls that take input and say nothing
+    std::vector<std::string> hidden;   // controls offered though they are not on the screen
+    int controls = 0;
+};
+
+std::string Describe(QAccessibleInterface* iface)
+{
+    const QObject* object = iface->object();
+    return (object ? object->objectName().toStdString() : std::string("?")) + " (role " +
+        std::to_string(static_cast<int>(iface->role())) + ")";
+}
+
+void Walk(QAccessibleInterface* iface, Findings& found)
+{
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        if (const auto* widget = qobject_cast<const QWidget*>(child->object()); widget && !widget->isVisible())
+            found.hidden.push_back(Describe(child));
+        if (TakesInput(child->role())) {
+            ++found.controls;
+            if (child->text(QAccessible::Name).trimmed().isEmpty())
+                found.unnamed.push_back(Describe(child));
+        }
+        Walk(child, found);
+    }
+}
+
+void ExpectEveryControlNamed(QWidget* window, int atLeast)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    ASSERT_NE(root, nullptr);
+    Findings found;
+    Walk(root, found);
+    EXPECT_GE(found.controls, atLeast) << "the walk reached the window's controls";
+    for (const std::string& control : found.unnamed)
+        ADD_FAILURE() << "no name: " << control;
+    for (const std::string& control : found.hidden)
+        ADD_FAILURE() << "hidden but offered: " << control;
+}
+
+struct AccessibilityFixture : ::testing::Test {
+    AccessibilityFixture() { setDataFolder(data.path()); }
+    ~AccessibilityFixture() override { setDataFolder(QString()); }
+    QTemporaryDir data;
+    test::AnsweringPrompts answers;
+};
+
+TEST_F(AccessibilityFixture, EveryControlOfTheMainWindowHasANameAndNothingHiddenIsOffered)
+{
+    MainDialog window;
+    ExpectEveryControlNamed(&window, 30);
+}
+
+TEST_F(AccessibilityFixture, EveryControlOfTheDialogsHasAName)
+{
+    AboutDialog about(nullptr);
+    ExpectEveryControlNamed(&about, 1);
+    AdvancedSettingsDialog advanced(false, 1, false, nullptr);
+    ExpectEveryControlNamed(&advanced, 3);
+}
+
+}  // namespace
+}  // namespace velmora
