@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
+
 #include <climits>
 
 extern "C" {
@@ -63,12 +65,21 @@ QStringList undecodableStreams(const QString& path)
 
 PlayableCheck checkPlayable(const QString& path)
 {
+    PlayableCheck check;
+    // Told apart before anything opens them: opening a named pipe blocks until someone writes.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        check.problem = S_ISFIFO(st.st_mode)
+            ? QCoreApplication::translate("velmora::MediaProbing", "a named pipe, not a file")
+            : S_ISSOCK(st.st_mode) ? QCoreApplication::translate("velmora::MediaProbing", "a socket, not a file")
+                                   : QCoreApplication::translate("velmora::MediaProbing", "a device, not a file");
+        return check;
+    }
     HResult hr = kHrFail;
     {
         PlaybackGraph graph;
         hr = graph.RenderFile(path);
     }  // the graph is released before any dialog is shown
-    PlayableCheck check;
     switch (hr) {
     case kHrOk: check.playable = true; return check;
     case kHrFileNotFound:

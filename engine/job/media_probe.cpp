@@ -213,6 +213,8 @@ bool ConversionJob::ProbeFile(const char* path, MediaFileInfo* info)
     if (path == nullptr || info == nullptr)
         return false;
     const char* name = std::strcmp(path, "-") == 0 ? "pipe:" : path;
+    if (!SpecialFileKind(name).empty())
+        return false;  // a named pipe or a device would block or never end
 
     // Format parameters for readers that carry none themselves (raw streams, capture).
     AVDictionary* rawParameters = nullptr;

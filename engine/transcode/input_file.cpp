@@ -342,6 +342,12 @@ void OpenInputFile(Conversion& c, const char* filename)
         return;
     }
 
+    // A capture device is opened by its reader; any other name must be a file.
+    const bool capture = o.file_iformat != nullptr && (o.file_iformat->flags & AVFMT_NOFILE);
+    if (const std::string kind = capture ? std::string() : SpecialFileKind(name); !kind.empty()) {
+        std::fprintf(stderr, "A>%s: %s, not a file; only files are converted\n", name.c_str(), kind.c_str());
+        return;
+    }
     int rc = 0;
     InputFilePtr ic = openDemuxer(c, name, rc);
     if (!ic) {

@@ -2,6 +2,8 @@
 
 #include "engine/transcode/staged_output.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace velmora {
@@ -24,6 +26,19 @@ std::string ReaderWhitelist()
 }
 
 }  // namespace
+
+std::string SpecialFileKind(const std::string& name)
+{
+    const std::string local = LocalPathOf(name);
+    struct stat st {};
+    if (local.empty() || ::stat(local.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return {};
+    if (S_ISFIFO(st.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(st.st_mode))
+        return "a socket";
+    return "a device";
+}
 
 bool FollowsReferences(const char* readerName)
 {
@@ -49,6 +64,11 @@ void LimitToLocalReading(AVDictionary** options, const std::string& name)
 
 InputFilePtr OpenLocalInput(const std::string& name, int* rc)
 {
+    if (!SpecialFileKind(name).empty()) {
+        if (rc)
+            *rc = AVERROR(EINVAL);
+        return nullptr;
+    }
     AVDictionary* options = nullptr;
     LimitToLocalReading(&options, name);
     AVFormatContext* opened = nullptr;

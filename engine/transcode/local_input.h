@@ -13,6 +13,12 @@ extern "C" {
 
 namespace velmora {
 
+// What a local input is when it is not a file to read: "a named pipe", "a device", "a socket";
+// empty for a regular file, a name that does not exist (the opening says so) and standard input.
+// Opening a named pipe blocks until someone writes to it, a device may never end: they are
+// refused before anything opens them.
+std::string SpecialFileKind(const std::string& name);
+
 // Whether the reader of that name takes its pictures from other files or places.
 bool FollowsReferences(const char* readerName);
 

@@ -506,6 +506,10 @@ bool OpenOutputStreams(Conversion& c)
         OutputFileDetails& details = OutputDetails(c, i);
         if (oc->oformat->flags & AVFMT_NOFILE)
             continue;
+        // An output named by a symbolic link replaces the file the link points to, written
+        // beside it and renamed there in one step; the link stays as it was.
+        if (!details.local_path.empty())
+            details.local_path = ThroughSymbolicLinks(details.local_path);
         if (IsAnInput(c, details.local_path)) {
             std::fprintf(stderr, "A>Output file '%s' is also an input file\n", details.name.c_str());
             return false;

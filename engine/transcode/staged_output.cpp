@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,9 +63,29 @@ std::string StagedPathFor(const std::string& finalPath, int serial)
     // The final name only helps a person to see whose file it is: cut, it keeps the hidden name
     // within the length a name may have whatever the final name's length.
     constexpr size_t kShownNameBytes = 128;
-    const std::string name = kStagedPrefix + std::to_string(getpid()) + "-" + std::to_string(serial) + "-" +
-        path.filename().string().substr(0, kShownNameBytes);
-    return (path.parent_path() / name).string();
+    const std::string own = kStagedPrefix + std::to_string(getpid()) + "-" + std::to_string(serial) + "-";
+    const std::string shown = path.filename().string().substr(0, kShownNameBytes);
+    const std::string staged = (path.parent_path() / (own + shown)).string();
+    // Where the path would pass the system's limit the final name is left out of the hidden
+    // one, which then holds no more than the writer's number: a long path that takes the final
+    // name takes this one too (unless the final name is shorter still).
+    if (staged.size() < PATH_MAX)
+        return staged;
+    return (path.parent_path() / own).string();
+}
+
+std::string ThroughSymbolicLinks(const std::string& path)
+{
+    fs::path at(path);
+    std::error_code ec;
+    // As the system follows them, at most 40 links deep (a loop stays where it is).
+    for (int depth = 0; depth < 40 && fs::is_symlink(at, ec); ++depth) {
+        const fs::path target = fs::read_symlink(at, ec);
+        if (ec)
+            break;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return at.lexically_normal().string();
 }
 
 void RemoveAbandonedStagedFiles(const std::string& finalPath)

@@ -19,6 +19,10 @@ std::string LocalPathOf(const std::string& argument);
 // The hidden name the output `finalPath` is written under by this process.
 std::string StagedPathFor(const std::string& finalPath, int serial);
 
+// The file a path names once its symbolic links are followed (the path itself when it is none).
+// An output named by a link is written where the link points, and the link stays.
+std::string ThroughSymbolicLinks(const std::string& path);
+
 // Removes the partial files of ended processes of this user from the folder of `finalPath`.
 void RemoveAbandonedStagedFiles(const std::string& finalPath);
 

@@ -29,6 +29,10 @@ HResult MediaInput::open(const QString& path)
         return kHrFileNotFound;
     if (info.isDir() || !info.isReadable())
         return kHrAccessDenied;
+    // A named pipe blocks its reader until someone writes, a device may never end: neither is
+    // opened on the window's thread.
+    if (!info.isFile())
+        return kHrUnknownFileType;
     path_ = info.absoluteFilePath();
     const HResult hr = openContext();
     if (Succeeded(hr) && ctx_->duration == AV_NOPTS_VALUE)

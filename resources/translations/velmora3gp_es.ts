@@ -673,6 +673,18 @@ a la extensión de archivo indicada.</translation>
 <context>
     <name>velmora::MediaProbing</name>
     <message>
+        <source>a named pipe, not a file</source>
+        <translation>una tubería con nombre, no un archivo</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>un socket, no un archivo</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>un dispositivo, no un archivo</translation>
+    </message>
+    <message>
         <source>unknown codec &apos;%1&apos;</source>
         <translation>códec desconocido &apos;%1&apos;</translation>
     </message>

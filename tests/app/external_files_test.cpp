@@ -1,11 +1,13 @@
 // Files from the command line or a later start wait while the window is busy and are added
 // through the add path once it is free.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/external_files.h"
 #include "app/main_dialog.h"
@@ -64,6 +66,21 @@ TEST_F(ExternalFilesFixture, AnUnplayableFileIsLeftOutAsByTheAddButton)
     EXPECT_EQ(answers.decoderDialogs, 0);
     EXPECT_EQ(answers.messages, QStringList{"These files cannot be added:\n\n" + junk + " (not a video or sound file)\n" +
                                     missing + " (no such file)"});
+}
+
+// A named pipe given to the window (velmora3gp /path/f.avi) is told apart without opening it:
+// opening one blocks until someone writes to it, and the window's thread must not wait.
+TEST_F(ExternalFilesFixture, ANamedPipeOrADeviceIsRefusedWithoutOpeningIt)
+{
+    const QString fifo = data.filePath("pipe.avi");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    MainDialog window;
+    ExternalFiles external(window);
+    external.add({fifo, QStringLiteral("/dev/zero"), clips[0]});
+    ASSERT_EQ(window.sourceList().count(), 1);
+    EXPECT_EQ(window.sourceList().entries()[0].path, clips[0]);
+    EXPECT_EQ(answers.messages, QStringList{"These files cannot be added:\n\n" + fifo + " (a named pipe, not a file)\n" +
+                                    "/dev/zero (a device, not a file)"});
 }
 
 TEST_F(ExternalFilesFixture, FilesWaitWhileTheWindowIsBusy)

@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -305,6 +309,86 @@ INSTANTIATE_TEST_SUITE_P(Damaged, BadInputs,
         BadInput{"junk_in_middle",
             [](const std::string& g, const std::string& p) { return writeJunkMiddleCopy(g, p) ? 0 : 1; }, false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// Inputs that are not files: a named pipe would block the engine in its opening until someone
+// writes to it (signals could not stop it), a device may never end, a socket cannot be read so.
+// Each is refused at once by name.
+struct SpecialInput {
+    const char* name;
+    std::string (*make)(const std::string& folder);  // the path; empty on failure
+    const char* kind;
+};
+
+class SpecialInputs : public testing::TestWithParam<SpecialInput> {};
+
+TEST_P(SpecialInputs, AreRefusedAtOnceByName)
+{
+    const SpecialInput& c = GetParam();
+    const std::string path = c.make(TestFolder());
+    ASSERT_FALSE(path.empty());
+    const EngineProcessResult r = RunEngineProgram({"-i", path, "-s", "176x144", "-acodec", "amr_nb", "-y", Out(std::string("special_") + c.name + ".3gp")});
+    EXPECT_EQ(r.exitStatus, 1) << r.err;
+    EXPECT_NE(r.err.find("A>" + path + ": " + c.kind + ", not a file"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Out(std::string("special_") + c.name + ".3gp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(NotFiles, SpecialInputs,
+    testing::Values(SpecialInput{"named_pipe",
+                        [](const std::string& folder) {
+                            const std::string path = folder + "/pipe.avi";
+                            return mkfifo(path.c_str(), 0600) == 0 ? path : std::string();
+                        },
+                        "a named pipe"},
+        SpecialInput{"device", [](const std::string&) { return std::string("/dev/zero"); }, "a device"},
+        SpecialInput{"socket",
+            [](const std::string& folder) {
+                const std::string path = folder + "/socket.avi";
+                const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+                const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                return bound ? path : std::string();  // the socket stays open for the test's run
+            },
+            "a socket"}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// An output named by a symbolic link: the new file goes where the link points, the link stays.
+TEST(EngineFiles, AnOutputThatIsALinkReplacesTheFileItPointsTo)
+{
+    const std::string src = MakeClip("link_source.avi", AviSpec(160, 120, 1));
+    const std::string target = Out("link_target.3gp");
+    const std::string link = Out("link_output.3gp");
+    { std::ofstream(target) << "the earlier file"; }
+    fs::remove(link);
+    fs::create_symlink("link_target.3gp", link);
+    const EngineRun run = RunEngine({"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y", link});
+    ASSERT_EQ(run.result, 2) << run.log;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "link_target.3gp");
+    EXPECT_TRUE(ReadMediaInfo(target).readable) << "the link's target holds the new file";
+    for (const auto& entry : fs::directory_iterator(TestFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".velmora-partial-"), std::string::npos) << entry.path();
+}
+
+// A path just under the system's limit: the hidden name the file is written under fits too.
+TEST(EngineFiles, AnOutputPathNearTheSystemsLimitIsWritten)
+{
+    const std::string src = MakeClip("long_source.avi", AviSpec(160, 120, 1));
+    const std::string name = "an_output_with_a_name_of_some_length.3gp";
+    std::string folder = TestFolder() + "/long";
+    while (folder.size() + 1 + 200 + 1 + name.size() < PATH_MAX - 12)
+        folder += "/" + std::string(200, 'd');
+    folder += "/" + std::string(PATH_MAX - 12 - folder.size() - 2 - name.size(), 'e');
+    fs::create_directories(folder);
+    const std::string out = folder + "/" + name;
+    ASSERT_GT(out.size(), static_cast<size_t>(PATH_MAX - 16));
+    ASSERT_LT(out.size(), static_cast<size_t>(PATH_MAX));
+    const EngineRun run = RunEngine({"-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y", out});
+    ASSERT_EQ(run.result, 2) << run.log;
+    EXPECT_TRUE(ReadMediaInfo(out).readable);
+    fs::remove_all(TestFolder() + "/long");
+}
 
 TEST(EngineFiles, OutputNamingTheInputIsRefusedAndTheSourceKept)
 {
