@@ -427,7 +427,7 @@ void MainDialog::ShowPowerOffNotice()
 
 void MainDialog::CloseByRequest()
 {
-    DebugLog(kLogWarn, "Closing the window on request");
+    DebugLog(kLogInfo, "Closing the window on request");
     m_closeRequested = true;
     // Whoever asked may not be there to answer a box; cancelling each one lets the handler that
     // opened it return, down to the window's own loop.

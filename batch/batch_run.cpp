@@ -83,7 +83,7 @@ BatchRun::~BatchRun() = default;
 
 void BatchRun::StopConvert()
 {
-    DebugLog(kLogWarn, "Stop conversion in StopConvert");
+    DebugLog(kLogInfo, "Stop conversion in StopConvert");
     running_ = false;
     job_.Stop();
 }
@@ -92,7 +92,7 @@ void BatchRun::StopRun()
 {
     runStopped_ = true;
     if (active_) {
-        DebugLog(kLogWarn, "Stop the whole run");
+        DebugLog(kLogInfo, "Stop the whole run");
         StopConvert();
     }
 }
@@ -213,7 +213,7 @@ void BatchRun::OnBtnStartconvert()
     if (records.empty())
         return;
     if (running_) {
-        DebugLog(kLogWarn, "Stop conversion in OnBtnStartconvert");
+        DebugLog(kLogInfo, "Stop conversion in OnBtnStartconvert");
         StopConvert();
         return;
     }
@@ -284,7 +284,7 @@ bool BatchRun::PrepareOutputFolder(QString& folder, std::vector<VideoItemData>& 
     if (closePreview_)
         closePreview_();
     FileSystemType(folder);
-    DebugLog(kLogWarn, "tmp folder = %s", qUtf8Printable(folder));
+    DebugLog(kLogInfo, "tmp folder = %s", qUtf8Printable(folder));
     if (isEnoughFreeSpace(folder, requiredSpaceMb_, mainWindow_) == 0)
         return false;
     return true;
@@ -297,7 +297,7 @@ BatchRun::Failure BatchRun::RefusedFailure(const VideoItemData& record, FailureR
         DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
         return {record.sourcePath, reason, QString()};
     case FailureReason::kSkipped:
-        DebugLog(kLogWarn, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
+        DebugLog(kLogInfo, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
         return {record.sourcePath, reason, tr("its output file exists; skipped as you asked")};
     default:
         DebugLog(
@@ -355,7 +355,7 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
                    "sound; the smallest limit it could meet is %2")
                     .arg(limit, smallest)};
         }
-        DebugLog(kLogWarn, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
+        DebugLog(kLogInfo, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
     }
     runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
 
@@ -407,7 +407,7 @@ std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const Vid
         return Failure{record.sourcePath, FailureReason::kEndedEarly, detail};
     } else if (result == 1) {
         const QString detail = StoppedDetail(record.outputPath, earlierOutput);
-        DebugLog(kLogWarn, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
+        DebugLog(kLogInfo, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
         return Failure{record.sourcePath, FailureReason::kStopped, detail};
     }
     return std::nullopt;
@@ -419,11 +419,14 @@ void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int start
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
     const int endedEarly = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
-    const int failed = static_cast<int>(failures.size()) - stopped - endedEarly;
-    DebugLog(kLogWarn,
-        "Run %s: %d converted, %d ended early (source damaged?), %d stopped by the user, %d failed, %d not started",
-        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), endedEarly, stopped, failed,
-        total - started);
+    const int skipped = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kSkipped; }));
+    const int failed = static_cast<int>(failures.size()) - stopped - endedEarly - skipped;
+    DebugLog(failed > 0 ? kLogWarn : kLogInfo,
+        "Run %s: %d converted, %d ended early (source damaged?), %d stopped by the user, %d skipped, %d failed, %d "
+        "not started",
+        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), endedEarly, stopped, skipped,
+        failed, total - started);
     if (runStopped_) {
         // The program is closing: no shut-down of the computer, no notification and no box that
         // waits for a person who may be gone.
@@ -435,7 +438,7 @@ void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int start
             if (powerOffCountdown_())
                 powerOff().requestShutdown();
             else
-                DebugLog(kLogWarn, "Switching the computer off was cancelled");
+                DebugLog(kLogInfo, "Switching the computer off was cancelled");
         }
         if (failures.empty()) {
             if (prompts().messageOffering(

@@ -53,15 +53,15 @@ int FileSystemType(const QString& path)
 {
     const QByteArray type = QStorageInfo(path).fileSystemType().toLower();
     if (type == "msdos" || type == "fat") {
-        DebugLog(kLogWarn, "File System is FAT ");
+        DebugLog(kLogInfo, "File System is FAT ");
         return 1;
     }
     if (type == "vfat" || type == "fat32") {
-        DebugLog(kLogWarn, "File System is FAT32");
+        DebugLog(kLogInfo, "File System is FAT32");
         return 2;
     }
     if (type == "ntfs" || type == "ntfs3") {
-        DebugLog(kLogWarn, "File System is NTFS");
+        DebugLog(kLogInfo, "File System is NTFS");
         return 3;
     }
     return 0;
@@ -76,7 +76,7 @@ int isEnoughFreeSpace(const QString& folder, int requiredMb, QWidget* parent)
     }
     const quint64 freeMb = static_cast<quint64>(volume.bytesAvailable()) / 1024 / 1024;
     if (requiredMb < 0 || freeMb > static_cast<quint64>(requiredMb)) {
-        DebugLog(kLogWarn, "Return 1 , in isEnoughFreeSpace");
+        DebugLog(kLogInfo, "Return 1 , in isEnoughFreeSpace");
         return 1;
     }
     const auto answer = prompts().message(parent,
@@ -85,7 +85,7 @@ int isEnoughFreeSpace(const QString& folder, int requiredMb, QWidget* parent)
             .arg(requiredMb),
         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
-        DebugLog(kLogWarn, "Return 1 , in isEnoughFreeSpace");
+        DebugLog(kLogInfo, "Return 1 , in isEnoughFreeSpace");
         return 1;
     }
     DebugLog(kLogWarn, "Return 0 , in isEnoughFreeSpace");

@@ -6,7 +6,7 @@ namespace velmora {
 
 void LogMediaCall(HResult hr, const char* what)
 {
-    DebugLog(kLogWarn, "HRESULT hr=%d, %s ", static_cast<int>(hr), what);
+    DebugLog(Failed(hr) ? kLogWarn : kLogInfo, "HRESULT hr=%d, %s ", static_cast<int>(hr), what);
 }
 
 }  // namespace velmora

@@ -48,7 +48,7 @@ QImage LoadImage(int width, int height, const QString& path)
         DebugLog(kLogWarn, "Load image false in LoadImage");
         return {};
     }
-    DebugLog(kLogWarn, "Load image successfully in LoadImage");
+    DebugLog(kLogInfo, "Load image successfully in LoadImage");
 
     // Shrink to fit along the side that binds; integer multiply-divide as the frame sizes are.
     const qint64 pw = picture.width(), ph = picture.height();

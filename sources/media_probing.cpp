@@ -23,7 +23,8 @@ namespace velmora {
 
 namespace {
 
-void logResult(HResult hr, const char* what) { DebugLog(kLogWarn, "HRESULT hr=%d, %s ", hr, what); }
+// A call that failed is a warning; one that worked only a trace of the steps.
+void logResult(HResult hr, const char* what) { DebugLog(Failed(hr) ? kLogWarn : kLogInfo, "HRESULT hr=%d, %s ", hr, what); }
 
 // "video: hevc", "audio: opus" for each stream of the file that no decoder here takes.
 QStringList undecodableStreams(const QString& path)
@@ -142,7 +143,7 @@ std::int64_t GetFileSize(const QString& path)
 {
     QFile file(path);
     const bool opened = file.open(QIODevice::ReadOnly);
-    DebugLog(kLogWarn, "hFile=%d, %s", opened ? file.handle() : -1, "CreateFile in GetFileSize");
+    DebugLog(kLogInfo, "hFile=%d, %s", opened ? file.handle() : -1, "CreateFile in GetFileSize");
     if (!opened)
         return 0;
     return file.size();
@@ -233,7 +234,7 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
 
     const double longest = audioLength > videoLength ? audioLength : videoLength;
     if (bitRate) {
-        DebugLog(kLogWarn, "double d=%f, %s", longest, "max(dAudioDuration, dVideoDuration) in GetFileInfo");
+        DebugLog(kLogInfo, "double d=%f, %s", longest, "max(dAudioDuration, dVideoDuration) in GetFileInfo");
         // A file whose streams report no length has no average rate (rather than a division
         // by zero).
         if (longest > 0) {
@@ -277,7 +278,7 @@ int GrabImage(const QString& path, double* shownAspect)
 
         StreamMediaType mt;
         hr = detector.get_StreamMediaType(&mt);
-        DebugLog(kLogWarn, "HRESULT hr=%d, Get the media type of current stream in GrabImage.", hr);
+        DebugLog(Failed(hr) ? kLogWarn : kLogInfo, "HRESULT hr=%d, Get the media type of current stream in GrabImage.", hr);
         if (shownAspect)
             *shownAspect = mt.shownAspect;
         double length = 0;

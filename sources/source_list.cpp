@@ -51,7 +51,7 @@ QImage MakeThumbnail(const QString& path, double* shownAspect)
     if (thumbnail.isNull()) {
         DebugLog(kLogWarn, "Load grab image %s false!", qUtf8Printable(path));
         thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, programFile(QStringLiteral("DefaulImage.bmp")));
-        DebugLog(kLogWarn, "Load default small preview image");
+        DebugLog(kLogInfo, "Load default small preview image");
     }
     return thumbnail;
 }
@@ -89,7 +89,7 @@ void SourceList::setUpList()
 
     const QImage frame = LoadImage(
         SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight, programFile(QStringLiteral("back.bmp")));
-    DebugLog(kLogWarn, "Load back image previewbitmap=%d in OnInitDialog", frame.isNull() ? 0 : 1);
+    DebugLog(kLogInfo, "Load back image previewbitmap=%d in OnInitDialog", frame.isNull() ? 0 : 1);
     delegate_->setFrame(frame);
     list_->setIconSize(QSize(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight));
 
@@ -166,7 +166,7 @@ int SourceList::selectedRow() const
 void SourceList::OnButtonaddfile()
 {
     const QStringList paths = prompts().openFiles(mainWindow_, tr("Open"), addFolder_, AddFilesFilter());
-    DebugLog(kLogWarn, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
+    DebugLog(kLogInfo, "nRetValue=%d, Add media file in OnButtonaddfile", paths.isEmpty() ? 2 : 1);
     if (paths.isEmpty())
         return;
     addFolder_ = QDir::toNativeSeparators(QFileInfo(paths.front()).absolutePath());

@@ -51,7 +51,7 @@ SourceRowDelegate::RowColours SourceRowDelegate::ColoursFor(
 void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int row = index.row();
-    DebugLog(kLogWarn, "VideoItemData index nItem=%d in OnCustomdrawList", row);
+    DebugLog(kLogDebug, "VideoItemData index nItem=%d in OnCustomdrawList", row);
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const bool listHasFocus = view && view->hasFocus();
     const bool selected = option.state & QStyle::State_Selected;

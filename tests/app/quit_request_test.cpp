@@ -65,7 +65,7 @@ TEST_F(QuitRequestTest, SignalDuringABatchStopsItAndClosesTheWindowWithTheSettin
 
         EXPECT_EQ(window.batchRun().lastResults(), (std::vector<int>{1, -1}));
         // The log says what happened to each file, and that the kept file is only a part.
-        EXPECT_NE(log.find("Run stopped: 0 converted, 0 ended early (source damaged?), 1 stopped by the user, 0 failed, 1 not started"),
+        EXPECT_NE(log.find("Run stopped: 0 converted, 0 ended early (source damaged?), 1 stopped by the user, 0 skipped, 0 failed, 1 not started"),
             std::string::npos)
             << log;
         EXPECT_NE(log.find("stopped by you; " + data.filePath("out/long.3gp").toStdString() +

@@ -126,7 +126,10 @@ TEST_F(SecondStartFixture, AStartIsQuietAndItsTraceGoesToTheLogFile)
     EXPECT_FALSE(err.contains("INFO:")) << err.toStdString();
     QFile log(home.filePath("cache/velmora3gp/velmora3gp.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("++ WARN: ")) << "the trace is in the log file";
+    const QByteArray trace = log.readAll();
+    EXPECT_TRUE(trace.contains("   INFO: ")) << "the trace is in the log file";
+    // A start that went well warns of nothing.
+    EXPECT_FALSE(trace.contains("++ WARN: ")) << trace.toStdString();
 }
 
 TEST_F(SecondStartFixture, ASecondStartHandsItsFilesToTheRunningWindow)

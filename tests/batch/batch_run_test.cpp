@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 
 #include "base/av_handles.h"
+#include "base/debug_log.h"
 #include "batch/power_off_countdown.h"
 #include "batch/progress_window.h"
 #include "ui_power_off_countdown.h"
@@ -234,7 +235,14 @@ TEST_F(BatchRunTest, ExistingOutputsAreReplacedKeptBesideOrSkippedAsAnswered)
         prompts_.questions.clear();
         prompts_.messages.clear();
         prompts_.choice = a.choice;
+        // The trace to standard error too, to read what the run says of itself.
+        setenv("VELMORA3GP_DEBUG", "1", 1);
+        ResetDebugLogThreshold();
+        testing::internal::CaptureStderr();
         run_.OnBtnStartconvert();
+        const std::string trace = testing::internal::GetCapturedStderr();
+        unsetenv("VELMORA3GP_DEBUG");
+        ResetDebugLogThreshold();
         ASSERT_EQ(prompts_.questions.size(), 1);
         EXPECT_EQ(prompts_.questions[0], "This output file exists already:\n\n" + earlier +
                                              "\n\nReplace them, keep both (the new files get a numbered name), or skip "
@@ -248,6 +256,11 @@ TEST_F(BatchRunTest, ExistingOutputsAreReplacedKeptBesideOrSkippedAsAnswered)
         if (a.choice == 2) {
             EXPECT_EQ(prompts_.messages, QStringList{"1 of 2 files converted; 1 skipped:\n\n" + dir_.filePath("old.avi") +
                                              " (its output file exists; skipped as you asked)"});
+            // The trace counts it as the message does, and says so at the level of information.
+            EXPECT_NE(trace.find("   INFO: [???] Run ended: 1 converted, 0 ended early (source damaged?), 0 stopped by "
+                                 "the user, 1 skipped, 0 failed, 0 not started"),
+                std::string::npos)
+                << trace;
         }
     }
     // Closed without an answer: nothing is converted.
