@@ -443,7 +443,8 @@ void PreviewPlayer::DrawPreviewScreenBackground()
     const QString path = programFile(QStringLiteral("ScreenBackground.bmp"));
     const bool loaded = LoadIntoBackBuffer(path, false);
     const HResult hr = loaded ? kHrOk : (QFile::exists(path) ? kHrFail : kHrFileNotFound);
-    DebugLog(kLogWarn, "hr=%d load screen background bmp in DrawPreviewScreenBackground!", static_cast<int>(hr));
+    DebugLog(loaded ? kLogInfo : kLogWarn, "hr=%d load screen background bmp in DrawPreviewScreenBackground!",
+        static_cast<int>(hr));
     if (loaded)
         RefreshScreen();
 }

@@ -53,7 +53,11 @@ struct SecondStartFixture : ::testing::Test {
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("HOME", home.path());
-        env.insert("MJPEG_VERBOSITY", "-1");
+        // A quiet start keeps its whole trace (information too) for the log file.
+        if (quiet)
+            env.remove("MJPEG_VERBOSITY");
+        else
+            env.insert("MJPEG_VERBOSITY", "-1");
         if (report.isEmpty())
             env.remove("VELMORA3GP_REPORT");
         else
