@@ -128,13 +128,8 @@ void MainDialog::setUpKeyboardAndScreenReaders()
 
 MainDialog::~MainDialog()
 {
-    m_settings.addFilesFolder = m_sourceList->addFolder();
-    m_outputPanel->writeSettings();
-    // The size the user gave the window, for the next start.
-    ini::FileEdit sizeEdit(settingsFilePath());
-    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Width"), QString::number(width()));
-    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Height"), QString::number(height()));
-    sizeEdit.save();
+    if (!m_settingsSaved)
+        SaveSettings();  // a window destroyed without closing: nobody left to tell
     m_preview->ClosePreview();
     m_preview.reset();
     m_batchRun.reset();
@@ -143,6 +138,33 @@ MainDialog::~MainDialog()
     m_progressWindow.reset();
     m_powerGuard.reset();
     m_loadingWindow.reset();
+}
+
+bool MainDialog::SaveSettings()
+{
+    m_settingsSaved = true;
+    m_settings.addFilesFolder = m_sourceList->addFolder();
+    const bool panelSaved = m_outputPanel->writeSettings();
+    // The size the user gave the window, for the next start.
+    ini::FileEdit sizeEdit(settingsFilePath());
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Width"), QString::number(width()));
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Height"), QString::number(height()));
+    return sizeEdit.save() && panelSaved;
+}
+
+void MainDialog::done(int result)
+{
+    if (!m_settingsSaved && !SaveSettings()) {
+        DebugLog(kLogError, "The settings could not be saved to %s", qUtf8Printable(settingsFilePath()));
+        // A close asked for from outside (a logout) waits for nobody: the trace says it.
+        if (!m_closeRequested)
+            prompts().message(this,
+            tr("Your settings could not be saved to %1 (is the disk full or the folder read-only?). The changes "
+               "you made are lost; the settings from before are kept.")
+                    .arg(QDir::toNativeSeparators(settingsFilePath())),
+                QMessageBox::Warning);
+    }
+    QDialog::done(result);
 }
 
 OutputPanelWidgets MainDialog::panelWidgets() const
@@ -396,7 +418,9 @@ void MainDialog::RestoreWindowSize()
     m_naturalSize = size;
     const int width = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Width"), 0);
     const int height = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Height"), 0);
-    if (width > 0 && height > 0)
+    // A kept size far smaller than the controls (a hand-edited Width=1) would leave nothing to
+    // use: the window then opens at its own size.
+    if (width >= size.width() / 2 && height >= size.height() / 2)
         size = QSize(width, height);
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size());

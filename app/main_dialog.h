@@ -65,9 +65,11 @@ public:
     void CloseByRequest();
 
 protected:
-    // Enter and Escape do not close the window (a focused button still takes Enter); F1 does
-    // nothing. Only the close box ends it.
+    // Enter and Escape do not close the window (a focused button still takes Enter); F1 opens
+    // the help pages. Only the close box ends it.
     void keyPressEvent(QKeyEvent* event) override;
+    // Closing saves the settings while the window can still tell that they could not be saved.
+    void done(int result) override;
     // A window larger than its controls' size gives the preview screen a share of the room.
     void resizeEvent(QResizeEvent* event) override;
 
@@ -76,6 +78,10 @@ private:
     void ShowPowerOffNotice();
     // The window's size at start: as the controls ask, or as it was left; within the screen.
     void RestoreWindowSize();
+    // Writes Settings.ini (the panel's settings and the window's size); false when it could not
+    // be written (the file from before is then kept whole).
+    bool SaveSettings();
+    bool m_settingsSaved = false;
     QSize m_naturalSize;  // the window's size as its controls ask: the preview's own size there
     void setUpButtons();
     void setUpControls();

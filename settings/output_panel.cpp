@@ -318,11 +318,11 @@ void OutputPanel::initControls()
     showPhoneReach();
 }
 
-void OutputPanel::writeSettings()
+bool OutputPanel::writeSettings()
 {
     if (w_.videoQuality)
         settings_.videoBitrate = static_cast<int>(w_.videoQuality->GetNumber());
-    writeSettingsFile(settingsPath(), settings_);
+    return writeSettingsFile(settingsPath(), settings_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,7 +92,8 @@ public:
     void readSettings();  // fills the record from Settings.ini (after loadProfiles)
     void initControls();  // shows the record in the widgets
     // Destruction: takes the video bit rate from its edit, then writes Settings.ini.
-    void writeSettings();
+    // False when Settings.ini could not be written.
+    bool writeSettings();
 
     // The languages of the sources' subtitle streams (ISO 639 codes), offered in the "Subtitles"
     // box after its fixed rows; the chosen language stays offered even when no row has it.

@@ -14,6 +14,9 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <memory>
 #include <set>
 
@@ -354,6 +357,57 @@ TEST_F(MainDialogFixture, WithoutAnOpenerHelpOpensInTheProgramAndHomeSaysWhy)
     qputenv("PATH", savedPath);
     ASSERT_EQ(answers.messages.size(), 1);
     EXPECT_TRUE(answers.messages[0].startsWith("Unable to open the home page ")) << answers.messages[0].toStdString();
+}
+
+// The disk refuses the settings (here: a file-size limit of nothing, as a full disk does): the
+// earlier file stays whole and the window says that the changes were not kept.
+TEST_F(MainDialogFixture, ASettingsSaveThatFailsIsToldAndKeepsTheEarlierFile)
+{
+    {
+        MainDialog first;
+        first.close();
+    }
+    QFile before(settingsFile());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray earlier = before.readAll();
+    before.close();
+    ASSERT_FALSE(earlier.isEmpty());
+    {
+        MainDialog window;
+        window.show();
+        window.ui().volumeSlider->setValue(window.ui().volumeSlider->value() == 50 ? 60 : 50);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &none);
+        window.close();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, handler);
+        ASSERT_EQ(answers.messages.size(), 1);
+        EXPECT_TRUE(answers.messages[0].startsWith("Your settings could not be saved to " + settingsFile()))
+            << answers.messages[0].toStdString();
+    }
+    QFile after(settingsFile());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), earlier) << "the destroyed window did not try again behind the message";
+}
+
+// A kept size far too small to use (a hand-edited Width=1) gives the window its own size.
+TEST_F(MainDialogFixture, AnUnusableKeptSizeGivesTheWindowItsOwnSize)
+{
+    QSize natural;
+    {
+        MainDialog window;
+        natural = window.size();
+    }
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Window Size]\nWidth=1\nHeight=1\n");
+    f.close();
+    MainDialog window;
+    EXPECT_EQ(window.size(), natural);
 }
 
 TEST_F(MainDialogFixture, JunkSettingsAndProfilesStartWithUsableValues)
