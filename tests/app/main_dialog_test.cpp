@@ -255,9 +255,11 @@ TEST_F(MainDialogFixture, ClosingWritesTheSettings)
         window.settings().fileNumber = 20009;
         window.settings().shutDown = true;
         window.settings().twoPass = false;  // unlike the shut-down switch, so a key mix-up shows
+        EXPECT_FALSE(QFile::exists(settingsFile()));
         window.show();
         window.close();
-        EXPECT_FALSE(QFile::exists(settingsFile()));  // written only when the window goes
+        // Written as the window closes, while it can still tell a failure.
+        EXPECT_TRUE(QFile::exists(settingsFile()));
     }
     ASSERT_TRUE(QFile::exists(settingsFile()));
     EXPECT_EQ(ini::readInt(settingsFile(), "Video File Number", "Video File Number", 0), 20009);
