@@ -435,10 +435,14 @@ void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int start
             NotifyRunEnded(total, static_cast<int>(failures.size()), folder);
         // A count down the user can cancel comes first: the switch may have been ticked long ago.
         if (settings_.shutDown) {
-            if (powerOffCountdown_())
-                powerOff().requestShutdown();
-            else
+            QString why;
+            if (!powerOffCountdown_()) {
                 DebugLog(kLogInfo, "Switching the computer off was cancelled");
+            } else if (!powerOff().requestShutdown(&why)) {
+                DebugLog(kLogWarn, "The computer was not switched off: %s", qUtf8Printable(why));
+                prompts().message(
+                    mainWindow_, tr("The computer was not switched off: %1.").arg(why), QMessageBox::Warning);
+            }
         }
         if (failures.empty()) {
             if (prompts().messageOffering(

@@ -27,7 +27,7 @@ public:
 
 class NoPowerOff : public PowerOff {
 public:
-    int requestShutdown() override { return 0; }
+    int requestShutdown(QString*) override { return 0; }
 };
 
 }  // namespace velmora::bench

@@ -346,6 +346,10 @@
 <context>
     <name>velmora::BatchRun</name>
     <message>
+        <source>The computer was not switched off: %1.</source>
+        <translation>El ordenador no se ha apagado: %1.</translation>
+    </message>
+    <message>
         <source>1 file converted</source>
         <translation>1 archivo convertido</translation>
     </message>
@@ -1088,6 +1092,17 @@ No se pueden convertir archivos con estos ajustes hasta que se instale el paquet
     <message>
         <source>%1 could not be read as a settings file. It was kept as %2, and %3.</source>
         <translation>No se pudo leer %1 como archivo de ajustes. Se ha guardado como %2, y %3.</translation>
+    </message>
+</context>
+<context>
+    <name>velmora::PowerOff</name>
+    <message>
+        <source>there is no system bus to ask</source>
+        <translation>no hay bus del sistema al que preguntar</translation>
+    </message>
+    <message>
+        <source>no login manager answers on the system bus</source>
+        <translation>ningún gestor de sesiones responde en el bus del sistema</translation>
     </message>
 </context>
 </TS>

@@ -45,11 +45,14 @@ class TestPowerOff : public PowerOff {
 public:
     explicit TestPowerOff(QStringList& events) : events_(events) { setPowerOff(this); }
     ~TestPowerOff() override { setPowerOff(nullptr); }
-    int requestShutdown() override
+    int requestShutdown(QString* why) override
     {
         events_ << "shut down";
-        return 1;
+        if (!refusal.isEmpty() && why)
+            *why = refusal;
+        return refusal.isEmpty() ? 1 : 0;
     }
+    QString refusal;  // what the system says when it refuses; empty: it accepts
 
 private:
     QStringList& events_;
@@ -270,6 +273,20 @@ TEST_F(BatchRunTest, ExistingOutputsAreReplacedKeptBesideOrSkippedAsAnswered)
     run_.OnBtnStartconvert();
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/new.3gp")));
     EXPECT_EQ(earlierBytes(), "yesterday's file");
+}
+
+// A system that refuses (no system bus, no login manager, no right): the user is told, not left
+// to find the computer still on.
+TEST_F(BatchRunTest, ARefusedPowerOffIsTold)
+{
+    Add({MakeClip("a.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    powerOff_.refusal = "there is no system bus to ask";
+    run_.OnBtnStartconvert();
+    EXPECT_EQ(events_, QStringList({"close preview", "count down", "shut down",
+                           "message: The computer was not switched off: there is no system bus to ask.",
+                           "message: Mission accomplished!"}));
 }
 
 TEST_F(BatchRunTest, ACancelledCountdownKeepsTheComputerOn)
