@@ -1,6 +1,7 @@
 #include "sources/source_list.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -180,6 +181,12 @@ int SourceList::AddFiles(const QStringList& paths)
     int added = 0;
     QStringList refused;
     std::vector<PlayableCheck> reasons;
+    // The window is painted a few times a second while files are added, not after each: every
+    // pump lets the list lay out all its rows again, which made a long list cost the square of
+    // its length (500 files 4.3 s, 3,000 nearly two minutes).
+    constexpr qint64 kPaintEveryMs = 150;
+    QElapsedTimer sincePaint;
+    sincePaint.start();
     for (const QString& path : paths) {
         const PlayableCheck check = checkPlayable(path);
         if (check.playable) {
@@ -188,8 +195,12 @@ int SourceList::AddFiles(const QStringList& paths)
             refused << path;
             reasons.push_back(check);
         }
-        PumpPaintOnly();
+        if (sincePaint.elapsed() >= kPaintEveryMs) {
+            PumpPaintOnly();
+            sincePaint.restart();
+        }
     }
+    PumpPaintOnly();
     // Told once, whatever the number of files that could not be added.
     if (!refused.isEmpty())
         reportUnplayable(refused, reasons, mainWindow_);
