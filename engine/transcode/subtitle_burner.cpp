@@ -1,5 +1,7 @@
 #include "engine/transcode/subtitle_burner.h"
 
+#include "engine/transcode/subtitle_bounds.h"
+
 #include "engine/transcode/local_input.h"
 
 extern "C" {
@@ -403,8 +405,14 @@ std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
         return nullptr;
     }
     ass_process_force_style(r->track.get());
+    if (const int dropped = BoundSubtitleTrack(r->track.get()))
+        std::fprintf(stderr, "Subtitles: %d cues left out: no more than %d are drawn at once\n", dropped,
+            kMostSubtitlesAtOnce);
     r->stillText = textStaysStill(r->track.get());
     ass_set_frame_size(r->renderer.get(), canvas.width, canvas.height);
+    // Drawn glyphs kept for reuse: a few pictures' worth, whatever the script asks for.
+    constexpr int kBitmapCacheMb = 32;
+    ass_set_cache_limits(r->renderer.get(), 0, kBitmapCacheMb);
     ass_set_fonts(r->renderer.get(), nullptr, "sans-serif", ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
     return std::unique_ptr<SubtitleBurner>(new SubtitleBurner(std::move(r)));
 }

@@ -14,7 +14,9 @@ extern "C" {
 #include <vector>
 
 #include "engine/engine_main.h"
+#include "engine/transcode/subtitle_bounds.h"
 #include "engine/transcode/subtitle_burner.h"
+#include "tests/engine/engine_process.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/subtitled_clip.h"
 #include "tests/support/clips/test_clip.h"
@@ -223,6 +225,49 @@ TEST(BurnedSubtitlesUnusable, LeaveACleanConversionWithoutThemAndSayWhy)
         EXPECT_NE(err.find("Subtitles not drawn: " + u.why), std::string::npos) << err;
         EXPECT_EQ(test::FileBytes(out), plainBytes) << u.burn << ": the file differs from a run without subtitles";
     }
+}
+
+// What a subtitle file asks for is drawn within what the picture can show: a cue with a font of
+// 100,000 pixels (6 GB of glyph before) converts under a memory limit of 1 GB, and of hundreds
+// of cues on screen at once no more are drawn than a player shows, each left out counted.
+TEST(BurnedSubtitlesBounds, HugeFontsAndCrowdedCuesAreDrawnWithinBounds)
+{
+    const Sources& sources = MadeSources();
+    ASSERT_FALSE(sources.avi.empty());
+    const std::string header =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+        "MarginR, MarginV, Encoding\n"
+        "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,"
+        "10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    const std::string huge = test::TestFolder() + "/subs_huge.ass";
+    ASSERT_TRUE(test::writeTextFile(huge, header + "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs100000}H0\n" +
+                                              "Dialogue: 0,0:00:02.00,0:00:04.00,Default,,0,0,0,,{\\fscx100000}W\n"));
+    test::EngineChildOptions limited;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    limited.memoryLimit = 1LL << 30;  // the sanitizers reserve more address space than that
+#endif
+    const std::string out = test::TestFolder() + "/subs_huge.3gp";
+    const test::EngineChildResult run =
+        test::RunEngineChild({"-i", sources.avi, "-s", "176x144", "-burnsubs", huge, "-y", out}, limited);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_GT(test::ReadMediaInfo(out).frameCount, 0);
+
+    std::string crowded = header;
+    for (int i = 0; i < 200; ++i)
+        crowded += "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\pos(" + std::to_string(i % 384) + "," +
+            std::to_string(i % 288) + ")}cue " + std::to_string(i) + "\n";
+    const std::string many = test::TestFolder() + "/subs_crowded.ass";
+    ASSERT_TRUE(test::writeTextFile(many, crowded));
+    const std::string crowdedOut = test::TestFolder() + "/subs_crowded.3gp";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Convert(sources.avi, crowdedOut, {"-s", "176x144", "-burnsubs", many}), kEngineDone);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Subtitles: " + std::to_string(200 - kMostSubtitlesAtOnce) +
+                  " cues left out: no more than " + std::to_string(kMostSubtitlesAtOnce) + " are drawn at once"),
+        std::string::npos)
+        << err;
 }
 
 // The pipeline draws in its scaling stage, one drawn picture per output slot: the same bytes as

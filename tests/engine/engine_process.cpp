@@ -157,6 +157,10 @@ EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, cons
                 static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (options.memoryLimit >= 0) {
+            const rlimit limit = {static_cast<rlim_t>(options.memoryLimit), static_cast<rlim_t>(options.memoryLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(pointers[0], pointers.data());
         _exit(127);
     }

@@ -28,6 +28,7 @@ EngineProcessResult RunEngineProgramWithInput(const std::vector<std::string>& ar
 // How RunEngineChild sets up and drives the child.
 struct EngineChildOptions {
     long long fileSizeLimit = -1;          // bytes (RLIMIT_FSIZE, SIGXFSZ ignored); -1: no limit
+    long long memoryLimit = -1;            // bytes of address space (RLIMIT_AS); -1: no limit
     int signalToSend = 0;                  // sent once, as soon as `sendSignalWhen` returns true
     std::function<bool()> sendSignalWhen;  // polled every 10 ms while the child runs
 };
