@@ -70,7 +70,15 @@ bool IsSeparator(QChar c) { return IsPathSeparator(c.unicode()); }
 BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& settings, ConversionJob& job,
     ProgressWindow& progress, QObject* parent)
     : QObject(parent), mainWindow_(mainWindow), sources_(sources), settings_(settings), job_(job), progress_(progress),
-      openFolder_([](const QString& folder) { OpenLink(QUrl::fromLocalFile(folder).toString()); }),
+      openFolder_([mainWindow](const QString& folder) {
+          // A desktop without a file manager (or xdg-open) opens nothing: the user is told where
+          // the files are instead.
+          if (OpenLink(QUrl::fromLocalFile(folder).toString()) <= 32)
+              prompts().message(mainWindow,
+                  tr("The folder could not be opened: nothing on this desktop opens folders. The files are in %1")
+                      .arg(QDir::toNativeSeparators(folder)),
+                  QMessageBox::Warning);
+      }),
       powerOffCountdown_([mainWindow] {
           PowerOffCountdown countdown(mainWindow);
           return countdown.run();

@@ -346,6 +346,10 @@
 <context>
     <name>velmora::BatchRun</name>
     <message>
+        <source>The folder could not be opened: nothing on this desktop opens folders. The files are in %1</source>
+        <translation>No se pudo abrir la carpeta: nada en este escritorio abre carpetas. Los archivos están en %1</translation>
+    </message>
+    <message>
         <source>The computer was not switched off: %1.</source>
         <translation>El ordenador no se ha apagado: %1.</translation>
     </message>

@@ -650,6 +650,26 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
     }
 }
 
+// A desktop with nothing that opens folders (no file manager, no xdg-open on the search path):
+// "Open Folder" tells where the files are instead of doing nothing.
+TEST_F(BatchRunTest, OpenFolderWithoutAnOpenerSaysWhereTheFilesAre)
+{
+    BatchRun plain(&main_, sources_, settings_, job_, progress_);  // the desktop's own opener
+    plain.setPowerOffCountdown([] { return false; });
+    plain.setClosePreview([] {});
+    Add({MakeClip("opener.avi", 0.4)});
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    QTemporaryDir emptyPath;
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    prompts_.takeAction = true;
+    plain.OnBtnStartconvert();
+    qputenv("PATH", savedPath);
+    ASSERT_EQ(prompts_.messages.size(), 2);
+    EXPECT_EQ(prompts_.messages[1], "The folder could not be opened: nothing on this desktop opens folders. The files "
+                                    "are in " + QDir::toNativeSeparators(settings_.outputFolder));
+}
+
 TEST_F(BatchRunTest, TheEndIsNotifiedOnlyWhenTheProgramIsNotInFrontAndOffersTheFolder)
 {
     test::SessionBus bus;
