@@ -43,8 +43,11 @@ SourceRowDelegate::RowColours SourceRowDelegate::ColoursFor(
             row % 2 == 1 ? QColor(242, 242, 245) : palette.color(QPalette::Active, QPalette::Base);
         return {background, palette.color(QPalette::Active, QPalette::ButtonText)};
     }
+    // The selection in the palette's own highlight: a pale blue under the highlight's white text
+    // hardly marked the row (and read at under 2:1).
     if (listHasFocus)
-        return {QColor(187, 190, 215), palette.color(QPalette::Active, QPalette::HighlightedText)};
+        return {palette.color(QPalette::Active, QPalette::Highlight),
+            palette.color(QPalette::Active, QPalette::HighlightedText)};
     return {palette.color(QPalette::Active, QPalette::Button), palette.color(QPalette::Active, QPalette::ButtonText)};
 }
 

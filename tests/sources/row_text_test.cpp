@@ -155,13 +155,14 @@ TEST(RowColoursTest, AlternateWhileNotSelectedAndShowTheSelection)
     palette.setColor(QPalette::Button, QColor(200, 200, 200));
     palette.setColor(QPalette::ButtonText, QColor(10, 10, 10));
     palette.setColor(QPalette::HighlightedText, QColor(250, 250, 250));
+    palette.setColor(QPalette::Highlight, QColor(123, 58, 128));
     using D = SourceRowDelegate;
     EXPECT_EQ(D::ColoursFor(0, false, true, palette).background, QColor(255, 255, 250));
     EXPECT_EQ(D::ColoursFor(1, false, true, palette).background, QColor(242, 242, 245));
     EXPECT_EQ(D::ColoursFor(2, false, false, palette).background, QColor(255, 255, 250));
     EXPECT_EQ(D::ColoursFor(3, false, false, palette).text, QColor(10, 10, 10));
-    EXPECT_EQ(D::ColoursFor(1, true, true, palette).background, QColor(187, 190, 215));
-    EXPECT_EQ(D::ColoursFor(0, true, true, palette).background, QColor(187, 190, 215));
+    EXPECT_EQ(D::ColoursFor(1, true, true, palette).background, QColor(123, 58, 128));
+    EXPECT_EQ(D::ColoursFor(0, true, true, palette).background, QColor(123, 58, 128));
     EXPECT_EQ(D::ColoursFor(0, true, true, palette).text, QColor(250, 250, 250));
     EXPECT_EQ(D::ColoursFor(1, true, false, palette).background, QColor(200, 200, 200));
     EXPECT_EQ(D::ColoursFor(1, true, false, palette).text, QColor(10, 10, 10));
