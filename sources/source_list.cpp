@@ -187,6 +187,7 @@ int SourceList::AddFiles(const QStringList& paths)
     constexpr qint64 kPaintEveryMs = 150;
     QElapsedTimer sincePaint;
     sincePaint.start();
+    addingMany_ = true;
     for (const QString& path : paths) {
         const PlayableCheck check = checkPlayable(path);
         if (check.playable) {
@@ -200,6 +201,10 @@ int SourceList::AddFiles(const QStringList& paths)
             sincePaint.restart();
         }
     }
+    addingMany_ = false;
+    QList<QTreeWidgetItem*> rows(pendingRows_.begin(), pendingRows_.end());
+    pendingRows_.clear();
+    list_->addTopLevelItems(rows);
     PumpPaintOnly();
     // Told once, whatever the number of files that could not be added.
     if (!refused.isEmpty())
@@ -243,7 +248,10 @@ int SourceList::AddPlayableFile(const QString& path)
 
     auto* item = new QTreeWidgetItem(QStringList{text});
     item->setToolTip(0, RowPhoneReach(range.start, range.end, settings_));
-    list_->addTopLevelItem(item);
+    if (addingMany_)
+        pendingRows_.push_back(item);
+    else
+        list_->addTopLevelItem(item);
 
     QApplication::restoreOverrideCursor();
     return 1;

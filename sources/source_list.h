@@ -17,6 +17,7 @@
 class QLabel;
 class QMimeData;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace velmora {
@@ -92,8 +93,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Adds a file already found playable: probe, thumbnail, row.
+    // Adds a file already found playable: probe, thumbnail, row (kept back while AddFiles runs).
     int AddPlayableFile(const QString& path);
+    // Rows made while AddFiles adds, put into the list in one go at its end: each row added
+    // alone makes the list lay out all its rows again at the next paint.
+    std::vector<QTreeWidgetItem*> pendingRows_;
+    bool addingMany_ = false;
     void setUpList();
     void swapRows(int k, int j);
     void repaintWindow();

@@ -1,6 +1,8 @@
 // Adds 20 files of 640 x 480 the way the source list does (isPlayBackAble, ProbeFile,
 // GrabImage) and times each step per file; then times single frame grabs.
 #include <QApplication>
+#include <QFile>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,7 +12,9 @@
 #include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
+#include "settings/output_settings.h"
 #include "sources/media_probing.h"
+#include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
 
 using namespace velmora;
@@ -98,6 +102,46 @@ int main(int argc, char** argv)
         sumOne += grab;
         std::printf("%-22s %10.1f %10.1f\n", qPrintable(path.section(QLatin1Char('/'), -1)), open, grab);
     }
-    std::printf("%-22s %10.1f %10.1f\n", "mean per file", sumOpen / n, sumOne / n);
+    std::printf("%-22s %10.1f %10.1f\n\n", "mean per file", sumOpen / n, sumOne / n);
+
+    // A long list: the same small clip added 100, 1,000 and 3,000 times through the window's
+    // list (links to one file), against the probes themselves done as often.
+    test::ClipSpec small = test::presetClip(test::ClipKind::Avi);
+    small.durationSec = 1;
+    const QString one = dir.path() + QStringLiteral("/small.avi");
+    if (test::makeClip(small, one.toStdString()) != 0)
+        return 1;
+    std::printf("Filling the list (a 160x120 clip of 1 s, as often as shown): seconds\n");
+    std::printf("%8s %12s %12s %12s\n", "files", "list", "probes", "beyond");
+    for (const int count : {100, 1000, 3000}) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            const QString link = dir.path() + QStringLiteral("/many_%1_%2.avi").arg(count).arg(i);
+            QFile::link(one, link);
+            paths << link;
+        }
+        QWidget window;
+        window.resize(750, 400);
+        auto* tree = new QTreeWidget(&window);
+        tree->setGeometry(10, 10, 700, 300);
+        window.show();
+        OutputSettings settings;
+        ConversionJob listJob;
+        SourceList list(tree, &window, settings, listJob);
+        QElapsedTimer t;
+        t.start();
+        list.AddFiles(paths);
+        const double filled = msSince(t) / 1000;
+        t.restart();
+        for (const QString& path : paths) {
+            checkPlayable(path);
+            MediaFileInfo info{};
+            listJob.ProbeFile(path.toLocal8Bit().constData(), &info);
+            GrabImage(path);
+        }
+        const double probes = msSince(t) / 1000;
+        std::printf("%8d %12.2f %12.2f %12.2f\n", count, filled, probes, filled - probes);
+        std::fflush(stdout);
+    }
     return 0;
 }

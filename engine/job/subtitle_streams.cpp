@@ -43,24 +43,22 @@ std::string SubtitleFileBeside(const std::string& sourcePath)
     const fs::path folder = source.parent_path().empty() ? fs::path(".") : source.parent_path();
     const std::string stem = source.stem().string();
     std::error_code ec;
-    std::string found;
-    size_t foundRank = std::size(kExtensions);
-    // The folder is read once: the letter case of the extension may be anything.
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path name = it->path().filename();
-        if (name.stem().string() != stem || !it->is_regular_file(ec))
-            continue;
-        std::string extension = name.extension().string();
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (size_t rank = 0; rank < foundRank; ++rank)
-            if (extension == kExtensions[rank]) {
-                found = it->path().string();
-                foundRank = rank;
-                break;
-            }
+    // The letter case of the extension may be anything: each of its spellings is looked for by
+    // name (a few dozen lookups), rather than the folder read through for every file added,
+    // which made adding a folder of thousands of clips cost the square of their number.
+    for (const char* extension : kExtensions) {
+        const std::string lower = extension;
+        for (unsigned cases = 0; cases < (1u << (lower.size() - 1)); ++cases) {
+            std::string spelled = lower;
+            for (size_t k = 1; k < spelled.size(); ++k)
+                if (cases & (1u << (k - 1)))
+                    spelled[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(spelled[k])));
+            const fs::path candidate = folder / (stem + spelled);
+            if (fs::is_regular_file(candidate, ec))
+                return candidate.string();
+        }
     }
-    return found;
+    return {};
 }
 
 ResolvedSubtitles ResolveSubtitles(const std::string& burnValue, const std::string& sourcePath)
