@@ -236,6 +236,14 @@ void CImageButton::paintEvent(QPaintEvent*)
         focus.rect = area.adjusted(3, 3, -3, -3);
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
+    // A flat image button has no bevel to carry the style's focus frame: the keyboard's place is
+    // a ring in the highlight colour around the picture.
+    if (isFlat() && hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(pal.color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(area).adjusted(1, 1, -1, -1), 4, 4);
+    }
 }
 
 }  // namespace velmora

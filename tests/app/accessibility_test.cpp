@@ -13,6 +13,7 @@
 #include "app/advanced_settings_dialog.h"
 #include "app/main_dialog.h"
 #include "platform/app_paths.h"
+#include "widgets/image_button.h"
 #include "tests/support/answering_prompts.h"
 
 namespace velmora {
@@ -104,6 +105,28 @@ TEST_F(AccessibilityFixture, EveryControlOfTheDialogsHasAName)
     ExpectEveryControlNamed(&about, 1);
     AdvancedSettingsDialog advanced(false, 1, false, nullptr);
     ExpectEveryControlNamed(&advanced, 3);
+}
+
+// The keyboard's place shows on every image button that takes the focus: the button looks
+// different with the focus than without it.
+TEST_F(AccessibilityFixture, EveryImageButtonThatTakesTheFocusShowsIt)
+{
+    MainDialog window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int buttons = 0;
+    for (CImageButton* button : window.findChildren<CImageButton*>()) {
+        if (!button->isVisible() || !(button->focusPolicy() & Qt::TabFocus))
+            continue;
+        ++buttons;
+        button->clearFocus();
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, 2000)) << button->objectName().toStdString();
+        const QImage with = button->grab().toImage();
+        EXPECT_NE(with, without) << button->objectName().toStdString() << " shows no focus mark";
+    }
+    EXPECT_GE(buttons, 10);
 }
 
 }  // namespace
