@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
-
 #include <climits>
 
 extern "C" {
@@ -14,6 +12,7 @@ extern "C" {
 
 #include "base/av_handles.h"
 #include "base/debug_log.h"
+#include "base/file_kind.h"
 #include "platform/app_paths.h"
 #include "platform/media/media_detector.h"
 #include "platform/media/playback_graph.h"
@@ -68,12 +67,12 @@ PlayableCheck checkPlayable(const QString& path)
 {
     PlayableCheck check;
     // Told apart before anything opens them: opening a named pipe blocks until someone writes.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        check.problem = S_ISFIFO(st.st_mode)
+    const FileKind kind = KindOfFile(QFile::encodeName(path).toStdString());
+    if (IsSpecialFile(kind)) {
+        check.problem = kind == FileKind::kNamedPipe
             ? QCoreApplication::translate("velmora::MediaProbing", "a named pipe, not a file")
-            : S_ISSOCK(st.st_mode) ? QCoreApplication::translate("velmora::MediaProbing", "a socket, not a file")
-                                   : QCoreApplication::translate("velmora::MediaProbing", "a device, not a file");
+            : kind == FileKind::kSocket ? QCoreApplication::translate("velmora::MediaProbing", "a socket, not a file")
+                                        : QCoreApplication::translate("velmora::MediaProbing", "a device, not a file");
         return check;
     }
     HResult hr = kHrFail;

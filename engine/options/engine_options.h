@@ -34,6 +34,9 @@ struct MetaDataMap {
 // Largest number of input files and of output files one run takes.
 constexpr int kMaxEngineFiles = 20;
 
+// Pictures from one key picture to the next when "-g" is not given.
+constexpr int kDefaultGopSize = 12;
+
 struct EngineOptions {
     // ---- main options
     const AVInputFormat* file_iformat = nullptr;   // -f: forced input format (next -i only)
@@ -87,7 +90,7 @@ struct EngineOptions {
 
     // ---- advanced video options
     AVPixelFormat frame_pix_fmt = AV_PIX_FMT_NONE;  // -pix_fmt, NONE = automatic
-    int gop_size = 12;                              // -g
+    int gop_size = kDefaultGopSize;                 // -g
     int intra_only = 0;                             // -intra
     float video_qscale = 0;                         // -qscale, 0 = rate control
     int video_qmin = 2;                             // -qmin

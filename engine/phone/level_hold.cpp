@@ -60,7 +60,7 @@ void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec*
     // MPEG-4 levels 0 and 0b take motion vectors of f_code 1 only (less than 16 pixels).
     if (mpeg4 && level.restricted && c->me_range == 0)
         c->me_range = 15;
-    if (o.gop_size == EngineOptions().gop_size && !o.intra_only) {
+    if (o.gop_size == kDefaultGopSize && !o.intra_only) {
         // A key picture every few seconds instead of every twelfth picture: H.263 wants each
         // macroblock coded afresh at least every 132 pictures (its forced update).
         const double fps = c->framerate.num > 0 ? av_q2d(c->framerate) : 15;

@@ -25,9 +25,9 @@ void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec*
 // Gives a phone file's H.263 or MPEG-4 encoder (FFmpeg's own) the best decisions its profile
 // allows, where the options leave them at their defaults: rate-distortion macroblock decision,
 // motion compared by SATD, four motion vectors per macroblock (MPEG-4) and a key picture every
-// few seconds; at MPEG-4 levels 0 and 0b motion vectors short enough for them. At the same size they give 0.2 to 2.5 dB more PSNR than the defaults on detailed
-// and noisy pictures (bench_quality), for 6 to 32 % more of the conversion's CPU time on
-// bench_engine's jobs.
+// few seconds; at MPEG-4 levels 0 and 0b motion vectors short enough for them. At the same
+// size they give 0.2 to 2.5 dB more PSNR than the defaults on detailed and noisy pictures
+// (bench_quality), for 6 to 32 % more of the conversion's CPU time on bench_engine's jobs.
 void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder, const EngineOptions& o);
 
 }  // namespace velmora

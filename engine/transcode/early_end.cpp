@@ -13,6 +13,11 @@ bool EndsTheSoundWithIt(const OutputStreamState& ost)
     return ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_VIDEO && ost.enc->framerate.num > 0;
 }
 
+bool EncodesSound(const OutputStreamState& ost)
+{
+    return ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_AUDIO && ost.sample_fifo;
+}
+
 bool PicturesMayEndEarly(const EngineOptions& o) { return o.max_frames_video != INT_MAX || o.limit_filesize != 0; }
 
 bool PictureLimitReached(const TranscodeRun& run, const OutputStreamState& video)
@@ -44,7 +49,7 @@ SoundBound SoundBoundOf(const TranscodeRun& run, const OutputStreamState& sound)
 
 bool SoundShortOfPictures(const TranscodeRun& run, const OutputStreamState& sound)
 {
-    if (!sound.needs_encoding || !sound.enc || sound.enc->codec_type != AVMEDIA_TYPE_AUDIO || !sound.sample_fifo)
+    if (!EncodesSound(sound))
         return false;
     const SoundBound bound = SoundBoundOf(run, sound);
     if (!bound.settled)
@@ -64,8 +69,7 @@ void ReleaseWaitingSound(TranscodeRun& run, const OutputStreamState& video)
     if (!PicturesMayEndEarly(run.conv.options))
         return;
     for (OutputStreamState& sound : run.outputs)
-        if (sound.file_no == video.file_no && sound.needs_encoding && sound.enc &&
-            sound.enc->codec_type == AVMEDIA_TYPE_AUDIO && sound.sample_fifo)
+        if (sound.file_no == video.file_no && EncodesSound(sound))
             EncodeQueuedSound(run, sound);
 }
 

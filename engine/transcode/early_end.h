@@ -21,6 +21,9 @@ bool PicturesMayEndEarly(const EngineOptions& o);
 // with it: encoded video.
 bool EndsTheSoundWithIt(const OutputStreamState& ost);
 
+// Whether `ost` is encoded sound with its queue (what waits for the pictures).
+bool EncodesSound(const OutputStreamState& ost);
+
 // Whether `video` takes no more pictures: its frame limit, or the run's size limit, is reached.
 bool PictureLimitReached(const TranscodeRun& run, const OutputStreamState& video);
 

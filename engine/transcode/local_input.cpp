@@ -2,9 +2,9 @@
 
 #include "engine/transcode/staged_output.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+
+#include "base/file_kind.h"
 
 namespace velmora {
 namespace {
@@ -29,15 +29,12 @@ std::string ReaderWhitelist()
 
 std::string SpecialFileKind(const std::string& name)
 {
-    const std::string local = LocalPathOf(name);
-    struct stat st {};
-    if (local.empty() || ::stat(local.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
-        return {};
-    if (S_ISFIFO(st.st_mode))
-        return "a named pipe";
-    if (S_ISSOCK(st.st_mode))
-        return "a socket";
-    return "a device";
+    switch (KindOfFile(LocalPathOf(name))) {
+    case FileKind::kNamedPipe: return "a named pipe";
+    case FileKind::kSocket: return "a socket";
+    case FileKind::kDevice: return "a device";
+    default: return {};
+    }
 }
 
 bool FollowsReferences(const char* readerName)

@@ -311,8 +311,7 @@ void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket*
 double readTime(const EngineOptions& o, const OutputStreamState& ost)
 {
     double t = OutputTime(ost);
-    if (PicturesMayEndEarly(o) && ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_AUDIO &&
-        ost.sample_fifo && ost.next_audio_pts != AV_NOPTS_VALUE)
+    if (PicturesMayEndEarly(o) && EncodesSound(ost) && ost.next_audio_pts != AV_NOPTS_VALUE)
         t += static_cast<double>(av_audio_fifo_size(ost.sample_fifo.get())) / ost.enc->sample_rate;
     return t;
 }

@@ -95,6 +95,29 @@ double PictureRate(const PhoneFile& file)
     return (times.size() - 1) / (static_cast<double>(times.back() - times.front()) / file.video.timescale);
 }
 
+// Converts `seconds` of `source` through the front end as the window drives it, with 12 kbit/s
+// mono AMR sound; the engine's result, and its messages in `log`.
+int ConvertForPhone(const std::string& source, const std::string& output, double seconds, int width, int height,
+    double frameRate, int kbps, bool mpeg4, std::string& log)
+{
+    ConversionJob job;
+    job.SetSourcePath(source.c_str());
+    job.SetOutputPath(output.c_str());
+    job.m_dEndTime = seconds;
+    job.m_dSourceDuration = seconds;
+    job.SetFrameSize(width, height);
+    job.m_dFrameRate = frameRate;
+    job.m_nVideoBitrate = kbps;
+    job.m_nAudioBitrate = 12;
+    job.m_nChannels = 1;
+    job.m_nSampleRate = 8000;
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", mpeg4 ? "mpeg4" : "h263");
+    testing::internal::CaptureStderr();
+    const int result = job.Run();
+    log = testing::internal::GetCapturedStderr();
+    return result;
+}
+
 struct Case {
     Profile profile;
     bool mpeg4;
@@ -132,21 +155,10 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     const Case& c = GetParam();
     const Profile& p = c.profile;
     const std::string output = test::TestFolder() + "/" + CaseName({c, 0}) + c.extension;
-    ConversionJob job;
-    job.SetSourcePath(Source(c.detailed).c_str());
-    job.SetOutputPath(output.c_str());
-    job.m_dEndTime = kSeconds;
-    job.m_dSourceDuration = kSeconds;
-    job.SetFrameSize(p.width, p.height);
-    job.m_dFrameRate = p.frameRate;
-    job.m_nVideoBitrate = p.kbps;
-    job.m_nAudioBitrate = 12;
-    job.m_nChannels = 1;
-    job.m_nSampleRate = 8000;
-    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.mpeg4 ? "mpeg4" : "h263");
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(job.Run(), 2);
-    testing::internal::GetCapturedStderr();
+    std::string log;
+    ASSERT_EQ(ConvertForPhone(Source(c.detailed), output, kSeconds, p.width, p.height, p.frameRate, p.kbps, c.mpeg4, log),
+        2)
+        << log;
 
     const PhoneFile file = test::ReadPhoneFile(output);
     ASSERT_TRUE(file.ok) << file.error;
@@ -234,21 +246,8 @@ TEST_P(StillSourceLabelTest, IsLabelledWithTheLowestLevelEvenBelowThePlan)
         ASSERT_EQ(test::makeClip(clip, source), 0);
     }
     const std::string output = test::TestFolder() + "/still_" + c.name + ".3gp";
-    ConversionJob job;
-    job.SetSourcePath(source.c_str());
-    job.SetOutputPath(output.c_str());
-    job.m_dEndTime = 6;
-    job.m_dSourceDuration = 6;
-    job.SetFrameSize(c.width, c.height);
-    job.m_dFrameRate = 14.985;
-    job.m_nVideoBitrate = c.kbps;
-    job.m_nAudioBitrate = 12;
-    job.m_nChannels = 1;
-    job.m_nSampleRate = 8000;
-    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", c.mpeg4 ? "mpeg4" : "h263");
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(job.Run(), 2);
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::string log;
+    ASSERT_EQ(ConvertForPhone(source, output, 6, c.width, c.height, 14.985, c.kbps, c.mpeg4, log), 2) << log;
 
     const PhoneFile file = test::ReadPhoneFile(output);
     ASSERT_TRUE(file.ok) << file.error;
