@@ -140,9 +140,19 @@ EngineProcessResult RunEngineProgramWithInput(const std::vector<std::string>& ar
 EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, const EngineChildOptions& options)
 {
     EngineChildResult result;
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+    // [0] is read here, [1] is the child's output and error.
+    int pipeEnds[2] = {-1, -1};
+    if (options.onTerminal) {
+        pipeEnds[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (pipeEnds[0] < 0 || grantpt(pipeEnds[0]) != 0 || unlockpt(pipeEnds[0]) != 0 ||
+            (pipeEnds[1] = open(ptsname(pipeEnds[0]), O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+            if (pipeEnds[0] >= 0)
+                close(pipeEnds[0]);
+            return result;
+        }
+    } else if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
         return result;
+    }
     std::vector<std::string> argv = ProgramArguments(arguments);
     std::vector<char*> pointers = Pointers(argv);
 
@@ -178,9 +188,10 @@ EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, cons
             if (got > 0)
                 result.err.append(buffer, static_cast<size_t>(got));
             else if (got == 0 || errno != EINTR)
-                break;  // every writer has gone: the child ended
+                break;  // every writer has gone (a terminal says EIO): the child ended
         }
-        if (options.signalToSend != 0 && !result.signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
+        if (options.signalToSend != 0 && !result.signalSent && options.sendSignalWhen &&
+            options.sendSignalWhen(result.err)) {
             kill(child, options.signalToSend);
             result.signalSent = true;
         }
@@ -194,6 +205,13 @@ EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, cons
             result.killedBy = WTERMSIG(status);
     }
     return result;
+}
+
+bool StatusShowsPicturesCoded(const std::string& output, int frames)
+{
+    // The status line is rewritten in place: the last one counts.
+    const size_t at = output.rfind("frame=");
+    return at != std::string::npos && std::atoi(output.c_str() + at + 6) > frames;
 }
 
 std::string CapturedStderr(void (*action)(void*), void* context)

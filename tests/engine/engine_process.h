@@ -29,8 +29,12 @@ EngineProcessResult RunEngineProgramWithInput(const std::vector<std::string>& ar
 struct EngineChildOptions {
     long long fileSizeLimit = -1;          // bytes (RLIMIT_FSIZE, SIGXFSZ ignored); -1: no limit
     long long memoryLimit = -1;            // bytes of address space (RLIMIT_AS); -1: no limit
-    int signalToSend = 0;                  // sent once, as soon as `sendSignalWhen` returns true
-    std::function<bool()> sendSignalWhen;  // polled every 10 ms while the child runs
+    int signalToSend = 0;  // sent once, as soon as `sendSignalWhen` returns true
+    // Polled every 10 ms while the child runs, with everything it has written so far.
+    std::function<bool(const std::string& output)> sendSignalWhen;
+    // Standard output and error on a pseudo-terminal instead of a pipe: the program then shows
+    // its status line, which says how far the conversion has come.
+    bool onTerminal = false;
 };
 
 struct EngineChildResult {
@@ -42,6 +46,10 @@ struct EngineChildResult {
 
 // Runs velmora-engine as a child under the limits of `options`.
 EngineChildResult RunEngineChild(const std::vector<std::string>& arguments, const EngineChildOptions& options);
+
+// Whether the terminal output of a run shows a status line with more than `frames` pictures
+// coded: a condition to stop a run on once it has written something.
+bool StatusShowsPicturesCoded(const std::string& output, int frames = 0);
 
 // Captures what the engine writes to standard error (and output) while `action` runs in this
 // process.

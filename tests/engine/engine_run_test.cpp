@@ -183,31 +183,18 @@ TEST_P(EngineStopSignal, StopsConsoleProgramWithReadableOutput)
     const std::string tag = std::to_string(signalNumber);
     const std::string src = MakeClip("stop.avi", AviSpec(160, 120, 4));
     const std::string out = Out("interrupted_" + tag + ".3gp");
-    const std::string errPath = Out("interrupted_" + tag + ".err");
-    const std::string dumpPath = Out("interrupted_" + tag + ".dump");
-    fs::remove(errPath);
-    fs::remove(dumpPath);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (!std::freopen(errPath.c_str(), "w", stderr) || !std::freopen(dumpPath.c_str(), "w", stdout))
-            _exit(126);
-        execl(VELMORA_ENGINE_PROGRAM, "velmora-engine", "-dump", "-re", "-i", src.c_str(), "-s", "176x144", "-acodec",
-            "amr_nb", "-y", out.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    ASSERT_GT(child, 0);
-    // The stop flag is cleared when the conversion starts: signal once the packets flow. "-dump"
-    // describes every packet read; its first block reaches the file after a few dozen of them.
-    for (int i = 0; i < 1000 && FileBytes(dumpPath).empty(); ++i)
-        usleep(20 * 1000);
-    EXPECT_FALSE(FileBytes(dumpPath).empty()) << "no packet was read in 20 s";
-    kill(child, signalNumber);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_NE(FileBytes(errPath).find("Received signal " + tag + ": terminating."), std::string::npos)
-        << FileBytes(errPath);
+    test::EngineChildOptions options;
+    options.signalToSend = signalNumber;
+    // Signalled once pictures are coded, which the status line on a terminal tells: the packets
+    // read can all still be held by the decoders' threads, and a stop then leaves no picture.
+    options.onTerminal = true;
+    options.sendSignalWhen = [](const std::string& output) { return test::StatusShowsPicturesCoded(output); };
+    const test::EngineChildResult run = test::RunEngineChild(
+        {"-re", "-i", src, "-s", "176x144", "-acodec", "amr_nb", "-y", out}, options);
+    ASSERT_TRUE(run.signalSent) << run.err;
+    ASSERT_EQ(run.killedBy, 0) << "ended by signal " << run.killedBy;
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_NE(run.err.find("Received signal " + tag + ": terminating."), std::string::npos) << run.err;
     const MediaSummary m = ReadMediaInfo(out);
     ASSERT_TRUE(m.readable);
     EXPECT_GT(m.frameCount, 0);

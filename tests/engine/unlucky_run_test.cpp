@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include <signal.h>
 #include <sys/mount.h>
@@ -117,11 +116,10 @@ void RunUnluckyCase(const UnluckyCase& c, bool withEarlierOutput)
         options.fileSizeLimit = c.fileSizeLimit;
     if (c.killMidway) {
         options.signalToSend = SIGKILL;
-        // The muxer may hold the first packets until every stream has one, so the staged file's
-        // size says little of how far the run is: two seconds of the real-time run instead.
-        options.sendSignalWhen = [folder, since = std::chrono::steady_clock::now()] {
-            return !StagedFileIn(folder).empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        };
+        // The muxer holds what it writes in a buffer, so the staged file's size says little of
+        // how far the run is: the status line on the terminal does.
+        options.onTerminal = true;
+        options.sendSignalWhen = [](const std::string& output) { return StatusShowsPicturesCoded(output); };
     }
     const EngineChildResult run = RunEngineChild(c.arguments(TestFolder(), out), options);
     SCOPED_TRACE(run.err);
@@ -244,11 +242,8 @@ TEST(StoppedRun, LeavesAPlayableFileAndNeverReplacesAnEarlierOne)
             std::ofstream(out, std::ios::binary) << kEarlierOutput;
         EngineChildOptions options;
         options.signalToSend = SIGINT;
-        // The muxer may hold the first packets until every stream has one, so the staged file's
-        // size says little of how far the run is: two seconds of the real-time run instead.
-        options.sendSignalWhen = [folder, since = std::chrono::steady_clock::now()] {
-            return !StagedFileIn(folder).empty() && std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
-        };
+        options.onTerminal = true;
+        options.sendSignalWhen = [](const std::string& output) { return StatusShowsPicturesCoded(output); };
         const EngineChildResult run = RunEngineChild(
             {"-re", "-i", Clip("long.avi", 8), "-s", "176x144", "-acodec", "amr_nb", "-y", out}, options);
         ASSERT_TRUE(run.signalSent);
