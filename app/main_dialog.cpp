@@ -145,10 +145,13 @@ bool MainDialog::SaveSettings()
     m_settingsSaved = true;
     m_settings.addFilesFolder = m_sourceList->addFolder();
     const bool panelSaved = m_outputPanel->writeSettings();
-    // The size the user gave the window, for the next start.
+    // The size the user gave the window, for the next start, in the desktop's scaled pixels, so
+    // that it means the same at every scale. A window the user did not resize keeps what was
+    // kept: the screen may have been all that made it smaller.
     ini::FileEdit sizeEdit(settingsFilePath());
-    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Width"), QString::number(width()));
-    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Height"), QString::number(height()));
+    const QSize kept = size() == m_openedSize && m_keptSize.isValid() ? m_keptSize : size();
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Width"), QString::number(kept.width()));
+    sizeEdit.writeString(QStringLiteral("Window Size"), QStringLiteral("Height"), QString::number(kept.height()));
     return sizeEdit.save() && panelSaved;
 }
 
@@ -420,11 +423,33 @@ void MainDialog::RestoreWindowSize()
     const int height = ini::readInt(settingsFilePath(), QStringLiteral("Window Size"), QStringLiteral("Height"), 0);
     // A kept size far smaller than the controls (a hand-edited Width=1) would leave nothing to
     // use: the window then opens at its own size.
-    if (width >= size.width() / 2 && height >= size.height() / 2)
+    if (width >= size.width() / 2 && height >= size.height() / 2) {
         size = QSize(width, height);
+        m_keptSize = size;
+    }
     if (const QScreen* screen = this->screen())
         size = size.boundedTo(screen->availableGeometry().size());
     resize(size);
+    m_openedSize = size;
+}
+
+void MainDialog::PlaceStartRow(bool atFoot)
+{
+    if (atFoot == m_startRowAtFoot)
+        return;
+    m_startRowAtFoot = atFoot;
+    // Taking the row out of one layout and into another moves its controls to the new
+    // layout's widget; the tab order stays (Start is the last stop either way).
+    QHBoxLayout* row = m_ui->startRow;
+    if (atFoot) {
+        m_ui->settingsColumn->removeItem(row);
+        m_ui->windowLayout->addLayout(row);
+        row->setContentsMargins(18, 2, 2, 2);
+    } else {
+        m_ui->windowLayout->removeItem(row);
+        row->setContentsMargins(0, 0, 0, 0);
+        m_ui->settingsColumn->addLayout(row);
+    }
 }
 
 void MainDialog::resizeEvent(QResizeEvent* event)
@@ -432,6 +457,7 @@ void MainDialog::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_naturalSize.isEmpty())
         return;
+    PlaceStartRow(height() < m_naturalSize.height());
     // The screen keeps its shape: it takes all the extra width or half the extra height (the
     // list takes the rest), whichever is less; at the natural size it is as it always was.
     constexpr int kScreenWidth = 286, kScreenHeight = 200;

@@ -81,8 +81,16 @@ private:
     // Writes Settings.ini (the panel's settings and the window's size); false when it could not
     // be written (the file from before is then kept whole).
     bool SaveSettings();
+    // On a screen shorter than the controls the Start row leaves the scrolled content for the
+    // window's foot, so that Start is always in view; back in its place when there is room.
+    void PlaceStartRow(bool atFoot);
     bool m_settingsSaved = false;
     QSize m_naturalSize;  // the window's size as its controls ask: the preview's own size there
+    // The size kept from the last run, as it was written. A window that only the screen made
+    // smaller keeps it: what was left at another scale or on a larger screen still means the same.
+    QSize m_keptSize;
+    QSize m_openedSize;  // the size the window opened at, before the user resized it
+    bool m_startRowAtFoot = false;
     void setUpButtons();
     void setUpControls();
     void setUpSourcesAndBatch();

@@ -219,7 +219,10 @@ TEST_F(MainDialogFixture, TheWindowGrowsShrinksAndKeepsItsSize)
         window.resize(520, 400);
         QApplication::processEvents();
         EXPECT_EQ(window.size(), QSize(520, 400));
-        for (QWidget* control : std::initializer_list<QWidget*>{ui.startButton, ui.advancedButton, ui.browseFolderButton}) {
+        // Start stays in view at the window's foot; the rest is reached by scrolling.
+        EXPECT_FALSE(ui.content->isAncestorOf(ui.startButton));
+        EXPECT_EQ(ui.startButton->visibleRegion().boundingRect(), ui.startButton->rect());
+        for (QWidget* control : std::initializer_list<QWidget*>{ui.advancedButton, ui.browseFolderButton}) {
             ui.contentScroll->ensureWidgetVisible(control);
             QApplication::processEvents();
             const QRect shown = ui.contentScroll->viewport()->rect();
