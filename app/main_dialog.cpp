@@ -20,6 +20,7 @@
 #include "app/button_art.h"
 #include "base/debug_log.h"
 #include "widgets/accessible_names.h"
+#include "widgets/focus_outline.h"
 #include "widgets/link_file.h"
 #include "app/loading_window.h"
 #include "app/dialog_font.h"
@@ -119,6 +120,7 @@ void MainDialog::setUpKeyboardAndScreenReaders()
 
     // What the labels and tooltips do not name.
     m_ui->sourceList->setAccessibleName(tr("Files to convert"));
+    ShowFocusOutline(m_ui->sourceList);
     m_ui->positionSlider->setAccessibleName(tr("Preview position"));
     m_ui->profileMenuButton->setAccessibleName(tr("Profile actions"));
     m_ui->volumeText->setAccessibleName(tr("Volume"));

@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,46 @@ TEST_F(AccessibilityFixture, EveryImageButtonThatTakesTheFocusShowsIt)
         EXPECT_NE(with, without) << button->objectName().toStdString() << " shows no focus mark";
     }
     EXPECT_GE(buttons, 10);
+}
+
+// Tab alone reaches every control a person can use, each showing that it has the keyboard.
+TEST_F(AccessibilityFixture, TabReachesEveryControlAndEachShowsItsFocus)
+{
+    MainDialog window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::vector<QWidget*> expected;
+    for (QWidget* control : window.findChildren<QWidget*>())
+        if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
+            !control->focusProxy())
+            expected.push_back(control);
+    ASSERT_GE(expected.size(), 25u);
+
+    std::vector<QWidget*> reached;
+    expected.front()->setFocus(Qt::TabFocusReason);
+    for (size_t step = 0; step < expected.size() * 2; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (std::find(reached.begin(), reached.end(), focused) != reached.end())
+            break;  // round the window once
+        reached.push_back(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    for (QWidget* control : expected)
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end())
+            << control->objectName().toStdString() << " is not reached by Tab";
+
+    // The focus mark: each control looks different while it has the keyboard.
+    for (QWidget* control : reached) {
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control->hasFocus(); }, 2000));
+        const QImage with = control->grab().toImage();
+        QWidget* other = control == reached.front() ? reached.back() : reached.front();
+        other->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, 2000));
+        EXPECT_NE(control->grab().toImage(), with) << control->objectName().toStdString() << " shows no focus mark";
+    }
 }
 
 }  // namespace
