@@ -274,11 +274,7 @@ void MainDialog::setUpControls()
 {
     m_outputPanel->initControls();
 
-    // Source list: one centred column as wide as the list, thumbnails at their frame size.
-    QFont listFont(QStringLiteral("Arial"));
-    listFont.setPixelSize(16);
-    listFont.setWeight(QFont::Normal);
-    m_ui->sourceList->setFont(listFont);
+    // Source list: one column as wide as the list (its font and rows are the list's own).
     m_ui->sourceList->header()->setStretchLastSection(true);
 }
 

@@ -71,8 +71,11 @@ SourceList::~SourceList() = default;
 
 void SourceList::setUpList()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(16);
+    // A step above the controls' own text: the rows are what the window is about, and three of
+    // them fit at the window's size.
+    QFont font = list_->font();
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
     font.setWeight(QFont::Normal);
     list_->setFont(font);
     list_->setColumnCount(1);
@@ -92,7 +95,7 @@ void SourceList::setUpList()
         SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight, programFile(QStringLiteral("back.bmp")));
     DebugLog(kLogInfo, "Load back image previewbitmap=%d in OnInitDialog", frame.isNull() ? 0 : 1);
     delegate_->setFrame(frame);
-    list_->setIconSize(QSize(SourceRowDelegate::kFrameWidth, SourceRowDelegate::kFrameHeight));
+    list_->setIconSize(QSize(SourceRowDelegate::kShownFrameWidth, SourceRowDelegate::kShownFrameHeight));
 
     list_->header()->setStretchLastSection(false);
     list_->setColumnWidth(0, std::max(0, list_->viewport()->width() - kListMargin));

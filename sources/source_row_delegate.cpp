@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "base/debug_log.h"
+#include "sources/media_probing.h"
 #include "sources/source_list.h"
 
 namespace velmora {
@@ -22,8 +23,47 @@ QString DisplayText(const QModelIndex& index)
 }
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+const QLatin1String kBetweenParts("   ");
 
 }  // namespace
+
+QRect SourceRowDelegate::ShownThumbnailRect()
+{
+    const auto shown = [](int length) { return length * kShownFrameHeight / kFrameHeight; };
+    return {shown(kThumbnailLeft), shown(kThumbnailTop), shown(kThumbnailWidth), shown(kThumbnailHeight)};
+}
+
+QStringList SourceRowDelegate::PackedLines(
+    const QStringList& lines, const QString& path, const QFontMetrics& metrics, int width)
+{
+    QStringList packed;
+    QStringList rest = lines;
+    // The path names the row: it leads, on a line of its own.
+    if (!path.isEmpty() && rest.removeOne(path))
+        packed << path;
+    QString current;
+    for (const QString& line : rest) {
+        if (line.isEmpty())
+            continue;
+        const QString joined = current.isEmpty() ? line : current + kBetweenParts + line;
+        if (current.isEmpty() || metrics.horizontalAdvance(joined) <= width) {
+            current = joined;
+        } else {
+            packed << current;
+            current = line;
+        }
+    }
+    if (!current.isEmpty())
+        packed << current;
+    return packed;
+}
+
+QString SourceRowDelegate::ShownText(const QModelIndex& index, const QFontMetrics& metrics, int width) const
+{
+    const SourceEntry* entry = list_.entryAt(index.row());
+    const QString path = entry ? entry->path : QString();
+    return PackedLines(DisplayText(index).split(QLatin1Char('\n')), path, metrics, width).join(QLatin1Char('\n'));
+}
 
 SourceRowDelegate::SourceRowDelegate(const SourceList& list, QObject* parent) : QStyledItemDelegate(parent), list_(list)
 {}
@@ -61,22 +101,24 @@ void SourceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool focused = option.state & QStyle::State_HasFocus;
 
     painter->save();
-    const QRect iconRect(option.rect.topLeft(), QSize(kFrameWidth, kFrameHeight));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRect iconRect(option.rect.topLeft(), QSize(kShownFrameWidth, kShownFrameHeight));
     // The frame's white surroundings stay the list's own background.
-    painter->fillRect(QRect(option.rect.left(), option.rect.top(), kFrameWidth, option.rect.height()),
+    painter->fillRect(QRect(option.rect.left(), option.rect.top(), kShownFrameWidth, option.rect.height()),
         option.palette.color(QPalette::Active, QPalette::Base));
     if (!frame_.isNull())
-        painter->drawPixmap(iconRect.topLeft(), frame_);
+        painter->drawPixmap(iconRect, frame_);
     if (const SourceEntry* entry = list_.entryAt(row); entry && !entry->thumbnail.isNull())
-        painter->drawImage(iconRect.topLeft() + QPoint(kThumbnailLeft, kThumbnailTop), entry->thumbnail);
+        painter->drawImage(ShownThumbnailRect().translated(iconRect.topLeft()), entry->thumbnail);
 
     QRect label = option.rect;
-    label.setLeft(option.rect.left() + kFrameWidth);
+    label.setLeft(option.rect.left() + kShownFrameWidth);
     const RowColours colours = ColoursFor(row, selected, listHasFocus, option.palette);
     painter->fillRect(label, colours.background);
     painter->setPen(colours.text);
     painter->setFont(option.font);
-    painter->drawText(label.adjusted(kTextIndent, 1, 0, 0), kTextFlags, DisplayText(index));
+    const QRect textRect = label.adjusted(kTextIndent, 1, 0, 0);
+    painter->drawText(textRect, kTextFlags, ShownText(index, QFontMetrics(option.font), textRect.width()));
     if (listHasFocus && focused) {
         QStyleOptionFocusRect focus;
         focus.rect = label;
@@ -93,10 +135,11 @@ QSize SourceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     // At least the frame's height; taller when the description needs more lines.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int width = view ? view->viewport()->width() : option.rect.width();
-    const int textWidth = std::max(50, width - kFrameWidth - kTextIndent);
+    const int textWidth = std::max(50, width - kShownFrameWidth - kTextIndent);
+    const QFontMetrics metrics(option.font);
     const QRect needed =
-        QFontMetrics(option.font).boundingRect(QRect(0, 0, textWidth, 10000), kTextFlags, DisplayText(index));
-    return {width, std::max(kFrameHeight, needed.height() + 4)};
+        metrics.boundingRect(QRect(0, 0, textWidth, 10000), kTextFlags, ShownText(index, metrics, textWidth));
+    return {width, std::max(kShownFrameHeight, needed.height() + 4)};
 }
 
 }  // namespace velmora

@@ -10,12 +10,19 @@ class SourceList;
 
 class SourceRowDelegate : public QStyledItemDelegate {
 public:
-    // Picture frame drawn behind every thumbnail, and the offset of the thumbnail inside it.
+    // Picture frame drawn behind every thumbnail (the bitmap's size), and the offset of the
+    // thumbnail inside it.
     static constexpr int kFrameWidth = 107;
     static constexpr int kFrameHeight = 82;
     static constexpr int kThumbnailLeft = 9;
     static constexpr int kThumbnailTop = 7;
-    static constexpr int kTextIndent = 13;
+    // The frame and its thumbnail are drawn at two thirds of that: three rows fit the list at
+    // the window's own size.
+    static constexpr int kShownFrameHeight = 55;
+    static constexpr int kShownFrameWidth = kFrameWidth * kShownFrameHeight / kFrameHeight;
+    static constexpr int kTextIndent = 9;
+    // Where the thumbnail is drawn, from the shown frame's corner.
+    static QRect ShownThumbnailRect();
 
     SourceRowDelegate(const SourceList& list, QObject* parent);
 
@@ -33,7 +40,13 @@ public:
     };
     static RowColours ColoursFor(int row, bool selected, bool listHasFocus, const QPalette& palette);
 
+    // The row's description as it is drawn: the file's path first, then the other lines, each
+    // put after the one before (three spaces apart) while they fit `width` in `metrics`.
+    static QStringList PackedLines(
+        const QStringList& lines, const QString& path, const QFontMetrics& metrics, int width);
+
 private:
+    QString ShownText(const QModelIndex& index, const QFontMetrics& metrics, int width) const;
     const SourceList& list_;
     QPixmap frame_;
 };

@@ -78,6 +78,26 @@ TEST_F(Conveniences, TheWindowHasTheLayoutsSizeAndKeepsItWithTheLongTimeText)
     }
 }
 
+TEST_F(Conveniences, TheListShowsThreeWholeRowsAtTheWindowsSizeInTextLikeTheControls)
+{
+    MainDialog window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Ui::MainDialog& ui = window.ui();
+    const QString folder = media.path();
+    ASSERT_EQ(window.sourceList().AddFiles(
+                  {MakeClip(folder, "one.avi"), MakeClip(folder, "two.avi"), MakeClip(folder, "three.avi")}),
+        3);
+    QApplication::processEvents();
+    const QRect shown = ui.sourceList->viewport()->rect();
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = ui.sourceList->visualItemRect(ui.sourceList->topLevelItem(row));
+        EXPECT_TRUE(shown.contains(rect)) << "row " << row << " is cut: " << rect.y() << "+" << rect.height();
+    }
+    // Within a step of the controls' text size.
+    EXPECT_NEAR(ui.sourceList->font().pointSizeF(), ui.profileCombo->font().pointSizeF(), 1.01);
+}
+
 TEST_F(Conveniences, TheEmptyListShowsAQuietHint)
 {
     MainDialog window;

@@ -1,4 +1,5 @@
 #include "sources/source_list.h"
+#include "sources/source_row_delegate.h"
 
 #include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
@@ -367,10 +368,16 @@ TEST_F(SourceListTest, RowsArePaintedWithFrameThumbnailAndAlternatingBackground)
     const QImage shot = tree_->viewport()->grab().toImage();
     const QRect row0 = tree_->visualItemRect(tree_->topLevelItem(0));
     const QRect row1 = tree_->visualItemRect(tree_->topLevelItem(1));
-    ASSERT_GE(row0.height(), 82);
-    // The thumbnail sits 9 right and 7 below the frame's corner.
+    ASSERT_GE(row0.height(), SourceRowDelegate::kShownFrameHeight);
+    // The thumbnail sits in the frame at two thirds of its size: 6 right and 4 below its corner.
     const QImage& thumb = list_.entries()[0].thumbnail;
-    EXPECT_EQ(shot.pixel(row0.left() + 9 + 40, row0.top() + 7 + 30), thumb.pixel(40, 30));
+    const QRect shownThumb = SourceRowDelegate::ShownThumbnailRect();
+    EXPECT_EQ(shownThumb, QRect(6, 4, 59, 45));
+    const QColor drawn(shot.pixel(row0.left() + shownThumb.left() + 27, row0.top() + shownThumb.top() + 20));
+    const QColor source(thumb.pixel(40, 30));
+    EXPECT_NEAR(drawn.red(), source.red(), 24);
+    EXPECT_NEAR(drawn.green(), source.green(), 24);
+    EXPECT_NEAR(drawn.blue(), source.blue(), 24);
     // Far right in the label area: the background only.
     EXPECT_EQ(QColor(shot.pixel(row1.right() - 3, row1.bottom() - 2)), QColor(242, 242, 245));
     EXPECT_NE(QColor(shot.pixel(row0.right() - 3, row0.bottom() - 2)), QColor(242, 242, 245));
@@ -396,6 +403,34 @@ TEST_F(SourceListTest, LateClockSourceEntersFromZeroToItsLength)
     const QString text = list_.rowText(0);
     EXPECT_TRUE(text.contains("Start time:00:00:00 <-> End time:00:00:0")) << text.toStdString();
     EXPECT_EQ(list_.items()[0].start, 0.0);
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// The row's lines as drawn: the path first on its own, the rest after one another while they fit.
+TEST(SourceRowLines, PathLeadsAndTheOtherLinesShareWhereTheyFit)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const QStringList lines = {"Dimension:160 x 120   File size:0.0M   Duration:00:00:01", "Frame rate:25.000   Frames:26",
+        "Start time:00:00:00 <-> End time:00:00:01", "/media/clips/holiday.avi", "Output filesize: 0.02M"};
+    const int wide = 10000;
+    EXPECT_EQ(SourceRowDelegate::PackedLines(lines, "/media/clips/holiday.avi", metrics, wide),
+        QStringList({"/media/clips/holiday.avi",
+            "Dimension:160 x 120   File size:0.0M   Duration:00:00:01   Frame rate:25.000   Frames:26   "
+            "Start time:00:00:00 <-> End time:00:00:01   Output filesize: 0.02M"}));
+    // Narrow: each line alone, never cut, the path still first.
+    const QStringList narrow = SourceRowDelegate::PackedLines(lines, "/media/clips/holiday.avi", metrics, 10);
+    EXPECT_EQ(narrow, QStringList({lines[3], lines[0], lines[1], lines[2], lines[4]}));
+    // The width of two of them side by side: pairs.
+    const int pair = metrics.horizontalAdvance(lines[0] + "   " + lines[1]);
+    EXPECT_EQ(SourceRowDelegate::PackedLines(lines, "/media/clips/holiday.avi", metrics, pair),
+        QStringList({lines[3], lines[0] + "   " + lines[1], lines[2] + "   " + lines[4]}));
+    // A row without a known path keeps its order.
+    EXPECT_EQ(SourceRowDelegate::PackedLines(lines, QString(), metrics, 10), lines);
 }
 
 }  // namespace
