@@ -79,8 +79,9 @@ BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& set
                       .arg(QDir::toNativeSeparators(folder)),
                   QMessageBox::Warning);
       }),
-      powerOffCountdown_([mainWindow] {
+      powerOffCountdown_([mainWindow](const QString& summary) {
           PowerOffCountdown countdown(mainWindow);
+          countdown.setSummary(summary);
           return countdown.run();
       })
 {
@@ -444,7 +445,8 @@ void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int start
         // A count down the user can cancel comes first: the switch may have been ticked long ago.
         if (settings_.shutDown) {
             QString why;
-            if (!powerOffCountdown_()) {
+            const QString summary = failures.empty() ? tr("Mission accomplished!") : FailureSummary(failures, total);
+            if (!powerOffCountdown_(summary)) {
                 DebugLog(kLogInfo, "Switching the computer off was cancelled");
             } else if (!powerOff().requestShutdown(&why)) {
                 DebugLog(kLogWarn, "The computer was not switched off: %s", qUtf8Printable(why));
@@ -527,6 +529,23 @@ QString BatchRun::StoppedDetail(const QString& outputPath, bool earlierOutput)
 
 void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder)
 {
+    const QString text = FailureSummary(failures, total);
+    const int count = static_cast<int>(failures.size());
+    const bool someConverted = std::any_of(failures.begin(), failures.end(), [](const Failure& f) {
+        return f.reason == FailureReason::kStopped || f.reason == FailureReason::kEndedEarly ||
+            f.reason == FailureReason::kSkipped;
+    });
+    if (count == total && !someConverted) {
+        prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    // Some files did convert: their folder is one click away.
+    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning, tr("Open Folder")))
+        openFolder_(folder);
+}
+
+QString BatchRun::FailureSummary(const std::vector<Failure>& failures, int total) const
+{
     const int count = static_cast<int>(failures.size());
     const int stopped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kStopped; }));
@@ -559,13 +578,7 @@ void BatchRun::ReportFailures(const std::vector<Failure>& failures, int total, c
         else if (!failure.detail.isEmpty())
             text += QStringLiteral(" (") + failure.detail + QLatin1Char(')');
     }
-    if (count == total && stopped == 0 && endedEarly == 0 && skipped == 0) {
-        prompts().message(mainWindow_, text, QMessageBox::Warning, QMessageBox::Ok);
-        return;
-    }
-    // Some files did convert: their folder is one click away.
-    if (prompts().messageOffering(mainWindow_, text, QMessageBox::Warning, tr("Open Folder")))
-        openFolder_(folder);
+    return text;
 }
 
 }  // namespace velmora

@@ -45,9 +45,13 @@ public:
     // Whether the user is looking at the program (its main or progress window is the active
     // window); the end of a run is notified only when not. Replaceable for tests.
     void setInFrontCheck(std::function<bool()> inFront) { inFront_ = std::move(inFront); }
-    // Asked before the computer is switched off at the end of a run: true to go ahead. The
-    // PowerOffCountdown dialog (60 s, Cancel) unless replaced.
-    void setPowerOffCountdown(std::function<bool()> countdown) { powerOffCountdown_ = std::move(countdown); }
+    // Asked before the computer is switched off at the end of a run, with the run's summary to
+    // show beside it: true to go ahead. The PowerOffCountdown dialog (60 s, Cancel) unless
+    // replaced.
+    void setPowerOffCountdown(std::function<bool(const QString& summary)> countdown)
+    {
+        powerOffCountdown_ = std::move(countdown);
+    }
 
     // The start button (1021).
     void OnBtnStartconvert();
@@ -113,6 +117,8 @@ private:
     // For each record, why it must not be converted, or nothing.
     std::vector<std::optional<FailureReason>> RefusedRecords(const std::vector<VideoItemData>& records) const;
     void ReportFailures(const std::vector<Failure>& failures, int total, const QString& folder);
+    // The text of that report: the counts, then each file with its reason.
+    QString FailureSummary(const std::vector<Failure>& failures, int total) const;
     // What the row, the log and the final message say of a file the user stopped.
     static QString StoppedDetail(const QString& outputPath, bool earlierOutput);
     // Whether a conversion that ran to its end stopped well short of the range it was given.
@@ -166,7 +172,7 @@ private:
     int currentIndex_ = 0;      // record being converted
     std::vector<int> results_;
     double lastOutputSeconds_ = 0;
-    std::function<bool()> powerOffCountdown_;  // output time of the current file's latest progress report
+    std::function<bool(const QString& summary)> powerOffCountdown_;  // output time of the current file's latest progress report
     std::vector<int> retries_;
 public:
     // Conversions after the first per record of the last run (size limit retries).

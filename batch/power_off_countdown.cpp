@@ -17,6 +17,13 @@ PowerOffCountdown::PowerOffCountdown(QWidget* parent, int seconds)
 
 PowerOffCountdown::~PowerOffCountdown() = default;
 
+void PowerOffCountdown::setSummary(const QString& summary)
+{
+    m_ui->summaryLabel->setText(summary);
+    m_ui->summaryLabel->setVisible(!summary.isEmpty());
+    adjustSize();
+}
+
 bool PowerOffCountdown::run()
 {
     m_clock.start();

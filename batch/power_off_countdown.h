@@ -19,6 +19,9 @@ public:
     explicit PowerOffCountdown(QWidget* parent = nullptr, int seconds = kSeconds);
     ~PowerOffCountdown() override;
 
+    // What the run did, shown above the count: the user sees it at once, not a minute later.
+    void setSummary(const QString& summary);
+
     // Counts down; true when the time ran out (switch off), false when the user cancelled.
     bool run();
 

@@ -120,8 +120,9 @@ protected:
         main_.resize(750, 300);
         main_.show();
         prompts_.onMessage = [this](const QString& text) { events_ << "message: " + text; };
-        run_.setPowerOffCountdown([this] {
+        run_.setPowerOffCountdown([this](const QString& summary) {
             events_ << "count down";
+            countdownSummary_ = summary;
             return countdownRunsOut_;
         });
         run_.setClosePreview([this] { events_ << "close preview"; });
@@ -146,6 +147,7 @@ protected:
     test::AnsweringPrompts prompts_;
     QStringList events_;
     bool countdownRunsOut_ = true;  // what the power-off count down ends with
+    QString countdownSummary_;      // what the count down showed beside it
     TestPowerOff powerOff_{events_};
     QWidget main_;
     QTreeWidget* tree_ = new QTreeWidget(&main_);
@@ -193,6 +195,7 @@ TEST_F(BatchRunTest, ConvertsEveryFileIntoANewNestedFolder)
     EXPECT_EQ(settings_.fileNumber, 20008);
     // The preview lets go of the files first; the power-off request comes before the last word.
     EXPECT_EQ(events_, QStringList({"close preview", "count down", "shut down", "message: Mission accomplished!"}));
+    EXPECT_EQ(countdownSummary_, "Mission accomplished!") << "the summary is shown beside the count down";
     EXPECT_EQ(prompts_.icons.back(), QMessageBox::Information);
 
     for (const char* name : {"first.3gp", "second.mpg.3gp", "third.3gp"}) {
@@ -238,13 +241,17 @@ TEST_F(BatchRunTest, ExistingOutputsAreReplacedKeptBesideOrSkippedAsAnswered)
         prompts_.questions.clear();
         prompts_.messages.clear();
         prompts_.choice = a.choice;
-        // The trace to standard error too, to read what the run says of itself.
+        // The trace to standard error too, to read what the run says of itself; as it was after.
+        const QByteArray traceWas = qgetenv("VELMORA3GP_DEBUG");
         setenv("VELMORA3GP_DEBUG", "1", 1);
         ResetDebugLogThreshold();
         testing::internal::CaptureStderr();
         run_.OnBtnStartconvert();
         const std::string trace = testing::internal::GetCapturedStderr();
-        unsetenv("VELMORA3GP_DEBUG");
+        if (traceWas.isNull())
+            unsetenv("VELMORA3GP_DEBUG");
+        else
+            setenv("VELMORA3GP_DEBUG", traceWas.constData(), 1);
         ResetDebugLogThreshold();
         ASSERT_EQ(prompts_.questions.size(), 1);
         EXPECT_EQ(prompts_.questions[0], "This output file exists already:\n\n" + earlier +
@@ -287,6 +294,28 @@ TEST_F(BatchRunTest, ARefusedPowerOffIsTold)
     EXPECT_EQ(events_, QStringList({"close preview", "count down", "shut down",
                            "message: The computer was not switched off: there is no system bus to ask.",
                            "message: Mission accomplished!"}));
+}
+
+// The summary does not wait a minute behind the count down: a file that failed is named there.
+TEST_F(BatchRunTest, TheCountdownShowsWhatFailedAtOnce)
+{
+    const QString gone = MakeClip("gone.avi", 0.4);
+    Add({MakeClip("kept.avi", 0.4), gone});
+    ASSERT_TRUE(QFile::remove(gone));
+    settings_.outputFolder = dir_.filePath("out") + "/";
+    settings_.shutDown = true;
+    countdownRunsOut_ = false;
+    run_.OnBtnStartconvert();
+    EXPECT_TRUE(countdownSummary_.startsWith("1 of 2 files could not be converted")) << countdownSummary_.toStdString();
+    EXPECT_TRUE(countdownSummary_.contains(gone)) << countdownSummary_.toStdString();
+    ASSERT_FALSE(events_.isEmpty());
+    EXPECT_EQ(events_.back(), "message: " + countdownSummary_) << "and again once the computer stays on";
+
+    PowerOffCountdown countdown(nullptr, 1);
+    countdown.setSummary(countdownSummary_);
+    countdown.show();
+    EXPECT_TRUE(countdown.ui().summaryLabel->isVisible());
+    EXPECT_EQ(countdown.ui().summaryLabel->text(), countdownSummary_);
 }
 
 TEST_F(BatchRunTest, ACancelledCountdownKeepsTheComputerOn)
@@ -655,7 +684,7 @@ TEST_F(BatchRunTest, SameNamedSourcesThroughALinkedOrDottedFolderAreCaughtBefore
 TEST_F(BatchRunTest, OpenFolderWithoutAnOpenerSaysWhereTheFilesAre)
 {
     BatchRun plain(&main_, sources_, settings_, job_, progress_);  // the desktop's own opener
-    plain.setPowerOffCountdown([] { return false; });
+    plain.setPowerOffCountdown([](const QString&) { return false; });
     plain.setClosePreview([] {});
     Add({MakeClip("opener.avi", 0.4)});
     settings_.outputFolder = dir_.filePath("out") + "/";
