@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 
 #include "app/dialog_font.h"
 #include "app/skin.h"
@@ -24,6 +26,15 @@ void LoadingWindow::show()
     setSkinName(dialog, "GenDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window = dialog;
+    m_cancelled = false;
+    // Escape rejects the dialog as Cancel does; the window stays up until adding has stopped.
+    QObject::connect(ui.cancelButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::rejected, dialog, [this, dialog] {
+        m_cancelled = true;
+        dialog->show();
+        if (auto* text = dialog->findChild<QLabel*>(QStringLiteral("progressText")))
+            text->setText(QCoreApplication::translate("velmora::LoadingWindow", "Stopping..."));
+    });
 
     dialog->adjustSize();
     if (m_owner) {
@@ -40,6 +51,26 @@ void LoadingWindow::show()
     ui.loadingText->setText(
         QCoreApplication::translate("velmora::LoadingWindow", "Loading media files,please wait..."));
     dialog->update();
+}
+
+void LoadingWindow::setProgress(int done, int total)
+{
+    if (!m_window || total <= 1 || m_cancelled)
+        return;
+    auto* text = m_window->findChild<QLabel*>(QStringLiteral("progressText"));
+    auto* cancel = m_window->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    if (!text || !cancel)
+        return;
+    text->setText(QCoreApplication::translate("velmora::LoadingWindow", "%1 of %2 files").arg(done).arg(total));
+    if (!cancel->isVisible()) {
+        text->show();
+        cancel->show();
+        const QPoint centre = m_window->frameGeometry().center();
+        m_window->adjustSize();
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(centre);
+        m_window->move(frame.topLeft());
+    }
 }
 
 void LoadingWindow::hide()

@@ -18,6 +18,12 @@ public:
     void show();
     void hide();
 
+    // How far adding has come: "12 of 300 files" beside a Cancel button, once there is more
+    // than one file.
+    void setProgress(int done, int total);
+    // Whether Cancel (or Escape) was pressed since the window was shown.
+    bool cancelled() const { return m_cancelled; }
+
     // The window while it shows, else null.
     QWidget* window() const { return m_window; }
 
@@ -27,6 +33,7 @@ private:
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_window;
     bool m_ownerDisabled = false;
+    bool m_cancelled = false;
 };
 
 }  // namespace velmora

@@ -286,6 +286,10 @@ void MainDialog::setUpSourcesAndBatch()
     SourceListHooks hooks;
     hooks.showLoading = [this] { m_loadingWindow->show(); };
     hooks.hideLoading = [this] { m_loadingWindow->hide(); };
+    hooks.addingProgress = [this](int done, int total) {
+        m_loadingWindow->setProgress(done, total);
+        return !m_loadingWindow->cancelled();
+    };
     hooks.previewStatus = [this] { return m_preview->Status(); };
     hooks.previewIndex = [this] { return m_preview->PreviewIndex(); };
     hooks.setPreviewIndex = [this](int index) { m_preview->SetPreviewIndex(index); };

@@ -1,5 +1,7 @@
 #include "sources/media_probing.h"
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -251,7 +253,12 @@ int GetFileInfo(const QString& path, double* frameRate, double* duration, int* h
 
 QString GrabImagePath() { return dataFile(QStringLiteral("grabImage.bmp")); }
 
-int GrabImage(const QString& path, double* shownAspect)
+namespace {
+
+// Finds the first video stream of `path` and hands `take` the detector and the time of the
+// thumbnail: a tenth of the video's length, or the first picture of ASF/WMV files.
+HResult GrabThumbnailWith(const QString& path, double* shownAspect,
+    const std::function<HResult(MediaDetector&, double at)>& take)
 {
     if (shownAspect)
         *shownAspect = 0;
@@ -259,8 +266,6 @@ int GrabImage(const QString& path, double* shownAspect)
     logResult(kHrOk, "Create m_pMediaDetGrab object in GrabImage.");
     HResult hr = detector.put_Filename(path);
     logResult(hr, "Set grab filename for m_pMediaDetGrab object in GrabImage.");
-    const QString target = GrabImagePath();
-    QFile::remove(target);
 
     long streamCount = 0;
     hr = detector.get_OutputStreams(&streamCount);
@@ -289,11 +294,38 @@ int GrabImage(const QString& path, double* shownAspect)
         if (mt.subtype == QLatin1String(kSubtypeAsf) || lowered.contains(QLatin1String("asf")) ||
             lowered.contains(QLatin1String("wmv")))
             at = 0;
-        hr = detector.WriteBitmapBits(at, kThumbnailWidth, kThumbnailHeight, target);
-        logResult(hr, "WriteBitmapBits in GrabImage.");
-        return hr == kHrOk ? 1 : 0;
+        return take(detector, at);
     }
-    return 0;
+    return kHrFail;
+}
+
+}  // namespace
+
+int GrabImage(const QString& path, double* shownAspect)
+{
+    const QString target = GrabImagePath();
+    QFile::remove(target);
+    const HResult hr = GrabThumbnailWith(
+        path, shownAspect,
+        [&](MediaDetector& detector, double at) {
+            const HResult written = detector.WriteBitmapBits(at, kThumbnailWidth, kThumbnailHeight, target);
+            logResult(written, "WriteBitmapBits in GrabImage.");
+            return written;
+        });
+    return hr == kHrOk ? 1 : 0;
+}
+
+QImage GrabThumbnail(const QString& path, double* shownAspect)
+{
+    QImage image;
+    GrabThumbnailWith(
+        path, shownAspect,
+        [&](MediaDetector& detector, double at) {
+            const HResult got = detector.GetBitmapBits(at, kThumbnailWidth, kThumbnailHeight, &image);
+            logResult(got, "GetBitmapBits in GrabThumbnail.");
+            return got;
+        });
+    return image;
 }
 
 }  // namespace velmora

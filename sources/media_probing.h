@@ -3,6 +3,7 @@
 // what is in it, how large is it, and what does it look like (the list thumbnail). Each call
 // opens the file, asks, and releases everything before it returns. Every step is traced
 // through DebugLog.
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -42,6 +43,10 @@ std::int64_t GetFileSize(const QString& path);
 // tenth of the video's length, or the first picture of ASF/WMV files. 1 when written, else 0.
 // shownAspect, when given, gets the video's shape as shown (width / height; 0 without video).
 int GrabImage(const QString& path, double* shownAspect = nullptr);
+
+// The same picture as GrabImage, in memory (null when the file has no picture to give): any
+// number of threads can make thumbnails side by side, each of its own file.
+QImage GrabThumbnail(const QString& path, double* shownAspect = nullptr);
 
 // Where GrabImage writes: dataFile("grabImage.bmp").
 QString GrabImagePath();

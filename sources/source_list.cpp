@@ -23,6 +23,7 @@
 #include "settings/output_settings.h"
 #include "sources/image_loading.h"
 #include "sources/media_probing.h"
+#include "sources/parallel_probe.h"
 #include "sources/row_text.h"
 #include "sources/source_row_delegate.h"
 #include "sources/subtitle_pick.h"
@@ -34,28 +35,9 @@ namespace {
 constexpr int kListMargin = 10;  // column 0 is the client width minus this
 
 // Lets the window repaint between files without taking user input: the rows must not change
-// while a loop walks them.
+// while a loop walks them. (While files are added the loading window keeps the main window
+// from taking input, and its Cancel is the one control that works.)
 void PumpPaintOnly() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-
-MediaFileInfo Probe(ConversionJob& job, const QString& path)
-{
-    MediaFileInfo info;
-    std::memset(&info, 0, sizeof info);
-    job.ProbeFile(QFile::encodeName(path).constData(), &info);  // a failed probe leaves zeros
-    return info;
-}
-
-QImage MakeThumbnail(const QString& path, double* shownAspect)
-{
-    GrabImage(path, shownAspect);
-    QImage thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, GrabImagePath());
-    if (thumbnail.isNull()) {
-        DebugLog(kLogWarn, "Load grab image %s false!", qUtf8Printable(path));
-        thumbnail = LoadImage(kThumbnailWidth, kThumbnailHeight, programFile(QStringLiteral("DefaulImage.bmp")));
-        DebugLog(kLogInfo, "Load default small preview image");
-    }
-    return thumbnail;
-}
 
 }  // namespace
 
@@ -186,22 +168,44 @@ int SourceList::AddFiles(const QStringList& paths)
     std::vector<PlayableCheck> reasons;
     // The window is painted a few times a second while files are added, not after each: every
     // pump lets the list lay out all its rows again, which made a long list cost the square of
-    // its length (500 files 4.3 s, 3,000 nearly two minutes).
+    // its length (500 files 4.3 s, 3,000 nearly two minutes). The rows join the list at the end.
     constexpr qint64 kPaintEveryMs = 150;
+    constexpr int kWaitMs = 50;
     QElapsedTimer sincePaint;
     sincePaint.start();
     addingMany_ = true;
-    for (const QString& path : paths) {
-        const PlayableCheck check = checkPlayable(path);
-        if (check.playable) {
-            added += AddPlayableFile(path);
-        } else {
-            refused << path;
-            reasons.push_back(check);
+    const int total = static_cast<int>(paths.size());
+    const auto keepAdding = [&](int done) { return !hooks_.addingProgress || hooks_.addingProgress(done, total); };
+    // With a window to cancel from, its clicks are taken; without, only painting.
+    const auto pump = [&] { hooks_.addingProgress ? QCoreApplication::processEvents() : PumpPaintOnly(); };
+    bool cancelled = !keepAdding(0);
+    {
+        // Probed side by side, taken in the files' order, so that the rows keep it.
+        ParallelProbe probe(job_, paths, ProbeWorkers(total));
+        for (int i = 0; i < total && !cancelled; ++i) {
+            std::optional<ProbedSource> probed;
+            while (!cancelled && !(probed = probe.take(i, kWaitMs))) {
+                // The loading window's Cancel, and the window painted, while a file is slow.
+                pump();
+                cancelled = !keepAdding(i);
+            }
+            if (!probed)
+                break;
+            if (probed->check.playable) {
+                added += AddProbedFile(paths[i], std::move(*probed));
+            } else {
+                refused << paths[i];
+                reasons.push_back(probed->check);
+            }
+            if (sincePaint.elapsed() >= kPaintEveryMs) {
+                pump();
+                sincePaint.restart();
+            }
+            cancelled = cancelled || !keepAdding(i + 1);
         }
-        if (sincePaint.elapsed() >= kPaintEveryMs) {
-            PumpPaintOnly();
-            sincePaint.restart();
+        if (cancelled) {
+            probe.cancel();
+            DebugLog(kLogInfo, "Adding files cancelled: %d of %d added", added, total);
         }
     }
     addingMany_ = false;
@@ -228,13 +232,20 @@ int SourceList::AddSourceFile(const QString& path)
 int SourceList::AddPlayableFile(const QString& path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    ProbedSource probed = ProbeSource(job_, path, DefaultThumbnail());
+    probed.check.playable = true;
+    const int added = AddProbedFile(path, std::move(probed));
+    QApplication::restoreOverrideCursor();
+    return added;
+}
 
-    const MediaFileInfo info = Probe(job_, path);
-
+int SourceList::AddProbedFile(const QString& path, ProbedSource probed)
+{
+    const MediaFileInfo& info = probed.info;
     SourceEntry entry;
     entry.path = path;
-    entry.subtitleStreams = ListSubtitleStreams(QFile::encodeName(path).toStdString());
-    entry.subtitleFile = QFile::decodeName(SubtitleFileBeside(QFile::encodeName(path).toStdString()).c_str());
+    entry.subtitleStreams = std::move(probed.subtitleStreams);
+    entry.subtitleFile = probed.subtitleFile;
     const SourceRange range = WholeSourceRange(info);
     entry.duration = range.duration;
     entry.start = range.start;
@@ -242,7 +253,8 @@ int SourceList::AddPlayableFile(const QString& path)
     entry.frameRate = info.frame_rate;
     entry.width = info.width;
     entry.height = info.height;
-    entry.thumbnail = MakeThumbnail(path, &entry.shownAspect);
+    entry.thumbnail = std::move(probed.thumbnail);
+    entry.shownAspect = probed.shownAspect;
     VideoItemData subtitles;
     subtitles.subtitleStreams = entry.subtitleStreams;
     subtitles.subtitleFile = entry.subtitleFile;
@@ -255,8 +267,6 @@ int SourceList::AddPlayableFile(const QString& path)
         pendingRows_.push_back(item);
     else
         list_->addTopLevelItem(item);
-
-    QApplication::restoreOverrideCursor();
     return 1;
 }
 

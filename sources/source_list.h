@@ -22,6 +22,8 @@ class QWidget;
 
 namespace velmora {
 
+struct ProbedSource;
+
 class ConversionJob;
 class SourceRowDelegate;
 struct OutputSettings;
@@ -33,6 +35,9 @@ struct SourceListHooks {
     std::function<int()> previewIndex;   // row of that file, -1 when none
     std::function<void(int)> setPreviewIndex;
     std::function<void()> closePreview;
+    // While files are added: how many of how many are in; false when the user cancelled (the
+    // files in so far stay, the rest are not added).
+    std::function<bool(int done, int total)> addingProgress;
 };
 
 class SourceList : public QObject {
@@ -95,6 +100,8 @@ protected:
 private:
     // Adds a file already found playable: probe, thumbnail, row (kept back while AddFiles runs).
     int AddPlayableFile(const QString& path);
+    // Adds the row of a file probed already.
+    int AddProbedFile(const QString& path, ProbedSource probed);
     // Rows made while AddFiles adds, put into the list in one go at its end: each row added
     // alone makes the list lay out all its rows again at the next paint.
     std::vector<QTreeWidgetItem*> pendingRows_;

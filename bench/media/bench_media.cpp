@@ -14,6 +14,7 @@
 #include "platform/media/media_detector.h"
 #include "settings/output_settings.h"
 #include "sources/media_probing.h"
+#include "sources/parallel_probe.h"
 #include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -111,8 +112,9 @@ int main(int argc, char** argv)
     const QString one = dir.path() + QStringLiteral("/small.avi");
     if (test::makeClip(small, one.toStdString()) != 0)
         return 1;
-    std::printf("Filling the list (a 160x120 clip of 1 s, as often as shown): seconds\n");
-    std::printf("%8s %12s %12s %12s\n", "files", "list", "probes", "beyond");
+    std::printf("Filling the list (a 160x120 clip of 1 s, as often as shown): seconds. The probes run side by\n"
+                "side on the workers the list uses; 'beyond' is what the list costs past them.\n");
+    std::printf("%8s %8s %12s %12s %12s %14s\n", "files", "workers", "list", "probes", "beyond", "one by one");
     for (const int count : {100, 1000, 3000}) {
         QStringList paths;
         for (int i = 0; i < count; ++i) {
@@ -133,14 +135,20 @@ int main(int argc, char** argv)
         list.AddFiles(paths);
         const double filled = msSince(t) / 1000;
         t.restart();
-        for (const QString& path : paths) {
-            checkPlayable(path);
-            MediaFileInfo info{};
-            listJob.ProbeFile(path.toLocal8Bit().constData(), &info);
-            GrabImage(path);
+        {
+            ParallelProbe probe(listJob, paths, ProbeWorkers(count));
+            for (int i = 0; i < count; ++i)
+                while (!probe.take(i, 1000)) {
+                }
         }
         const double probes = msSince(t) / 1000;
-        std::printf("%8d %12.2f %12.2f %12.2f\n", count, filled, probes, filled - probes);
+        t.restart();
+        const QImage fallback = DefaultThumbnail();
+        for (const QString& path : paths)
+            ProbeSource(listJob, path, fallback);
+        const double serial = msSince(t) / 1000;
+        std::printf("%8d %8d %12.2f %12.2f %12.2f %14.2f\n", count, ProbeWorkers(count), filled, probes,
+            filled - probes, serial);
         std::fflush(stdout);
     }
     return 0;

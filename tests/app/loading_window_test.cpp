@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -45,6 +46,40 @@ TEST(LoadingWindow, DestroyingItGivesTheOwnerBack)
     EXPECT_FALSE(owner.isEnabled());
     loading.reset();
     EXPECT_TRUE(owner.isEnabled());
+}
+
+// Many files: the count and a Cancel that works while the owner is disabled; Escape too.
+TEST(LoadingWindow, ShowsHowFarAddingHasComeAndTakesCancel)
+{
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    LoadingWindow loading(&owner);
+    for (const bool withEscape : {false, true}) {
+        loading.show();
+        auto* cancel = loading.window()->findChild<QPushButton*>("cancelButton");
+        auto* progress = loading.window()->findChild<QLabel*>("progressText");
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(progress, nullptr);
+        loading.setProgress(0, 1);
+        EXPECT_FALSE(cancel->isVisible()) << "one file: nothing to cancel";
+        loading.setProgress(12, 300);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_EQ(progress->text(), "12 of 300 files");
+        EXPECT_FALSE(loading.cancelled());
+        if (withEscape)
+            QTest::keyClick(loading.window(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        EXPECT_TRUE(loading.cancelled());
+        EXPECT_TRUE(loading.window()->isVisible()) << "up until adding has stopped";
+        EXPECT_FALSE(owner.isEnabled());
+        loading.hide();
+        EXPECT_TRUE(owner.isEnabled());
+    }
+    loading.show();
+    EXPECT_FALSE(loading.cancelled()) << "each adding starts afresh";
+    loading.hide();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sources/source_list.h"
 #include "sources/source_row_delegate.h"
+#include "sources/parallel_probe.h"
 
 #include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
@@ -75,6 +76,10 @@ protected:
                 events_ << "close preview";
                 previewStatus_ = 0;
                 previewIndex_ = -1;
+            },
+            [this](int done, int total) {
+                progress_ << QString("%1/%2").arg(done).arg(total);
+                return done < cancelAfter_;
             }});
     }
     void TearDown() override { setDataFolder(QString()); }
@@ -101,6 +106,8 @@ protected:
     ConversionJob job_;
     SourceList list_{tree_, &main_, settings_, job_};
     QStringList events_;
+    QStringList progress_;               // "done/total" as adding reported it
+    int cancelAfter_ = 1 << 30;          // the user cancels once this many files are in
     int previewStatus_ = 0;
     int previewIndex_ = -1;
 };
@@ -432,6 +439,63 @@ TEST(SourceRowLines, PathLeadsAndTheOtherLinesShareWhereTheyFit)
     // A row without a known path keeps its order.
     EXPECT_EQ(SourceRowDelegate::PackedLines(lines, QString(), metrics, 10), lines);
 }
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Adding tells how far it has come, and a cancel keeps what is in and adds nothing more; the
+// rows keep the order of the files however the probes finish.
+TEST_F(SourceListTest, AddingShowsProgressAndCancelKeepsWhatIsIn)
+{
+    const SourceClips& clips = SourceClips::get();
+    const QStringList six = {clips.path(2), clips.path(0), clips.path(1), clips.path(2), clips.path(0), clips.path(1)};
+    ASSERT_EQ(list_.AddFiles(six), 6);
+    QStringList inOrder;
+    for (const QString& path : six)
+        inOrder << QFileInfo(path).fileName();
+    EXPECT_EQ(Order(), inOrder);
+    EXPECT_EQ(progress_.front(), "0/6");
+    EXPECT_EQ(progress_.back(), "6/6");
+
+    progress_.clear();
+    events_.clear();
+    cancelAfter_ = 2;
+    EXPECT_EQ(list_.AddFiles(six), 2);
+    EXPECT_EQ(list_.entries().size(), 8u);
+    EXPECT_EQ(tree_->topLevelItemCount(), 8);
+    EXPECT_EQ(progress_.back(), "2/6");
+    EXPECT_EQ(events_, QStringList({"show loading", "hide loading"}));
+}
+
+struct WorkerCase {
+    const char* name;
+    const char* cpus;
+    int files;
+    int workers;
+};
+
+class ProbeWorkerCount : public testing::TestWithParam<WorkerCase> {};
+
+TEST_P(ProbeWorkerCount, FollowsTheCpusTheProcessMayUse)
+{
+    const WorkerCase& c = GetParam();
+    const QByteArray was = qgetenv("VELMORA_CPUS");
+    setenv("VELMORA_CPUS", c.cpus, 1);
+    EXPECT_EQ(ProbeWorkers(c.files), c.workers);
+    if (was.isNull())
+        unsetenv("VELMORA_CPUS");
+    else
+        setenv("VELMORA_CPUS", was.constData(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cpus, ProbeWorkerCount,
+    testing::Values(WorkerCase{"one_cpu", "1", 100, 1}, WorkerCase{"two_cpus", "2", 100, 2},
+        WorkerCase{"four_cpus_two_files", "4", 2, 2}, WorkerCase{"sixteen_cpus", "16", 100, 8},
+        WorkerCase{"no_files", "4", 0, 1}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace velmora
