@@ -127,6 +127,45 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
     return text;
 }
 
+QString CoarsestRateKey(const VideoItemData& record, const OutputSettings& settings)
+{
+    if (settings.sizeLimitKb > 0 || record.width <= 0 || record.end <= record.start)
+        return QString();
+    return QStringLiteral("%1 %2x%3 %4 %5-%6")
+        .arg(settings.videoCodecIndex == 1 ? QStringLiteral("mpeg4") : QStringLiteral("h263"))
+        .arg(settings.frameWidth)
+        .arg(settings.frameHeight)
+        .arg(settings.frameRate, 0, 'f', 3)
+        .arg(record.start, 0, 'f', 2)
+        .arg(record.end, 0, 'f', 2);
+}
+
+namespace {
+
+// The measured least rate when it is for these settings and above what they ask; else 0.
+double FloorAboveAsked(const VideoItemData& record, const OutputSettings& settings)
+{
+    // A little over the ask before it is worth a word: the measure is good to some per cent.
+    constexpr double kWorthSaying = 1.05;
+    if (record.floorKbps <= 0 || record.floorKey.isEmpty() || record.floorKey != CoarsestRateKey(record, settings))
+        return 0;
+    return record.floorKbps > settings.videoBitrate * kWorthSaying ? record.floorKbps : 0;
+}
+
+}  // namespace
+
+QString FloorRowLine(const VideoItemData& record, const OutputSettings& settings)
+{
+    const double floor = FloorAboveAsked(record, settings);
+    if (floor <= 0)
+        return QString();
+    return QCoreApplication::translate("velmora::RowText",
+        "Video: about %1 kbps will come out, not %2: at %3 x %4 and %5 fps the encoder cannot make this file smaller")
+        .arg(QString::number(std::ceil(floor)), QString::number(settings.videoBitrate),
+            QString::number(settings.frameWidth), QString::number(settings.frameHeight),
+            QString::number(settings.frameRate, 'g', 4));
+}
+
 QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings)
 {
     QString text = InfoLines(record.width, record.height, fileSizeBytes / 1048576.0, record.duration, record.frameRate,
@@ -141,7 +180,16 @@ QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const O
     const QString stretch = StretchRowLine(record.shownAspect, record.start, record.end, settings);
     if (!stretch.isEmpty())
         text += QLatin1Char('\n') + stretch;
-    text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
+    // Where the encoder cannot come down to the asked rate, the size follows what it will write.
+    const double floor = FloorAboveAsked(record, settings);
+    if (floor > 0) {
+        text += QLatin1Char('\n') + FloorRowLine(record, settings);
+        OutputSettings reached = settings;
+        reached.videoBitrate = static_cast<int>(std::ceil(floor));
+        text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, reached);
+    } else {
+        text += QLatin1Char('\n') + OutputSizeText(record.start, record.end, settings);
+    }
     return text;
 }
 

@@ -40,6 +40,14 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
 // they are shown in (width / height) is more than 10 % off the output size's. Empty otherwise.
 QString StretchRowLine(double shownAspect, double start, double end, const OutputSettings& settings);
 
+// What the least-video measurement of a record depends on under the settings: codec, size,
+// frame rate and range. Empty where none applies (a size limit plans its own rates).
+QString CoarsestRateKey(const VideoItemData& record, const OutputSettings& settings);
+
+// The row's line when the settings ask for less video than the encoder can make of the file
+// (its measured least rate, for these settings): the rate that will come out. Empty otherwise.
+QString FloorRowLine(const VideoItemData& record, const OutputSettings& settings);
+
 // The text of a row rewritten from its conversion record (with its subtitle line when it has
 // one); fileSizeBytes is the source's size.
 QString RecordRowText(const VideoItemData& record, qint64 fileSizeBytes, const OutputSettings& settings);

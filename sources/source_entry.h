@@ -26,6 +26,11 @@ struct SourceEntry {
     QString subtitleFile;                             // same-named subtitle file beside it; empty: none
     LoudnessReport loudness;                          // what a run with phone loudness measured
     QString note;  // what the last run found worth saying of this file (empty: nothing)
+    // The least video the encoder can make of it (kbit/s), measured in the background for the
+    // settings `floorKey` names (CoarsestRateKey); 0 while unknown.
+    QString floorKey;
+    double floorKbps = 0;
+    qint64 serial = 0;  // names the entry to the background measurement, whatever its row
 };
 
 }  // namespace velmora

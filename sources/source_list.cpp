@@ -22,6 +22,7 @@
 #include "platform/prompts.h"
 #include "settings/output_settings.h"
 #include "sources/image_loading.h"
+#include "sources/coarsest_rate_meter.h"
 #include "sources/media_probing.h"
 #include "sources/parallel_probe.h"
 #include "sources/row_text.h"
@@ -44,8 +45,9 @@ void PumpPaintOnly() { QCoreApplication::processEvents(QEventLoop::ExcludeUserIn
 SourceList::SourceList(
     QTreeWidget* list, QWidget* mainWindow, const OutputSettings& settings, ConversionJob& job, QObject* parent)
     : QObject(parent), list_(list), mainWindow_(mainWindow), settings_(settings), job_(job),
-      delegate_(new SourceRowDelegate(*this, this))
+      delegate_(new SourceRowDelegate(*this, this)), floorMeter_(new CoarsestRateMeter(this))
 {
+    connect(floorMeter_, &CoarsestRateMeter::measured, this, &SourceList::TakeFloor);
     setUpList();
 }
 
@@ -217,6 +219,7 @@ int SourceList::AddFiles(const QStringList& paths)
     if (!refused.isEmpty())
         reportUnplayable(refused, reasons, mainWindow_);
     GetSourceInformation();
+    MeasureFloors();
     if (hooks_.hideLoading)
         hooks_.hideLoading();
     return added;
@@ -244,6 +247,7 @@ int SourceList::AddProbedFile(const QString& path, ProbedSource probed)
     const MediaFileInfo& info = probed.info;
     SourceEntry entry;
     entry.path = path;
+    entry.serial = nextSerial_++;
     entry.subtitleStreams = std::move(probed.subtitleStreams);
     entry.subtitleFile = probed.subtitleFile;
     const SourceRange range = WholeSourceRange(info);
@@ -290,6 +294,8 @@ void SourceList::GetSourceInformation()
         record.subtitleStreams = entry.subtitleStreams;
         record.subtitleFile = entry.subtitleFile;
         record.loudness = entry.loudness;
+        record.floorKey = entry.floorKey;
+        record.floorKbps = entry.floorKbps;
         items.push_back(std::move(record));
     }
     items_ = std::move(items);
@@ -298,15 +304,62 @@ void SourceList::GetSourceInformation()
 
 void SourceList::RefreshListText()
 {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
-        if (!item)
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (!RefreshRow(i))
             break;
-        const QString note = i < entries_.size() ? entries_[i].note : QString();
-        const QString text = RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_);
-        const QString reach = RowPhoneReach(items_[i].start, items_[i].end, settings_);
-        item->setText(0, note.isEmpty() ? text : text + QStringLiteral("   ") + note);
-        item->setToolTip(0, note.isEmpty() ? reach : note + QLatin1Char('\n') + reach);
+    MeasureFloors();
+}
+
+bool SourceList::RefreshRow(size_t i)
+{
+    QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(i));
+    if (!item || i >= items_.size())
+        return false;
+    const QString note = i < entries_.size() ? entries_[i].note : QString();
+    const QString text = RecordRowText(items_[i], GetFileSize(items_[i].sourcePath), settings_);
+    const QString reach = RowPhoneReach(items_[i].start, items_[i].end, settings_);
+    item->setText(0, note.isEmpty() ? text : text + QStringLiteral("   ") + note);
+    item->setToolTip(0, note.isEmpty() ? reach : note + QLatin1Char('\n') + reach);
+    return true;
+}
+
+void SourceList::MeasureFloors()
+{
+    std::deque<CoarsestRateMeter::Request> requests;
+    for (size_t i = 0; i < items_.size() && i < entries_.size(); ++i) {
+        const QString key = CoarsestRateKey(items_[i], settings_);
+        if (key.isEmpty() || entries_[i].floorKey == key)
+            continue;
+        CoarsestRateMeter::Request request;
+        request.serial = entries_[i].serial;
+        request.key = key;
+        request.ask.path = QFile::encodeName(items_[i].sourcePath).toStdString();
+        request.ask.mpeg4 = settings_.videoCodecIndex == 1;
+        request.ask.width = settings_.frameWidth;
+        request.ask.height = settings_.frameHeight;
+        request.ask.frameRate = settings_.frameRate;
+        request.ask.start = items_[i].start;
+        request.ask.end = items_[i].end;
+        requests.push_back(std::move(request));
+    }
+    floorMeter_->Replace(std::move(requests));
+}
+
+void SourceList::TakeFloor(qint64 serial, const QString& key, double kbps)
+{
+    for (size_t i = 0; i < entries_.size() && i < items_.size(); ++i) {
+        if (entries_[i].serial != serial)
+            continue;
+        // Measured for settings that have changed since: the newer request follows.
+        if (CoarsestRateKey(items_[i], settings_) != key)
+            return;
+        entries_[i].floorKey = items_[i].floorKey = key;
+        entries_[i].floorKbps = items_[i].floorKbps = kbps;
+        if (kbps > settings_.videoBitrate)
+            DebugLog(kLogInfo, "%s: no less than %.1f kbps of video at these settings (%d asked)",
+                qUtf8Printable(items_[i].sourcePath), kbps, settings_.videoBitrate);
+        RefreshRow(i);
+        return;
     }
 }
 

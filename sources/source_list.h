@@ -23,6 +23,7 @@ class QWidget;
 namespace velmora {
 
 struct ProbedSource;
+class CoarsestRateMeter;
 
 class ConversionJob;
 class SourceRowDelegate;
@@ -106,6 +107,12 @@ private:
     // alone makes the list lay out all its rows again at the next paint.
     std::vector<QTreeWidgetItem*> pendingRows_;
     bool addingMany_ = false;
+    // Rewrites row i from its record; false past the last row.
+    bool RefreshRow(size_t i);
+    // Asks the background meter for the least video of every row not yet measured for the
+    // current settings, and takes what it finds into the row.
+    void MeasureFloors();
+    void TakeFloor(qint64 serial, const QString& key, double kbps);
     void setUpList();
     void swapRows(int k, int j);
     void repaintWindow();
@@ -117,6 +124,8 @@ private:
     const OutputSettings& settings_;
     ConversionJob& job_;
     SourceRowDelegate* delegate_;
+    CoarsestRateMeter* floorMeter_;  // child of this list
+    qint64 nextSerial_ = 1;
     SourceListHooks hooks_;
     std::vector<SourceEntry> entries_;
     std::vector<VideoItemData> items_;

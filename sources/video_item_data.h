@@ -21,6 +21,8 @@ struct VideoItemData {
     std::vector<SubtitleStreamInfo> subtitleStreams;  // copy of the entry's
     QString subtitleFile;                             // copy of the entry's
     LoudnessReport loudness;                          // copy of the entry's
+    QString floorKey;                                 // copy of the entry's
+    double floorKbps = 0;                             // copy of the entry's
 };
 
 }  // namespace velmora

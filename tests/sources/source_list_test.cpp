@@ -10,6 +10,8 @@
 #include "tests/support/clips/test_clip.h"
 
 #include <QApplication>
+#include <QtTest/QTest>
+#include <cmath>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -496,6 +498,56 @@ INSTANTIATE_TEST_SUITE_P(Cpus, ProbeWorkerCount,
         WorkerCase{"four_cpus_two_files", "4", 2, 2}, WorkerCase{"sixteen_cpus", "16", 100, 8},
         WorkerCase{"no_files", "4", 0, 1}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// A rate asked below what the encoder can make of the file is told in its row before the run,
+// with the rate that will come out, and the size estimate follows it; measured afresh for new
+// settings, and gone once the ask is above it.
+TEST_F(SourceListTest, ARowSaysWhenTheAskIsBelowWhatTheEncoderCanReach)
+{
+    const SourceClips& clips = SourceClips::get();
+    settings_.frameWidth = 176;
+    settings_.frameHeight = 144;
+    settings_.frameRate = 15;
+    settings_.videoCodecIndex = 0;
+    settings_.videoBitrate = 3;
+    ASSERT_EQ(list_.AddFiles({clips.path(0)}), 1);
+    const auto says = [&] { return list_.rowText(0).contains("Video: about "); };
+    ASSERT_TRUE(QTest::qWaitFor(says, 60000)) << list_.rowText(0).toStdString();
+    const VideoItemData& record = list_.items()[0];
+    ASSERT_GT(record.floorKbps, 3);
+    std::printf("[ floor    ] %s\n", qPrintable(list_.rowText(0)));
+    EXPECT_TRUE(list_.rowText(0).contains(QString("Video: about %1 kbps will come out, not 3: at 176 x 144 and 15 fps")
+                                              .arg(std::ceil(record.floorKbps))))
+        << list_.rowText(0).toStdString();
+    OutputSettings reached = settings_;
+    reached.videoBitrate = static_cast<int>(std::ceil(record.floorKbps));
+    EXPECT_TRUE(list_.rowText(0).endsWith(
+        QString("Output filesize: %1M").arg(EstimatedOutputMb(record.end - record.start, reached), 0, 'f', 2)))
+        << list_.rowText(0).toStdString();
+
+    // Asked above it: nothing to say.
+    settings_.videoBitrate = static_cast<int>(record.floorKbps * 2);
+    list_.RefreshListText();
+    EXPECT_FALSE(says());
+    // Another size: measured again for it.
+    settings_.videoBitrate = 3;
+    settings_.frameWidth = 128;
+    settings_.frameHeight = 96;
+    list_.RefreshListText();
+    EXPECT_FALSE(says()) << "the measure at 176 x 144 does not hold at 128 x 96";
+    ASSERT_TRUE(QTest::qWaitFor(says, 60000)) << list_.rowText(0).toStdString();
+    EXPECT_TRUE(list_.rowText(0).contains("at 128 x 96 and 15 fps")) << list_.rowText(0).toStdString();
+    // A size limit plans its own rates.
+    settings_.sizeLimitKb = 300;
+    list_.RefreshListText();
+    EXPECT_FALSE(says());
+}
 
 }  // namespace
 }  // namespace velmora
