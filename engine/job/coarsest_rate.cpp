@@ -12,6 +12,7 @@ extern "C" {
 
 #include "base/av_handles.h"
 #include "base/file_kind.h"
+#include "engine/phone/level_hold.h"
 #include "engine/transcode/local_input.h"
 
 namespace velmora {
@@ -19,9 +20,6 @@ namespace velmora {
 namespace {
 
 constexpr int kCoarsestQuantiser = 31;
-// As a conversion places key pictures: every five seconds, for H.263 at least every 132.
-constexpr double kKeyPictureSeconds = 5;
-constexpr int kH263ForcedUpdate = 132;
 constexpr double kStretchSeconds = 1;
 constexpr int kWarmUpPictures = 3;
 
@@ -186,8 +184,7 @@ double MeasureCoarsestVideoKbps(const CoarsestRateAsk& ask)
     if (bits.keys == 0)
         return 0;
     // As many key pictures as the range's conversion writes: a short range has relatively more.
-    const int perKey = static_cast<int>(kKeyPictureSeconds * ask.frameRate);
-    const int gop = std::clamp(ask.mpeg4 ? perKey : std::min(perKey, kH263ForcedUpdate), 12, 600);
+    const int gop = PhoneKeyPictureInterval(ask.mpeg4, ask.frameRate);
     const double pictures = std::max(1.0, std::floor((ask.end - ask.start) * ask.frameRate));
     const double keys = std::ceil(pictures / gop);
     const double keyMean = bits.keyBits / bits.keys;

@@ -63,10 +63,14 @@ void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec*
     if (o.gop_size == kDefaultGopSize && !o.intra_only) {
         // A key picture every few seconds instead of every twelfth picture: H.263 wants each
         // macroblock coded afresh at least every 132 pictures (its forced update).
-        const double fps = c->framerate.num > 0 ? av_q2d(c->framerate) : 15;
-        const int pictures = static_cast<int>(kKeyPictureSeconds * fps);
-        c->gop_size = std::clamp(mpeg4 ? pictures : std::min(pictures, kH263ForcedUpdate), 12, 600);
+        c->gop_size = PhoneKeyPictureInterval(mpeg4, c->framerate.num > 0 ? av_q2d(c->framerate) : 15);
     }
+}
+
+int PhoneKeyPictureInterval(bool mpeg4, double frameRate)
+{
+    const int pictures = static_cast<int>(kKeyPictureSeconds * frameRate);
+    return std::clamp(mpeg4 ? pictures : std::min(pictures, kH263ForcedUpdate), 12, 600);
 }
 
 void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder)

@@ -30,4 +30,8 @@ void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec*
 // (bench_quality), for 6 to 32 % more of the conversion's CPU time on bench_engine's jobs.
 void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder, const EngineOptions& o);
 
+// Pictures from one key picture to the next in a phone file: every five seconds, for H.263 at
+// least every 132 (its forced update), never fewer than 12 nor more than 600.
+int PhoneKeyPictureInterval(bool mpeg4, double frameRate);
+
 }  // namespace velmora
