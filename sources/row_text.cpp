@@ -33,7 +33,9 @@ QString InfoLines(int width, int height, double sizeMb, double duration, double 
 
 double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
 {
-    const double kbits = static_cast<double>(settings.channels) * settings.audioBitrate + settings.videoBitrate;
+    // The sound at the rate the engine is given for it, the same number as the run's "-ab".
+    const double kbits =
+        static_cast<double>(EngineAudioKbps(settings.audioBitrate, settings.channels)) + settings.videoBitrate;
     return rangeSeconds * kbits * 0.0001220703125 * 1.085;
 }
 

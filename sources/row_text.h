@@ -13,7 +13,8 @@ namespace velmora {
 struct OutputSettings;
 
 // Estimated output size in MB for a range of seconds at the settings' bit rates (kbit/s), with
-// 8.5 % for the container.
+// 8.5 % for the container. The audio bit rate is the total over all channels, as the job takes
+// it: the sound is encoded at EngineAudioKbps of it.
 double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings);
 
 // The plan that fits a range of a file into the settings' size limit.

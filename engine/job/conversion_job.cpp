@@ -187,7 +187,7 @@ void ConversionJob::BuildArguments(
     m_args.Add("-acodec", "amr_nb");
     m_args.Add("-ar", FormatC("%d", m_nSampleRate).c_str());
     m_args.Add("-ac", FormatC("%d", m_nChannels).c_str());
-    m_args.Add("-ab", FormatC("%d", m_nAudioBitrate / std::max(1, m_nChannels)).c_str());
+    m_args.Add("-ab", FormatC("%d", EngineAudioKbps(m_nAudioBitrate, m_nChannels)).c_str());
     m_args.Add("-ss", startText.c_str());
     // "-t" with 0.00 sets no limit.
     const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
@@ -370,5 +370,7 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         *outcome = result;
     return code;
 }
+
+int EngineAudioKbps(int totalKbps, int channels) { return totalKbps / std::max(1, channels); }
 
 }  // namespace velmora

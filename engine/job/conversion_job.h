@@ -165,6 +165,10 @@ private:
     void BuildArguments(const std::string& input, int pass, const std::string& passPrefix, const std::string& output);
 };
 
+// The rate the sound is encoded at ("-ab", kbit/s) for a total audio bit rate over `channels`:
+// the total divided by the channels, truncated. What a file's size is reckoned with.
+int EngineAudioKbps(int totalKbps, int channels);
+
 // One line describing a stream, e.g. "Video: mpeg4, 320X240, 25.00 fps, 400 kb/s"; always
 // NUL-terminated within `size`. `encode` describes the encoder side (quantiser range, passes).
 void DescribeStream(const AVCodecContext* context, char* text, int size, bool encode);

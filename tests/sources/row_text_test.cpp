@@ -2,6 +2,8 @@
 #include "sources/row_text.h"
 #include "sources/source_row_delegate.h"
 
+#include "engine/job/conversion_job.h"
+#include "settings/job_settings.h"
 #include "settings/output_settings.h"
 
 #include <QDir>
@@ -167,6 +169,44 @@ TEST(RowColoursTest, AlternateWhileNotSelectedAndShowTheSelection)
     EXPECT_EQ(D::ColoursFor(1, true, false, palette).background, QColor(200, 200, 200));
     EXPECT_EQ(D::ColoursFor(1, true, false, palette).text, QColor(10, 10, 10));
 }
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// One meaning for the audio bit rate: the row reckons the size with the rate the run hands the
+// engine, for one channel and for two.
+class AudioRateMeaning : public testing::TestWithParam<int> {};
+
+TEST_P(AudioRateMeaning, TheRowsEstimateAndTheArgumentVectorAgree)
+{
+    OutputSettings settings;
+    settings.channels = GetParam();
+    settings.audioBitrate = 12;
+    settings.videoBitrate = 0;
+    ConversionJob job;
+    copyOutputSettings(settings, job);
+    job.SetSourcePath("/nonexistent-velmora-folder/clip.avi");
+    job.SetOutputPath("/nonexistent-velmora-folder/clip.3gp");
+    job.m_dEndTime = 10;
+    testing::internal::CaptureStderr();
+    job.Run();
+    testing::internal::GetCapturedStderr();
+    int ab = -1;
+    for (int i = 1; i + 1 < job.m_args.Count(); ++i)
+        if (std::strcmp(job.m_args.At(i), "-ab") == 0)
+            ab = std::atoi(job.m_args.At(i + 1));
+    ASSERT_GT(ab, 0);
+    EXPECT_EQ(ab, 12 / GetParam());
+    // MB = seconds x kbit/s / 8 / 1024 x 1.085
+    const double reckonedKbps = EstimatedOutputMb(100, settings) / 100 * 8192 / 1.085;
+    EXPECT_NEAR(reckonedKbps, ab, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, AudioRateMeaning, testing::Values(1, 2),
+    [](const testing::TestParamInfo<int>& channels) { return channels.param == 1 ? "mono" : "stereo"; });
 
 }  // namespace
 }  // namespace velmora
