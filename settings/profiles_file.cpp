@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -29,9 +30,26 @@ const QString kAudioFrequency = QStringLiteral("AudioFrequency");
 const QString kFrameRateWritten = QStringLiteral("Framerate");
 const QString kFrameRateRead = QStringLiteral("FrameRate");
 const QString kSizeLimit = QStringLiteral("SizeLimit");
-constexpr int kValueCount = 8;
-
 QString sectionName(int index) { return QStringLiteral("Profile%1").arg(index); }
+
+// The numbers a profile holds, one row each: the key it is read under, the key it is written
+// under (the same name but for the frame rate's case), and its field.
+struct ValueKey {
+    const QString* read;
+    const QString* written;
+    int ProfileValues::*field;
+};
+const ValueKey kValueKeys[] = {
+    {&kFrameWidth, &kFrameWidth, &ProfileValues::frameWidth},
+    {&kFrameHeight, &kFrameHeight, &ProfileValues::frameHeight},
+    {&kVideoBitrate, &kVideoBitrate, &ProfileValues::videoBitrate},
+    {&kAudioBitrate, &kAudioBitrate, &ProfileValues::audioQualityIndex},
+    {&kAudioChannels, &kAudioChannels, &ProfileValues::channelIndex},
+    {&kAudioFrequency, &kAudioFrequency, &ProfileValues::sampleRateIndex},
+    {&kFrameRateRead, &kFrameRateWritten, &ProfileValues::frameRateIndex},
+    {&kSizeLimit, &kSizeLimit, &ProfileValues::sizeLimitKb},
+};
+constexpr int kValueCount = static_cast<int>(std::size(kValueKeys));
 
 // A profile as stored, with the keys that are missing left empty.
 struct StoredProfile {
@@ -39,18 +57,13 @@ struct StoredProfile {
     std::optional<int> values[kValueCount];
 };
 
-const QString* const kValueKeysRead[kValueCount] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate, &kAudioBitrate,
-    &kAudioChannels, &kAudioFrequency, &kFrameRateRead, &kSizeLimit};
-const QString* const kValueKeysWritten[kValueCount] = {&kFrameWidth, &kFrameHeight, &kVideoBitrate, &kAudioBitrate,
-    &kAudioChannels, &kAudioFrequency, &kFrameRateWritten, &kSizeLimit};
-
 StoredProfile readStored(const QString& path, int index)
 {
     StoredProfile p;
     const QString section = sectionName(index);
     p.description = ini::readString(path, section, kDescription, QString(), kMaxDescriptionChars);
     for (int k = 0; k < kValueCount; ++k) {
-        const QString text = ini::readString(path, section, *kValueKeysRead[k]);
+        const QString text = ini::readString(path, section, *kValueKeys[k].read);
         if (!text.trimmed().isEmpty())
             p.values[k] = ini::leadingInt(text, 0);
     }
@@ -63,7 +76,7 @@ void writeStored(ini::FileEdit& file, int index, const StoredProfile& p)
     file.writeString(section, kDescription, p.description);
     for (int k = 0; k < kValueCount; ++k) {
         if (p.values[k])
-            file.writeInt(section, *kValueKeysWritten[k], *p.values[k]);
+            file.writeInt(section, *kValueKeys[k].written, *p.values[k]);
     }
 }
 
@@ -71,13 +84,12 @@ StoredProfile toStored(const QString& description, const ProfileValues& v)
 {
     StoredProfile p;
     p.description = description;
-    const int values[kValueCount] = {v.frameWidth, v.frameHeight, v.videoBitrate, v.audioQualityIndex, v.channelIndex,
-        v.sampleRateIndex, v.frameRateIndex, v.sizeLimitKb};
-    for (int k = 0; k < kValueCount; ++k)
-        p.values[k] = values[k];
-    // Without a limit the key stays out: the file reads the same in versions that lack it.
-    if (v.sizeLimitKb == 0)
-        p.values[kValueCount - 1].reset();
+    for (int k = 0; k < kValueCount; ++k) {
+        const ValueKey& key = kValueKeys[k];
+        // Without a limit the key stays out: the file reads the same in versions that lack it.
+        if (key.field != &ProfileValues::sizeLimitKb || v.sizeLimitKb != 0)
+            p.values[k] = v.*key.field;
+    }
     return p;
 }
 
@@ -130,14 +142,11 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
 {
     const QString section = sectionName(index);
     ProfileValues v;
-    v.audioQualityIndex = ini::readInt(path, section, kAudioBitrate, present.audioQualityIndex);
-    v.videoBitrate = ini::readInt(path, section, kVideoBitrate, present.videoBitrate);
-    v.channelIndex = ini::readInt(path, section, kAudioChannels, present.channelIndex);
-    v.sampleRateIndex = ini::readInt(path, section, kAudioFrequency, present.sampleRateIndex);
-    v.frameRateIndex = ini::readInt(path, section, kFrameRateRead, present.frameRateIndex);
-    v.frameWidth = ini::readInt(path, section, kFrameWidth, present.frameWidth);
-    v.frameHeight = ini::readInt(path, section, kFrameHeight, present.frameHeight);
-    v.sizeLimitKb = ini::readInt(path, section, kSizeLimit, 0);
+    for (const ValueKey& key : kValueKeys) {
+        // A key the profile lacks keeps the panel's value; a missing size limit means none.
+        const int fallback = key.field == &ProfileValues::sizeLimitKb ? 0 : present.*key.field;
+        v.*key.field = ini::readInt(path, section, *key.read, fallback);
+    }
     return v;
 }
 

@@ -6,7 +6,6 @@
 #include "engine/conversion.h"
 
 extern "C" {
-#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -148,20 +147,6 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
             WriteEncodedPackets(run, ost);
         }
     }
-}
-
-void RequestDecoderDownmix(const OutputStreamState& ost, InputStreamState& ist)
-{
-    const AVCodecID id = ist.stream->codecpar->codec_id;
-    const int encChannels = ost.enc->ch_layout.nb_channels;
-    if ((id != AV_CODEC_ID_AC3 && id != AV_CODEC_ID_EAC3 && id != AV_CODEC_ID_DTS) || !ist.decoder ||
-        ist.seen_channels == encChannels)
-        return;
-    AVChannelLayout layout{};
-    av_channel_layout_default(&layout, encChannels);
-    if (av_opt_set_chlayout(ist.decoder.get(), "downmix", &layout, AV_OPT_SEARCH_CHILDREN) >= 0)
-        ist.seen_channels = encChannels;  // the decoder now mixes down itself
-    av_channel_layout_uninit(&layout);
 }
 
 bool PrepareAudioOutput(const EngineOptions& o, OutputStreamState& ost, InputStreamState& ist)

@@ -11,10 +11,6 @@ namespace velmora {
 // Returns false when the resampler cannot be made.
 bool PrepareAudioOutput(const EngineOptions& o, OutputStreamState& ost, InputStreamState& ist);
 
-// Asks an AC-3 or DTS decoder to mix down to the encoder's channel count itself; called before
-// the decoder opens.
-void RequestDecoderDownmix(const OutputStreamState& ost, InputStreamState& ist);
-
 // Converts a decoded frame into ist.samples (signed 16-bit interleaved). Returns the byte count,
 // or -1 when the conversion cannot be made.
 int DecodedToS16(InputStreamState& ist, const AVFrame* frame);
