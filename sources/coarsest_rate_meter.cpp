@@ -11,6 +11,7 @@ CoarsestRateMeter::~CoarsestRateMeter()
         stopping_ = true;
         waiting_.clear();
     }
+    cancelled_.store(true);
     wake_.notify_all();
     worker_.join();
 }
@@ -43,6 +44,7 @@ void CoarsestRateMeter::work()
             waiting_.pop_front();
             measuring_ = true;
         }
+        request.ask.cancel = &cancelled_;
         const double kbps = MeasureCoarsestVideoKbps(request.ask);
         // Delivered on the meter's own thread; dropped if the meter is gone by then.
         QMetaObject::invokeMethod(

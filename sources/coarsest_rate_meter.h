@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,6 +44,7 @@ private:
     std::deque<Request> waiting_;
     bool measuring_ = false;
     bool stopping_ = false;
+    std::atomic<bool> cancelled_{false};  // ends the file being measured when the meter goes
     std::thread worker_;
 };
 

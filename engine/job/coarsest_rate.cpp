@@ -136,6 +136,8 @@ double MeasureCoarsestVideoKbps(const CoarsestRateAsk& ask)
         bool keyNext = true;
         bool ended = false;
         while (taken < perStretch && !ended) {
+            if (ask.cancel && ask.cancel->load())
+                return 0;
             const int read = av_read_frame(input.get(), packet.get());
             if (read < 0) {
                 ended = true;

@@ -2,6 +2,7 @@
 // The least video a file can be made into at a picture size and frame rate: what the encoder
 // writes at its coarsest quantiser (31). A rate asked below it cannot be met; the encoder then
 // writes about this rate instead, and the window says so before the run.
+#include <atomic>
 #include <string>
 
 namespace velmora {
@@ -14,6 +15,8 @@ struct CoarsestRateAsk {
     double frameRate = 15;
     double start = 0;  // the range converted, seconds
     double end = 0;
+    // Set by another thread to end the measurement early (the answer is then 0); may be null.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // kbit/s, measured on three stretches of a second at a fifth, a half and four fifths of the
