@@ -19,7 +19,7 @@ namespace {
 // them (one held to a higher level). found is false when no level takes the stream.
 PhoneLevel LevelMet(const OutputStreamState& ost)
 {
-    const VideoRateMeter& meter = ost.rate_meter;
+    const VideoRateMeter& meter = ost.label.rate_meter;
     const AVCodecContext* c = ost.enc;
     const PhoneLevel& held = ost.setup->level;
     const double rate = av_q2d(c->framerate);
@@ -27,7 +27,7 @@ PhoneLevel LevelMet(const OutputStreamState& ost)
     if (level.restricted && !held.restricted)
         level = WithoutLevelZeroRestrictions(level);
     while (level.found) {
-        if (level.restricted && ost.beyond_level_zero)
+        if (level.restricted && ost.label.beyond_level_zero)
             level = WithoutLevelZeroRestrictions(level);
         if (meter.AverageBitRate() <= level.maxBitRate && meter.FitsBuffer(level.maxBitRate, level.bufferBits))
             return level;
@@ -43,7 +43,7 @@ PhoneLevel LevelMet(const OutputStreamState& ost)
 bool LabelPhoneFiles(TranscodeRun& run)
 {
     for (const OutputStreamState& ost : run.outputs) {
-        if (!ost.setup || !ost.setup->level.found || !ost.enc || ost.rate_meter.Empty())
+        if (!ost.setup || !ost.setup->level.found || !ost.enc || ost.label.rate_meter.Empty())
             continue;
         const OutputFileDetails& details = OutputDetails(run.conv, ost.file_no);
         if (details.staged_path.empty())
@@ -56,10 +56,10 @@ bool LabelPhoneFiles(TranscodeRun& run)
             continue;
         }
         if (PhoneLevelRank(label.level) > PhoneLevelRank(ost.setup->level))
-            std::fprintf(stderr, "%s: the video needs level %s (held to %s)\n", details.name.c_str(),
-                label.level.name, ost.setup->level.name);
-        label.avgBitRate = ost.rate_meter.AverageBitRate();
-        label.maxBitRate = ost.rate_meter.PeakBitRate();
+            std::fprintf(stderr, "%s: the video needs level %s (held to %s)\n", details.name.c_str(), label.level.name,
+                ost.setup->level.name);
+        label.avgBitRate = ost.label.rate_meter.AverageBitRate();
+        label.maxBitRate = ost.label.rate_meter.PeakBitRate();
         const int rc = WritePhoneLabel(details.staged_path, label);
         if (rc < 0) {
             ReportWriteError(run.conv, ost.file_no, rc);

@@ -58,7 +58,8 @@ bool BuildProgressRecord(const TranscodeRun& run, bool lastReport, ProgressRecor
     bool firstVideo = true;
     for (const OutputStreamState& ost : run.outputs) {
         const AVCodecContext* enc = ost.enc;
-        const double quality = ost.has_coded_frame ? ost.coded_quality / static_cast<double>(FF_QP2LAMBDA) : 0;
+        const double quality =
+            ost.coded.has_coded_frame ? ost.coded.coded_quality / static_cast<double>(FF_QP2LAMBDA) : 0;
         if (ost.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
             if (firstVideo) {
                 firstVideo = false;
@@ -71,8 +72,8 @@ bool BuildProgressRecord(const TranscodeRun& run, bool lastReport, ProgressRecor
                     double errorSum = 0, scaleSum = 0;
                     line.add("PSNR=");
                     for (int j = 0; j < 3; ++j) {
-                        double error =
-                            lastReport ? static_cast<double>(enc->error[j]) : static_cast<double>(ost.coded_error[j]);
+                        double error = lastReport ? static_cast<double>(enc->error[j])
+                                                  : static_cast<double>(ost.coded.coded_error[j]);
                         double scale = static_cast<double>(enc->width) * enc->height * 255.0 * 255.0;
                         if (j)
                             scale /= 4;

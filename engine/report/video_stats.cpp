@@ -64,9 +64,11 @@ void AppendVideoStats(Conversion& c, const OutputStreamState& ost, int frameSize
     if (!f)
         return;
     const AVCodecContext* enc = ost.enc;
-    std::fprintf(f, "frame= %5d q= %2.1f ", ost.frames_out, ost.coded_quality / static_cast<double>(FF_QP2LAMBDA));
+    std::fprintf(
+        f, "frame= %5d q= %2.1f ", ost.frames_out, ost.coded.coded_quality / static_cast<double>(FF_QP2LAMBDA));
     if (enc->flags & AV_CODEC_FLAG_PSNR)
-        std::fprintf(f, "PSNR= %6.2f ", PsnrDecibels(ost.coded_error[0] / (enc->width * enc->height * 255.0 * 255.0)));
+        std::fprintf(
+            f, "PSNR= %6.2f ", PsnrDecibels(ost.coded.coded_error[0] / (enc->width * enc->height * 255.0 * 255.0)));
     std::fprintf(f, "f_size= %6d ", frameSize);
     const double rate = av_q2d(enc->framerate);
     double time = rate > 0 ? ost.output_position / rate : 0;
@@ -76,7 +78,7 @@ void AppendVideoStats(Conversion& c, const OutputStreamState& ost, int frameSize
     const double averageBitrate = c.options.video_bytes * 8.0 / time / 1000.0;
     std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
         c.options.video_bytes / 1024.0, time, frameBitrate, averageBitrate);
-    std::fprintf(f, "type= %c\n", PictureTypeLetter(ost.coded_pict_type));
+    std::fprintf(f, "type= %c\n", PictureTypeLetter(ost.coded.coded_pict_type));
 }
 
 }  // namespace velmora

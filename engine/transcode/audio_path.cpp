@@ -35,7 +35,7 @@ bool needsResampler(const AVCodecContext* enc, int inRate, int inChannels, int a
 
 bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
 {
-    ost.audio_resampler.reset();
+    ost.sound.audio_resampler.reset();
     AVChannelLayout inLayout{};
     if (ist.samples_layout.layout.nb_channels == ist.seen_channels)
         av_channel_layout_copy(&inLayout, &ist.samples_layout.layout);
@@ -45,9 +45,9 @@ bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
     int rc = swr_alloc_set_opts2(&swr, &ost.enc->ch_layout, ost.enc->sample_fmt, ost.enc->sample_rate, &inLayout,
         AV_SAMPLE_FMT_S16, ist.seen_sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
-    ost.audio_resampler.reset(swr);
+    ost.sound.audio_resampler.reset(swr);
     if (rc < 0 || swr_init(swr) < 0) {
-        ost.audio_resampler.reset();
+        ost.sound.audio_resampler.reset();
         return false;
     }
     return true;
@@ -57,9 +57,9 @@ bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
 // resampler cannot be made.
 bool decideResampling(const EngineOptions& o, OutputStreamState& ost, const InputStreamState& ist)
 {
-    ost.audio_resample = needsResampler(ost.enc, ist.seen_sample_rate, ist.seen_channels, o.audio_sync_method);
-    ost.audio_resampler.reset();
-    return !ost.audio_resample || createResampler(ost, ist);
+    ost.sound.audio_resample = needsResampler(ost.enc, ist.seen_sample_rate, ist.seen_channels, o.audio_sync_method);
+    ost.sound.audio_resampler.reset();
+    return !ost.sound.audio_resample || createResampler(ost, ist);
 }
 
 bool ensureAudioFrame(FramePtr& frame, const AVCodecContext* enc, int samples)
@@ -88,19 +88,20 @@ bool ensureAudioFrame(FramePtr& frame, const AVCodecContext* enc, int samples)
 // (which takes 16-bit interleaved sound, the phone codec's).
 void queueShaped(OutputStreamState& ost)
 {
-    void* shaped[1] = {ost.shaped.data()};
+    void* shaped[1] = {ost.sound.shaped.data()};
     const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
-    av_audio_fifo_write(ost.sample_fifo.get(), shaped, static_cast<int>(ost.shaped.size()) / channels);
+    av_audio_fifo_write(ost.sound.sample_fifo.get(), shaped, static_cast<int>(ost.sound.shaped.size()) / channels);
 }
 
 void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
 {
-    if (!ost.loudness) {
-        av_audio_fifo_write(ost.sample_fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), frames);
+    if (!ost.sound.loudness) {
+        av_audio_fifo_write(
+            ost.sound.sample_fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), frames);
         return;
     }
-    ost.shaped.clear();
-    ost.loudness->Process(reinterpret_cast<const int16_t*>(planes[0]), frames, ost.shaped);
+    ost.sound.shaped.clear();
+    ost.sound.loudness->Process(reinterpret_cast<const int16_t*>(planes[0]), frames, ost.sound.shaped);
     queueShaped(ost);
 }
 
@@ -110,7 +111,7 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
 {
     const EngineOptions& o = run.conv.options;
     AVCodecContext* enc = ost.enc;
-    AVAudioFifo* fifo = ost.sample_fifo.get();
+    AVAudioFifo* fifo = ost.sound.sample_fifo.get();
     const bool fixedFrames = enc->frame_size > 1 && !(enc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     const int64_t recordingLimit = o.recording_time > 0
         ? av_rescale_rnd(o.recording_time, enc->sample_rate, AV_TIME_BASE, AV_ROUND_UP)
@@ -122,27 +123,27 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
         const int take = fixedFrames ? enc->frame_size : queued;
         if (take <= 0 || queued < take)
             return;
-        if (ost.next_audio_pts == AV_NOPTS_VALUE)
-            ost.next_audio_pts = std::max<int64_t>(0, ost.output_position);
-        if (ost.next_audio_pts >= limit) {
+        if (ost.sound.next_audio_pts == AV_NOPTS_VALUE)
+            ost.sound.next_audio_pts = std::max<int64_t>(0, ost.output_position);
+        if (ost.sound.next_audio_pts >= limit) {
             // Past the recording time or the last picture: what is queued is not wanted. Short
             // of pictures that may still come, it waits for them.
             if (limit == recordingLimit || pictures.settled)
                 av_audio_fifo_drain(fifo, queued);
             return;
         }
-        if (!ensureAudioFrame(ost.audio_frame, enc, take))
+        if (!ensureAudioFrame(ost.sound.audio_frame, enc, take))
             return;
-        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(ost.audio_frame->data), take) < take)
+        if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(ost.sound.audio_frame->data), take) < take)
             return;
-        ost.audio_frame->pts = ost.next_audio_pts;
-        ost.next_audio_pts += take;
+        ost.sound.audio_frame->pts = ost.sound.next_audio_pts;
+        ost.sound.next_audio_pts += take;
         ost.output_position += take;
         if (EncodesOnItsOwnThread(run, ost)) {
             // The frame goes with the job; the next one is a fresh frame.
             ost.encoder_fed = true;
-            SubmitSamples(run, ost, std::move(ost.audio_frame));
-        } else if (avcodec_send_frame(enc, ost.audio_frame.get()) >= 0) {
+            SubmitSamples(run, ost, std::move(ost.sound.audio_frame));
+        } else if (avcodec_send_frame(enc, ost.sound.audio_frame.get()) >= 0) {
             ost.encoder_fed = true;
             WriteEncodedPackets(run, ost);
         }
@@ -152,8 +153,8 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
 bool PrepareAudioOutput(const EngineOptions& o, OutputStreamState& ost, InputStreamState& ist)
 {
     AVCodecContext* enc = ost.enc;
-    ost.sample_fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 4096));
-    if (!ost.sample_fifo)
+    ost.sound.sample_fifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 4096));
+    if (!ost.sound.sample_fifo)
         return false;
     const AVCodecParameters* par = ist.stream->codecpar;
     if (ist.seen_sample_rate == 0) {
@@ -256,7 +257,8 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
     if (inChannels <= 0 || inRate <= 0 || size <= 0)
         return;
     // What the loudness shaper holds is on its way to the queue.
-    const int queued = av_audio_fifo_size(ost.sample_fifo.get()) + (ost.loudness ? ost.loudness->Held() : 0);
+    const int queued =
+        av_audio_fifo_size(ost.sound.sample_fifo.get()) + (ost.sound.loudness ? ost.sound.loudness->Held() : 0);
 
     // 1. Keep the samples in step with the input timestamps.
     if (o.audio_sync_method) {
@@ -290,12 +292,12 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                     if (o.verbose > 2)
                         std::fprintf(stderr, "adding %d audio samples of silence\n", static_cast<int>(delta));
                 }
-            } else if (o.audio_sync_method > 1 && ost.audio_resampler) {
+            } else if (o.audio_sync_method > 1 && ost.sound.audio_resampler) {
                 const int compensation = std::clamp(static_cast<int>(delta), -o.audio_sync_method, o.audio_sync_method);
                 if (o.verbose > 2)
                     std::fprintf(stderr, "compensating audio timestamp drift:%f compensation:%d in:%d\n", delta,
                         compensation, encRate);
-                swr_set_compensation(ost.audio_resampler.get(), compensation, encRate);
+                swr_set_compensation(ost.sound.audio_resampler.get(), compensation, encRate);
             }
         }
     } else {
@@ -304,15 +306,16 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
 
     // 2. Resample into the encoder's rate, channels and format, and queue.
     const int inSamples = size / (inChannels * 2);
-    if (ost.audio_resample) {
-        if (!ost.audio_resampler)
+    if (ost.sound.audio_resample) {
+        if (!ost.sound.audio_resampler)
             return;
-        const int capacity = swr_get_out_samples(ost.audio_resampler.get(), inSamples);
-        if (capacity <= 0 || !ensureAudioFrame(ost.resampled, enc, capacity))
+        const int capacity = swr_get_out_samples(ost.sound.audio_resampler.get(), inSamples);
+        if (capacity <= 0 || !ensureAudioFrame(ost.sound.resampled, enc, capacity))
             return;
-        const int got = swr_convert(ost.audio_resampler.get(), ost.resampled->data, capacity, &data, inSamples);
+        const int got =
+            swr_convert(ost.sound.audio_resampler.get(), ost.sound.resampled->data, capacity, &data, inSamples);
         if (got > 0)
-            queueSamples(ost, ost.resampled->data, got);
+            queueSamples(ost, ost.sound.resampled->data, got);
     } else {
         uint8_t* planes[1] = {const_cast<uint8_t*>(data)};
         queueSamples(ost, planes, inSamples);
@@ -324,10 +327,10 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
 
 void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
 {
-    if (!ost.loudness || !ost.sample_fifo)
+    if (!ost.sound.loudness || !ost.sound.sample_fifo)
         return;
-    ost.shaped.clear();
-    ost.loudness->Finish(ost.shaped);
+    ost.sound.shaped.clear();
+    ost.sound.loudness->Finish(ost.sound.shaped);
     queueShaped(ost);
     EncodeQueuedSound(run, ost);
 }

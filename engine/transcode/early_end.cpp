@@ -15,7 +15,7 @@ bool EndsTheSoundWithIt(const OutputStreamState& ost)
 
 bool EncodesSound(const OutputStreamState& ost)
 {
-    return ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_AUDIO && ost.sample_fifo;
+    return ost.needs_encoding && ost.enc && ost.enc->codec_type == AVMEDIA_TYPE_AUDIO && ost.sound.sample_fifo;
 }
 
 bool PicturesMayEndEarly(const EngineOptions& o) { return o.max_frames_video != INT_MAX || o.limit_filesize != 0; }
@@ -37,8 +37,8 @@ SoundBound SoundBoundOf(const TranscodeRun& run, const OutputStreamState& sound)
         if (video.input_ended && !reached)
             continue;  // the pictures ran to their source's end: the sound goes on as it is
         const AVRational rate = video.enc->framerate;
-        const int64_t end = av_rescale_rnd(video.output_position, static_cast<int64_t>(sound.enc->sample_rate) * rate.den,
-            rate.num, AV_ROUND_UP);
+        const int64_t end = av_rescale_rnd(
+            video.output_position, static_cast<int64_t>(sound.enc->sample_rate) * rate.den, rate.num, AV_ROUND_UP);
         if (end < bound.samples || (end == bound.samples && reached)) {
             bound.samples = end;
             bound.settled = reached;
@@ -54,8 +54,9 @@ bool SoundShortOfPictures(const TranscodeRun& run, const OutputStreamState& soun
     const SoundBound bound = SoundBoundOf(run, sound);
     if (!bound.settled)
         return false;
-    const int64_t encoded = sound.next_audio_pts == AV_NOPTS_VALUE ? 0 : sound.next_audio_pts;
-    const int64_t held = av_audio_fifo_size(sound.sample_fifo.get()) + (sound.loudness ? sound.loudness->Held() : 0);
+    const int64_t encoded = sound.sound.next_audio_pts == AV_NOPTS_VALUE ? 0 : sound.sound.next_audio_pts;
+    const int64_t held =
+        av_audio_fifo_size(sound.sound.sample_fifo.get()) + (sound.sound.loudness ? sound.sound.loudness->Held() : 0);
     // An encoder of fixed frames takes the last frame that starts before the end whole.
     int64_t wanted = bound.samples;
     const int frame = sound.enc->frame_size;

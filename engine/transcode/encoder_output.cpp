@@ -21,12 +21,12 @@ void noteCodedFrame(OutputStreamState& ost, const AVPacket* pkt)
     const uint8_t* stats = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size);
     if (!stats || size < 8)
         return;
-    ost.has_coded_frame = true;
-    ost.coded_quality = static_cast<int>(AV_RL32(stats));
-    ost.coded_pict_type = stats[4];
+    ost.coded.has_coded_frame = true;
+    ost.coded.coded_quality = static_cast<int>(AV_RL32(stats));
+    ost.coded.coded_pict_type = stats[4];
     const int errors = std::min<int>(stats[5], 4);
     for (int i = 0; i < 4; ++i)
-        ost.coded_error[i] =
+        ost.coded.coded_error[i] =
             (i < errors && size >= 8 + 8 * static_cast<size_t>(i + 1)) ? AV_RL64(stats + 8 + 8 * i) : 0;
 }
 
@@ -38,14 +38,14 @@ void notePhonePicture(OutputStreamState& ost, const AVPacket* pkt)
         return;
     const double unit = av_q2d(ost.stream->time_base);
     const int64_t start = pkt->dts != AV_NOPTS_VALUE ? pkt->dts : pkt->pts;
-    ost.rate_meter.Add(start * unit, pkt->duration * unit, pkt->size);
-    if (!ost.setup->level.restricted || ost.beyond_level_zero || !ost.enc)
+    ost.label.rate_meter.Add(start * unit, pkt->duration * unit, pkt->size);
+    if (!ost.setup->level.restricted || ost.label.beyond_level_zero || !ost.enc)
         return;
-    if (ost.vop_time_increment_bits < 0)
-        ost.vop_time_increment_bits =
+    if (ost.label.vop_time_increment_bits < 0)
+        ost.label.vop_time_increment_bits =
             VopTimeIncrementBits(ost.enc->extradata, static_cast<size_t>(ost.enc->extradata_size));
-    ost.beyond_level_zero = ost.vop_time_increment_bits == 0 ||
-        VopBeyondLevelZero(pkt->data, static_cast<size_t>(pkt->size), ost.vop_time_increment_bits);
+    ost.label.beyond_level_zero = ost.label.vop_time_increment_bits == 0 ||
+        VopBeyondLevelZero(pkt->data, static_cast<size_t>(pkt->size), ost.label.vop_time_increment_bits);
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ int WritePacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
 
 void WritePassStatistics(OutputStreamState& ost)
 {
-    if (ost.pass_log_file && ost.enc->stats_out)
-        std::fputs(ost.enc->stats_out, ost.pass_log_file.get());
+    if (ost.coded.pass_log_file && ost.enc->stats_out)
+        std::fputs(ost.enc->stats_out, ost.coded.pass_log_file.get());
 }
 
 void ReceiveEncodedPackets(OutputStreamState& ost, std::vector<PacketPtr>& packets)

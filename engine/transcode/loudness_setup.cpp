@@ -131,7 +131,7 @@ void SetUpLoudness(TranscodeRun& run)
         std::fprintf(stderr,
             "Loudness: %.1f LUFS, true peak %.1f dBTP%s; %+.1f dB, compressed and limited to %.1f LUFS\n",
             plan.source_lufs, plan.source_peak_dbtp, how.c_str(), plan.gain_db, o.loudness_target);
-        ost.loudness = std::make_unique<LoudnessShaper>(
+        ost.sound.loudness = std::make_unique<LoudnessShaper>(
             request.rate, request.channels, plan.gain_db, request.target_lufs, plan.limit_dbtp);
     }
 }

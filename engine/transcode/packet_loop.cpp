@@ -198,9 +198,9 @@ double OutputTime(const OutputStreamState& ost)
                 ? static_cast<double>(ost.output_position) * ost.enc->framerate.den / ost.enc->framerate.num
                 : 0.0;
         if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO)
-            return ost.next_audio_pts == AV_NOPTS_VALUE
+            return ost.sound.next_audio_pts == AV_NOPTS_VALUE
                 ? 0.0
-                : static_cast<double>(ost.next_audio_pts) / ost.enc->sample_rate;
+                : static_cast<double>(ost.sound.next_audio_pts) / ost.enc->sample_rate;
     }
     return ost.muxed_until;
 }
@@ -311,8 +311,8 @@ void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket*
 double readTime(const EngineOptions& o, const OutputStreamState& ost)
 {
     double t = OutputTime(ost);
-    if (PicturesMayEndEarly(o) && EncodesSound(ost) && ost.next_audio_pts != AV_NOPTS_VALUE)
-        t += static_cast<double>(av_audio_fifo_size(ost.sample_fifo.get())) / ost.enc->sample_rate;
+    if (PicturesMayEndEarly(o) && EncodesSound(ost) && ost.sound.next_audio_pts != AV_NOPTS_VALUE)
+        t += static_cast<double>(av_audio_fifo_size(ost.sound.sample_fifo.get())) / ost.enc->sample_rate;
     return t;
 }
 

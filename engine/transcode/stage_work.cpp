@@ -30,10 +30,7 @@ constexpr size_t kPreparedPictures = 4;
 
 // One worker fewer than the process may use CPUs (the caller's thread is the other), and no
 // more than the work can use at once: the pictures being prepared and the two encoders.
-int WorkerCount()
-{
-    return std::clamp(UsableCpus() - 1, 1, static_cast<int>(kPreparedPictures) + 2);
-}
+int WorkerCount() { return std::clamp(UsableCpus() - 1, 1, static_cast<int>(kPreparedPictures) + 2); }
 
 // How far the workers stand behind the caller's thread: nice 4 gives the caller about three
 // times a worker's share of a contended core.
@@ -226,7 +223,7 @@ bool StageWork::NextTask(int thread, Task& task, bool mayEncodePictures)
 
 PictureWorkspace& StageWork::WorkspaceOf(Lane& lane, int thread)
 {
-    return thread == 0 ? lane.ost.picture : lane.workspaces[static_cast<size_t>(thread - 1)];
+    return thread == 0 ? lane.ost.video.picture : lane.workspaces[static_cast<size_t>(thread - 1)];
 }
 
 void StageWork::Run(int thread, Task& task)
@@ -236,7 +233,7 @@ void StageWork::Run(int thread, Task& task)
     switch (task.kind) {
     case Task::Kind::Prepare:
         job.prepared = PreparePictureJob(m_conversion, lane.ost, WorkspaceOf(lane, thread), job.job);
-        if (lane.ost.subtitles) {
+        if (lane.ost.video.subtitles) {
             std::lock_guard<std::mutex> lock(m_drawing);
             job.drawn = DrawSubtitleCopies(lane.ost, job.job, job.prepared.get());
         }

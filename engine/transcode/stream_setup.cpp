@@ -184,8 +184,8 @@ bool openPassLog(const EngineOptions& o, OutputStreamState& ost)
     std::snprintf(name, sizeof name, "%s-%d.log",
         o.pass_logfilename.empty() ? "ffmpeg2pass" : o.pass_logfilename.c_str(), ost.index);
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
-        ost.pass_log_file.reset(std::fopen(name, "w"));
-        if (!ost.pass_log_file) {
+        ost.coded.pass_log_file.reset(std::fopen(name, "w"));
+        if (!ost.coded.pass_log_file) {
             std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
             return false;
         }
@@ -199,19 +199,19 @@ bool openPassLog(const EngineOptions& o, OutputStreamState& ost)
     std::fseek(f.get(), 0, SEEK_END);
     const long size = std::ftell(f.get());
     std::fseek(f.get(), 0, SEEK_SET);
-    ost.stats_in.reset(static_cast<char*>(av_malloc(static_cast<size_t>(std::max(size, 0L)) + 1)));
-    if (!ost.stats_in) {
+    ost.coded.stats_in.reset(static_cast<char*>(av_malloc(static_cast<size_t>(std::max(size, 0L)) + 1)));
+    if (!ost.coded.stats_in) {
         std::fprintf(stderr, "A>Could not allocate log buffer\n");
         return false;
     }
-    const size_t got = size > 0 ? std::fread(ost.stats_in.get(), 1, static_cast<size_t>(size), f.get()) : 0;
-    ost.stats_in.get()[got] = '\0';
-    if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.stats_in.get(), enc)) {
+    const size_t got = size > 0 ? std::fread(ost.coded.stats_in.get(), 1, static_cast<size_t>(size), f.get()) : 0;
+    ost.coded.stats_in.get()[got] = '\0';
+    if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.coded.stats_in.get(), enc)) {
         std::fprintf(stderr, "A>%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
             static_cast<int>(enc->bit_rate / 1000));
         return false;
     }
-    enc->stats_in = ost.stats_in.get();
+    enc->stats_in = ost.coded.stats_in.get();
     return true;
 }
 
@@ -331,9 +331,9 @@ void setUpSubtitles(TranscodeRun& run)
             continue;
         const SubtitleCanvas canvas{ost.enc->width, ost.enc->height, ost.enc->pix_fmt, o.pad_bottom};
         std::string whyNot;
-        ost.subtitles = SubtitleBurner::Create(source, probe, canvas, whyNot);
-        ost.subtitles_from_file = source.input < 0;
-        if (!ost.subtitles)
+        ost.video.subtitles = SubtitleBurner::Create(source, probe, canvas, whyNot);
+        ost.video.subtitles_from_file = source.input < 0;
+        if (!ost.video.subtitles)
             std::fprintf(stderr, "Subtitles not drawn: %s\n", whyNot.c_str());
         else if (o.verbose >= 0)
             std::fprintf(stderr, "Subtitles drawn from %s (%s%s%s)\n", o.burn_subtitles.c_str(), probe.codec.c_str(),

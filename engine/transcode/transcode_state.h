@@ -101,6 +101,52 @@ struct PictureWorkspace {
     SwsPtr converter;
 };
 
+// What a phone file's label needs to know of the written pictures.
+struct PhoneLabelState {
+    VideoRateMeter rate_meter;         // rate and buffer of the written pictures
+    int vop_time_increment_bits = -1;  // MPEG-4 held to level 0 or 0b: read once, then each picture
+    bool beyond_level_zero = false;    // ... is checked against what those levels forbid
+};
+
+// The way from a source picture to the encoder's picture.
+struct VideoPathState {
+    int crop_top = 0, crop_left = 0, crop_bottom = 0, crop_right = 0;
+    int pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
+    PictureWorkspace picture;  // the caller's thread's (one-thread runs)
+    // The latest source picture, held until the next one says how long it stays on screen.
+    FramePtr held_picture;
+    float held_quality = 0;
+    // "-burnsubs": draws into each encoded picture; the subtitles' clock is the output's plus
+    // `subtitle_clock_shift` (µs).
+    std::unique_ptr<SubtitleBurner> subtitles;
+    bool subtitles_from_file = false;
+};
+
+// The way from decoded sound to the encoder's frames.
+struct SoundPathState {
+    bool audio_resample = false;
+    SwrPtr audio_resampler;
+    AudioFifoPtr sample_fifo;
+    FramePtr resampled;                       // resampler output, in the encoder's format
+    FramePtr audio_frame;                     // one encoder frame
+    int64_t next_audio_pts = AV_NOPTS_VALUE;  // samples, contiguous from the first frame
+    // "-loudness": shapes the resampled sound before it is queued for the encoder.
+    std::unique_ptr<LoudnessShaper> loudness;
+    std::vector<int16_t> shaped;  // the shaper's output, reused
+};
+
+// What the encoder said about its last frame (packet side data), and the two-pass statistics.
+struct EncoderStatistics {
+    bool has_coded_frame = false;
+    int coded_quality = 0;
+    int coded_pict_type = 0;
+    uint64_t coded_error[4] = {0, 0, 0, 0};
+    FilePtr pass_log_file;
+    std::unique_ptr<char, AvFree> stats_in;
+};
+
+// One output stream of the run: where it goes and how far it is, then its state split by what
+// it serves.
 struct OutputStreamState {
     int file_no = 0;
     int stream_no = 0;
@@ -116,42 +162,12 @@ struct OutputStreamState {
     bool input_ended = false;  // video: its source's pictures have all been emitted
     double input_time = 0;
     int64_t output_position = 0;
-    double muxed_until = 0;            // seconds: end of the last packet written
-    VideoRateMeter rate_meter;         // what a phone file's label states of the written pictures
-    int vop_time_increment_bits = -1;  // MPEG-4 held to level 0 or 0b: read once, then each picture
-    bool beyond_level_zero = false;    // ... is checked against what those levels forbid
+    double muxed_until = 0;  // seconds: end of the last packet written
 
-    // Video path.
-    int crop_top = 0, crop_left = 0, crop_bottom = 0, crop_right = 0;
-    int pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    PictureWorkspace picture;  // the caller's thread's (one-thread runs)
-    // The latest source picture, held until the next one says how long it stays on screen.
-    FramePtr held_picture;
-    float held_quality = 0;
-    // "-burnsubs": draws into each encoded picture; the subtitles' clock is the output's plus
-    // `subtitle_clock_shift` (µs).
-    std::unique_ptr<SubtitleBurner> subtitles;
-    bool subtitles_from_file = false;
-
-    // Audio path.
-    bool audio_resample = false;
-    SwrPtr audio_resampler;
-    AudioFifoPtr sample_fifo;
-    FramePtr resampled;                       // resampler output, in the encoder's format
-    FramePtr audio_frame;                     // one encoder frame
-    int64_t next_audio_pts = AV_NOPTS_VALUE;  // samples, contiguous from the first frame
-    // "-loudness": shapes the resampled sound before it is queued for the encoder.
-    std::unique_ptr<LoudnessShaper> loudness;
-    std::vector<int16_t> shaped;  // the shaper's output, reused
-
-    // What the encoder said about its last frame (packet side data).
-    bool has_coded_frame = false;
-    int coded_quality = 0;
-    int coded_pict_type = 0;
-    uint64_t coded_error[4] = {0, 0, 0, 0};
-
-    FilePtr pass_log_file;
-    std::unique_ptr<char, AvFree> stats_in;
+    VideoPathState video;
+    SoundPathState sound;
+    PhoneLabelState label;
+    EncoderStatistics coded;
 };
 
 struct Conversion;

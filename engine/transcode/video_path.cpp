@@ -118,8 +118,8 @@ bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWi
     ws.prepared_width = inWidth;
     ws.prepared_height = inHeight;
     ws.prepared_format = inFormat;
-    const int cropW = ost.crop_left + ost.crop_right, cropH = ost.crop_top + ost.crop_bottom;
-    const int padW = ost.pad_left + ost.pad_right, padH = ost.pad_top + ost.pad_bottom;
+    const int cropW = ost.video.crop_left + ost.video.crop_right, cropH = ost.video.crop_top + ost.video.crop_bottom;
+    const int padW = ost.video.pad_left + ost.video.pad_right, padH = ost.video.pad_top + ost.video.pad_bottom;
     const bool noBands = !(cropW | cropH | padW | padH);
     if (outW == inWidth && outH == inHeight && noBands)
         ws.mode = VideoMode::None;
@@ -142,15 +142,15 @@ bool ChooseVideoWay(const OutputStreamState& ost, PictureWorkspace& ws, int inWi
 bool PrepareVideoOutput(Conversion& c, OutputStreamState& ost, int inWidth, int inHeight, int inFormat)
 {
     const EngineOptions& o = c.options;
-    ost.crop_top = o.crop_top;
-    ost.crop_bottom = o.crop_bottom;
-    ost.crop_left = o.crop_left;
-    ost.crop_right = o.crop_right;
-    ost.pad_top = o.pad_top;
-    ost.pad_bottom = o.pad_bottom;
-    ost.pad_left = o.pad_left;
-    ost.pad_right = o.pad_right;
-    return ChooseVideoWay(ost, ost.picture, inWidth, inHeight, inFormat);
+    ost.video.crop_top = o.crop_top;
+    ost.video.crop_bottom = o.crop_bottom;
+    ost.video.crop_left = o.crop_left;
+    ost.video.crop_right = o.crop_right;
+    ost.video.pad_top = o.pad_top;
+    ost.video.pad_bottom = o.pad_bottom;
+    ost.video.pad_left = o.pad_left;
+    ost.video.pad_right = o.pad_right;
+    return ChooseVideoWay(ost, ost.video.picture, inWidth, inHeight, inFormat);
 }
 
 FramePtr DeinterlaceIfRequested(Conversion& c, const AVFrame* picture)
@@ -226,7 +226,7 @@ int emitHeld(TranscodeRun& run, OutputStreamState& ost, int64_t until, bool tieT
         if (run.conv.options.verbose > 2)
             std::fprintf(stderr, "*** %d dup!\n", static_cast<int>(std::min<int64_t>(n - 1, INT_MAX)));
     }
-    return encodeCopies(run, ost, ost.held_picture.get(), ost.held_quality, n);
+    return encodeCopies(run, ost, ost.video.held_picture.get(), ost.video.held_quality, n);
 }
 
 }  // namespace
@@ -239,25 +239,25 @@ int EmitVideoFrame(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
         return encodeCopies(run, ost, picture, ist.quality, 1);
     }
     int size = 0;
-    if (ost.held_picture && ost.held_picture->buf[0])
+    if (ost.video.held_picture && ost.video.held_picture->buf[0])
         size = emitHeld(run, ost, microseconds(ost.input_time), true);
-    if (!ost.held_picture)
-        ost.held_picture.reset(av_frame_alloc());
-    if (!ost.held_picture)
+    if (!ost.video.held_picture)
+        ost.video.held_picture.reset(av_frame_alloc());
+    if (!ost.video.held_picture)
         return size;
-    av_frame_unref(ost.held_picture.get());
-    if (av_frame_ref(ost.held_picture.get(), picture) < 0)
+    av_frame_unref(ost.video.held_picture.get());
+    if (av_frame_ref(ost.video.held_picture.get(), picture) < 0)
         return size;
-    ost.held_quality = ist.quality;
+    ost.video.held_quality = ist.quality;
     return size;
 }
 
 int FinishVideoFrames(TranscodeRun& run, OutputStreamState& ost, double endTime)
 {
-    if (!ost.held_picture || !ost.held_picture->buf[0])
+    if (!ost.video.held_picture || !ost.video.held_picture->buf[0])
         return 0;
     const int size = emitHeld(run, ost, microseconds(endTime), false);
-    av_frame_unref(ost.held_picture.get());
+    av_frame_unref(ost.video.held_picture.get());
     return size;
 }
 
@@ -310,8 +310,8 @@ const AVFrame* croppedPicture(
 {
     const AVCodecContext* enc = ost.enc;
     const int outW = enc->width, outH = enc->height;
-    const int top = ws.mode == VideoMode::Crop ? ost.crop_top : 0;
-    const int left = ws.mode == VideoMode::Crop ? ost.crop_left : 0;
+    const int top = ws.mode == VideoMode::Crop ? ost.video.crop_top : 0;
+    const int left = ws.mode == VideoMode::Crop ? ost.video.crop_left : 0;
     uint8_t* data[4];
     cropPointers(picture, top, left, data);
     if (picture->format == enc->pix_fmt) {
@@ -344,17 +344,18 @@ const AVFrame* scaledPicture(
         return nullptr;
     AVFrame* sp = ws.scaled_picture.get();
     const bool crop = ws.mode == VideoMode::Resample;
-    const int srcW = crop ? picture->width - ost.crop_left - ost.crop_right : picture->width;
-    const int srcH = crop ? picture->height - ost.crop_top - ost.crop_bottom : picture->height;
-    const int dstW = outW - ost.pad_left - ost.pad_right;
-    const int dstH = outH - ost.pad_top - ost.pad_bottom;
+    const int srcW = crop ? picture->width - ost.video.crop_left - ost.video.crop_right : picture->width;
+    const int srcH = crop ? picture->height - ost.video.crop_top - ost.video.crop_bottom : picture->height;
+    const int dstW = outW - ost.video.pad_left - ost.video.pad_right;
+    const int dstH = outH - ost.video.pad_top - ost.video.pad_bottom;
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
         return nullptr;
     uint8_t* src[4];
-    cropPointers(picture, crop ? ost.crop_top : 0, crop ? ost.crop_left : 0, src);
-    uint8_t* dst[4] = {sp->data[0] + static_cast<ptrdiff_t>(ost.pad_top) * sp->linesize[0] + ost.pad_left,
-        sp->data[1] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[1] + (ost.pad_left >> 1),
-        sp->data[2] + static_cast<ptrdiff_t>(ost.pad_top >> 1) * sp->linesize[2] + (ost.pad_left >> 1), nullptr};
+    cropPointers(picture, crop ? ost.video.crop_top : 0, crop ? ost.video.crop_left : 0, src);
+    uint8_t* dst[4] = {sp->data[0] + static_cast<ptrdiff_t>(ost.video.pad_top) * sp->linesize[0] + ost.video.pad_left,
+        sp->data[1] + static_cast<ptrdiff_t>(ost.video.pad_top >> 1) * sp->linesize[1] + (ost.video.pad_left >> 1),
+        sp->data[2] + static_cast<ptrdiff_t>(ost.video.pad_top >> 1) * sp->linesize[2] + (ost.video.pad_left >> 1),
+        nullptr};
     if (picture->format == AV_PIX_FMT_YUV420P && srcW == dstW && srcH == dstH) {
         av_image_copy(
             dst, sp->linesize, const_cast<const uint8_t**>(src), picture->linesize, AV_PIX_FMT_YUV420P, dstW, dstH);
@@ -368,8 +369,9 @@ const AVFrame* scaledPicture(
         }
         sws_scale(ws.image_resampler.get(), src, picture->linesize, 0, srcH, dst, sp->linesize);
     }
-    if (ost.pad_top || ost.pad_bottom || ost.pad_left || ost.pad_right)
-        PaintPadBands(sp, outH, outW, ost.pad_top, ost.pad_bottom, ost.pad_left, ost.pad_right, o.pad_color);
+    if (ost.video.pad_top || ost.video.pad_bottom || ost.video.pad_left || ost.video.pad_right)
+        PaintPadBands(sp, outH, outW, ost.video.pad_top, ost.video.pad_bottom, ost.video.pad_left, ost.video.pad_right,
+            o.pad_color);
     if (enc->pix_fmt == AV_PIX_FMT_YUV420P)
         return sp;
     if (!EnsureWritablePicture(ws.converted, outW, outH, enc->pix_fmt) ||
@@ -412,10 +414,10 @@ FramePtr encoderPicture(
 AVFrame* pictureForSlot(OutputStreamState& ost, AVFrame* prepared, int64_t slot, int64_t clockShift, FramePtr& drawn)
 {
     prepared->pts = slot;
-    if (!ost.subtitles)
+    if (!ost.video.subtitles)
         return prepared;
     const int64_t outputTime = av_rescale_q(slot, ost.enc->time_base, AV_TIME_BASE_Q);
-    drawn = ost.subtitles->Draw(prepared, (outputTime + clockShift) / 1000);
+    drawn = ost.video.subtitles->Draw(prepared, (outputTime + clockShift) / 1000);
     if (!drawn)
         return prepared;
     drawn->pts = slot;
@@ -426,11 +428,11 @@ AVFrame* pictureForSlot(OutputStreamState& ost, AVFrame* prepared, int64_t slot,
 // the source's own timestamps; a subtitle file beside the video counts from the video's start.
 int64_t subtitleClockShift(const TranscodeRun& run, const OutputStreamState& ost)
 {
-    if (!ost.subtitles)
+    if (!ost.video.subtitles)
         return 0;
     const int file = run.inputs[static_cast<size_t>(ost.source_no)].file_no;
     const InputFileState& state = run.files[static_cast<size_t>(file)];
-    return state.decoded_start - InputOffset(run, file) - (ost.subtitles_from_file ? state.ts_base : 0);
+    return state.decoded_start - InputOffset(run, file) - (ost.video.subtitles_from_file ? state.ts_base : 0);
 }
 
 int sendCopies(TranscodeRun& run, OutputStreamState& ost, AVFrame* out, int64_t n)
@@ -471,7 +473,7 @@ int encodeCopies(TranscodeRun& run, OutputStreamState& ost, const AVFrame* pictu
         ost.encoder_fed = true;
         return 0;
     }
-    FramePtr out = encoderPicture(run.conv, ost, ost.picture, picture, sourceQuality);
+    FramePtr out = encoderPicture(run.conv, ost, ost.video.picture, picture, sourceQuality);
     return out ? sendCopies(run, ost, out.get(), n) : 0;
 }
 
@@ -485,7 +487,7 @@ FramePtr PreparePictureJob(Conversion& c, const OutputStreamState& ost, PictureW
 std::vector<FramePtr> DrawSubtitleCopies(OutputStreamState& ost, const PictureJob& job, AVFrame* prepared)
 {
     std::vector<FramePtr> drawn;
-    if (!ost.subtitles || !prepared)
+    if (!ost.video.subtitles || !prepared)
         return drawn;
     drawn.resize(static_cast<size_t>(std::max<int64_t>(job.copies, 0)));
     for (int64_t k = 0; k < job.copies; ++k)
