@@ -24,9 +24,10 @@ endif()
 
 # velmora_add_library(<target> [DEPS <libs>...] [PARTS <sub-folders>...])
 # Every folder is one static library made of the sources that sit in it, and in the sub-folders
-# named as its PARTS (the engine's stages: they include each other freely, and the layers above
-# include them as the folder's own). The project's own libraries among DEPS are the folders its
-# files may include from (checked by velmora_check_layers).
+# named as its PARTS, lowest first (the engine's stages: a part includes only the parts before it
+# and the folder's own files; the layers above include them all as the folder's own). The
+# project's own libraries among DEPS are the folders its files may include from (checked by
+# velmora_check_layers).
 function(velmora_add_library target)
   cmake_parse_arguments(ARG "" "" "DEPS;PARTS" ${ARGN})
   set(patterns "")
@@ -83,10 +84,16 @@ function(velmora_check_layers)
     get_property(folder GLOBAL PROPERTY VELMORA_FOLDER_${target})
     _velmora_allowed_folders(${target} allowed)
     string(APPEND map "${folder}=${allowed}\n")
-    # A library's parts may include what the library may.
+    # A library's part may include what the library may, but for the parts after it.
     get_property(parts GLOBAL PROPERTY VELMORA_PARTS_${target})
+    set(above ${parts})
     foreach(part IN LISTS parts)
-      string(APPEND map "${folder}/${part}=${allowed}\n")
+      list(REMOVE_ITEM above ${part})
+      set(part_allowed ${allowed})
+      foreach(later IN LISTS above)
+        list(REMOVE_ITEM part_allowed ${folder}/${later})
+      endforeach()
+      string(APPEND map "${folder}/${part}=${part_allowed}\n")
     endforeach()
   endforeach()
   set(map_file ${CMAKE_BINARY_DIR}/layer_map.txt)
@@ -104,6 +111,10 @@ function(velmora_check_layers)
   add_test(NAME layer_check_refuses_upward_include
     COMMAND ${CMAKE_COMMAND} -DROOT=${fixture} -DMAP=${fixture}/layer_map.txt -P ${checker})
   set_tests_properties(layer_check_refuses_upward_include PROPERTIES WILL_FAIL TRUE)
+  # And the map it is given refuses a part that includes a later part of its library.
+  add_test(NAME layer_check_refuses_a_later_part
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR}/tests/base/layer_fixture_parts -DMAP=${map_file} -P ${checker})
+  set_tests_properties(layer_check_refuses_a_later_part PROPERTIES WILL_FAIL TRUE)
 endfunction()
 
 # velmora_add_test_dir(<target> [QT] [DEPS <libs>...] [SERIAL <gtest filter>])

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/conversion.h"
 #include "engine/report/engine_diagnostics.h"
 #include "engine/options/engine_options.h"

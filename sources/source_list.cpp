@@ -17,7 +17,7 @@
 
 #include "base/debug_log.h"
 #include "engine/job/conversion_job.h"
-#include "engine/plan/source_range.h"
+#include "engine/job/source_range.h"
 #include "platform/app_paths.h"
 #include "platform/prompts.h"
 #include "settings/output_settings.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <system_error>
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/engine_main.h"
 #include "engine/plan/frame_size_rules.h"
 #include "base/path_text.h"

@@ -14,7 +14,7 @@ extern "C" {
 
 #include "base/av_handles.h"
 #include "base/display_rotation.h"
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/job/conversion_job.h"
 #include "engine/transcode/local_input.h"
 

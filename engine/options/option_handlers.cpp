@@ -16,9 +16,9 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/report/engine_diagnostics.h"
-#include "engine/transcode/capture_devices.h"
+#include "engine/options/capture_devices.h"
 #include "engine/conversion.h"
 #include "engine/engine_run.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/conversion.h"
-#include "engine/report/engine_printers.h"
+#include "engine/options/engine_printers.h"
 #include "engine/engine_run.h"
 #include "engine/options/option_handlers.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/plan/frame_size_rules.h"
 
 namespace velmora {

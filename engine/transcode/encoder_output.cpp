@@ -3,7 +3,7 @@
 #include "engine/conversion.h"
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/phone/mpeg4_headers.h"
-#include "engine/report/video_stats.h"
+#include "engine/transcode/video_stats.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>

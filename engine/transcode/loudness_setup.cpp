@@ -7,7 +7,7 @@
 
 #include "base/file_handle.h"
 #include "engine/conversion.h"
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/transcode/loudness_meter.h"
 #include "engine/transcode/loudness_reading.h"
 #include "engine/transcode/transcode_state.h"

@@ -2,7 +2,7 @@
 // texts, the file itself and the muxing parameters. Every error here is fatal.
 #include "engine/transcode/output_file.h"
 
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 #include "engine/report/engine_diagnostics.h"
 #include "engine/engine_main.h"
 #include "engine/conversion.h"

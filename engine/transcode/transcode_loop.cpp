@@ -4,8 +4,8 @@
 
 #include "engine/conversion.h"
 #include "engine/engine_run.h"
-#include "engine/report/progress_report.h"
-#include "engine/report/video_stats.h"
+#include "engine/transcode/progress_report.h"
+#include "engine/transcode/video_stats.h"
 #include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/input_file.h"
 #include "engine/transcode/output_file.h"

@@ -15,7 +15,7 @@ extern "C" {
 
 #include "engine/job/conversion_job.h"
 #include "engine/engine_main.h"
-#include "engine/plan/source_range.h"
+#include "engine/job/source_range.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 

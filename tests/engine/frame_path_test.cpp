@@ -3,7 +3,7 @@
 #include "engine/plan/frame_size_rules.h"
 #include "engine/transcode/output_file.h"
 #include "engine/transcode/video_path.h"
-#include "engine/report/video_stats.h"
+#include "engine/transcode/video_stats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "engine/report/progress_report.h"
+#include "engine/transcode/progress_report.h"
 
 #include "engine/conversion.h"
-#include "engine/report/video_stats.h"
+#include "engine/transcode/video_stats.h"
 
 extern "C" {
 #include <libavutil/time.h>

@@ -1,4 +1,4 @@
-#include "engine/phone/phone_labelling.h"
+#include "engine/transcode/phone_labelling.h"
 
 #include "engine/conversion.h"
 

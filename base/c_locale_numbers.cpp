@@ -1,4 +1,4 @@
-#include "engine/options/c_locale_numbers.h"
+#include "base/c_locale_numbers.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "engine/plan/source_range.h"
+#include "engine/job/source_range.h"
 
 namespace velmora {
 

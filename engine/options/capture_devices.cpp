@@ -1,4 +1,4 @@
-#include "engine/transcode/capture_devices.h"
+#include "engine/options/capture_devices.h"
 
 extern "C" {
 #include <libavdevice/version.h>

@@ -1,4 +1,4 @@
-#include "engine/report/video_stats.h"
+#include "engine/transcode/video_stats.h"
 
 #include "engine/conversion.h"
 

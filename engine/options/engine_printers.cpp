@@ -1,4 +1,4 @@
-#include "engine/report/engine_printers.h"
+#include "engine/options/engine_printers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "base/version.h"
-#include "engine/transcode/capture_devices.h"
+#include "engine/options/capture_devices.h"
 #include "engine/report/engine_diagnostics.h"
 #include "engine/options/option_handlers.h"
 
