@@ -143,9 +143,13 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost)
             // The frame goes with the job; the next one is a fresh frame.
             ost.encoder_fed = true;
             SubmitSamples(run, ost, std::move(ost.sound.audio_frame));
-        } else if (avcodec_send_frame(enc, ost.sound.audio_frame.get()) >= 0) {
-            ost.encoder_fed = true;
-            WriteEncodedPackets(run, ost);
+        } else {
+            // One thread: the stage's encoding inline, its packets written at once.
+            std::vector<PacketPtr> packets;
+            if (EncodeFrame(ost, ost.sound.audio_frame.get(), packets)) {
+                ost.encoder_fed = true;
+                WriteTakenPackets(run, ost, packets);
+            }
         }
     }
 }

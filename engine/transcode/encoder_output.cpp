@@ -113,6 +113,26 @@ int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt)
     return size;
 }
 
+bool EncodeFrame(OutputStreamState& ost, const AVFrame* frame, std::vector<PacketPtr>& packets)
+{
+    if (avcodec_send_frame(ost.enc, frame) < 0)
+        return false;
+    ReceiveEncodedPackets(ost, packets);
+    return true;
+}
+
+int WriteTakenPackets(TranscodeRun& run, OutputStreamState& ost, std::vector<PacketPtr>& packets)
+{
+    int lastSize = 0;
+    for (PacketPtr& packet : packets) {
+        const int size = WriteCodedPacket(run, ost, packet.get());
+        if (size < 0)
+            return -1;
+        lastSize = size;
+    }
+    return lastSize;
+}
+
 int WriteEncodedPackets(TranscodeRun& run, OutputStreamState& ost)
 {
     AVPacket* pkt = run.packet.get();

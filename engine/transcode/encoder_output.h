@@ -21,6 +21,15 @@ int WriteCodedPacket(TranscodeRun& run, OutputStreamState& ost, AVPacket* pkt);
 // written (the stage's half; the caller writes them with WriteCodedPacket).
 void ReceiveEncodedPackets(OutputStreamState& ost, std::vector<PacketPtr>& packets);
 
+// One frame, picture or sound (null: the end of the input), sent to the stream's encoder and the
+// packets it gave taken into `packets` as ReceiveEncodedPackets does: the one encoding step of
+// the pipeline's stages and of one-thread runs alike. False when the encoder refused the frame.
+bool EncodeFrame(OutputStreamState& ost, const AVFrame* frame, std::vector<PacketPtr>& packets);
+
+// Writes packets so taken, in order, with WriteCodedPacket: the size of the last one written (0
+// when none), or -1 when a write failed (the rest are not written).
+int WriteTakenPackets(TranscodeRun& run, OutputStreamState& ost, std::vector<PacketPtr>& packets);
+
 // Ends the encoder's input and writes the packets it still held back.
 void FlushEncoder(TranscodeRun& run, OutputStreamState& ost);
 

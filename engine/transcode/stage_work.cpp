@@ -57,8 +57,7 @@ void GiveWayToTheCaller()
 std::vector<PacketPtr> EncodeSamples(OutputStreamState& ost, const AVFrame* samples)
 {
     std::vector<PacketPtr> packets;
-    if (avcodec_send_frame(ost.enc, samples) >= 0)
-        ReceiveEncodedPackets(ost, packets);
+    EncodeFrame(ost, samples, packets);
     return packets;
 }
 
