@@ -4,10 +4,11 @@
 #
 # The engine keeps everything one conversion reads and writes in its Conversion object; what
 # may live at namespace or function-static scope is constant data and these lookup tables,
-# built once on first use under the language's thread-safe static initialisation.
+# built once on first use under the language's thread-safe static initialisation, and one
+# per-thread pointer: the log of the conversion the thread is describing files for.
 cmake_minimum_required(VERSION 3.22)
 set(allowed
-  "velmora::(anonymous namespace)::CLocale()::locale"
+  "velmora::(anonymous namespace)::t_speakingFor"
   "velmora::(anonymous namespace)::Table()::table"
   "velmora::RegisterCaptureDevices()::registered"
   "velmora::outputEncoders()::encoders"

@@ -7,6 +7,7 @@ namespace velmora {
 Conversion::Conversion(const EngineHost& givenHost)
     : host(givenHost), stop(givenHost.stop != nullptr ? *givenHost.stop : own_stop)
 {
+    log.SetSink(givenHost.messages, givenHost.messages_context);
     // The libraries' level filter follows the newest conversion's threshold: an earlier one's
     // "-v" does not hold for this one.
     log.SetThreshold(log.Threshold());

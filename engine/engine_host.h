@@ -32,6 +32,11 @@ struct EngineHost {
     // so this only pins the count where that is to be shown.
     int decoder_threads = 0;
     LoudnessReport* loudness = nullptr;  // filled when "-loudness" has measured the sound
+    // The conversion's messages, each with its level (0 errors, 1 information, 2 and more
+    // detail), instead of standard error: a host that runs several conversions keeps each one's
+    // apart. Called on the converting thread and on the libraries' decoding threads.
+    void (*messages)(void* context, int level, const char* text) = nullptr;
+    void* messages_context = nullptr;
 };
 
 }  // namespace velmora

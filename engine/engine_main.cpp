@@ -24,18 +24,18 @@ int ParseAndRun(Conversion& c, int argc, const char* const argv[])
     ParseOptions(c, argc, argv, EngineOptionTable());
 
     if (OutputFileCount(c) == 0) {
-        std::fputs("A>Must supply at least one output file\n", stderr);
+        c.log.Log(nullptr, kLogError, "Must supply at least one output file\n");
         return kEngineNothingToDo;
     }
     if (InputFileCount(c) == 0) {
-        std::fputs("A>Must supply at least one input file\n", stderr);
+        c.log.Log(nullptr, kLogError, "Must supply at least one input file\n");
         return kEngineNothingToDo;
     }
 
     const int64_t started = av_gettime_relative();
     const int transcodeResult = RunTranscode(c);
     const int64_t finished = av_gettime_relative();
-    std::fprintf(stderr, "bench: utime=%0.3fs\n", static_cast<double>(finished - started) / 1000000.0);
+    c.log.Log(nullptr, kLogInfo, "bench: utime=%0.3fs\n", static_cast<double>(finished - started) / 1000000.0);
 
     if (transcodeResult < 0)
         return kEngineNothingToDo;  // the run failed: nothing usable was converted

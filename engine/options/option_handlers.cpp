@@ -100,7 +100,7 @@ void CropBand(EngineOptions& o, int& band, const char* value, const char* side, 
 
 // Shared by the four pad options: the value is stored first, then checked. Returns false when
 // the value was rejected.
-bool PadBand(int& band, const char* value, const char* side, bool fatal)
+bool PadBand(Conversion& c, int& band, const char* value, const char* side, bool fatal)
 {
     band = ParseLeadingInt(value);
     const char* problem = nullptr;
@@ -118,7 +118,7 @@ bool PadBand(int& band, const char* value, const char* side, bool fatal)
         return true;
     if (fatal)
         FatalEngineError("%s", message.c_str());
-    std::fputs(message.c_str(), stderr);
+    c.log.Log(nullptr, kLogError, "%s", message.c_str() + 2);  // the logger writes the "A>"
     return false;
 }
 
@@ -185,7 +185,7 @@ void OptFormat(Conversion& c, const char* value)
         o.file_oformat = av_guess_format(name.c_str(), nullptr, nullptr);
     }
     if (o.file_iformat == nullptr && o.file_oformat == nullptr)
-        std::fprintf(stderr, "A>Unknown input or output format: %s\n", name.c_str());
+        c.log.Log(nullptr, kLogError, "Unknown input or output format: %s\n", name.c_str());
 }
 
 bool IsImageFormat(const char* name)
@@ -198,7 +198,7 @@ bool IsImageFormat(const char* name)
 void OptImageFormat(Conversion& c, const char* value)
 {
     if (!IsImageFormat(value)) {
-        std::fprintf(stderr, "A>Unknown image format: '%s'\n", value);
+        c.log.Log(nullptr, kLogError, "Unknown image format: '%s'\n", value);
         return;
     }
     c.options.image_format = value;
@@ -226,7 +226,7 @@ void OptFrameRate(Conversion& c, const char* value)
     ScopedCLocale cLocale;  // the rate parser reads decimals with strtod
     AVRational rate{0, 1};
     if (av_parse_video_rate(&rate, value) < 0) {
-        std::fputs("A>Incorrect frame rate\n", stderr);
+        c.log.Log(nullptr, kLogError, "Incorrect frame rate\n");
         return;
     }
     c.options.frame_rate = rate;
@@ -274,7 +274,7 @@ void OptFrameSize(Conversion& c, const char* value)
         const int band = height - scaledHeight;
         o.pad_top = band / 2 / 2 * 2;
         o.pad_bottom = band - o.pad_top;
-        std::fprintf(stderr, "Frame width = %d , Frame height = %d ,pad top = %d ,pad bottom = %d\n", width,
+        c.log.Log(nullptr, kLogInfo, "Frame width = %d , Frame height = %d ,pad top = %d ,pad bottom = %d\n", width,
             scaledHeight, o.pad_top, o.pad_bottom);
     } else {
         // Wider than the picture: full height, bands left and right.
@@ -285,7 +285,7 @@ void OptFrameSize(Conversion& c, const char* value)
         const int band = width - scaledWidth;
         o.pad_left = band / 2 / 2 * 2;
         o.pad_right = band - o.pad_left;
-        std::fprintf(stderr, "Frame width = %d , height = %d\n", scaledWidth, height);
+        c.log.Log(nullptr, kLogInfo, "Frame width = %d , height = %d\n", scaledWidth, height);
     }
     o.frame_aspect_ratio = static_cast<float>(o.frame_width) / static_cast<float>(o.frame_height);
 }
@@ -324,12 +324,12 @@ void OptPadTop(Conversion& c, const char* value)
 {
     // Parsing goes on after a bad top band; the rejected value is not kept, so the picture
     // never gets a negative or odd band.
-    if (!PadBand(c.options.pad_top, value, "top", false))
+    if (!PadBand(c, c.options.pad_top, value, "top", false))
         c.options.pad_top = 0;
 }
-void OptPadBottom(Conversion& c, const char* value) { PadBand(c.options.pad_bottom, value, "bottom", true); }
-void OptPadLeft(Conversion& c, const char* value) { PadBand(c.options.pad_left, value, "left", true); }
-void OptPadRight(Conversion& c, const char* value) { PadBand(c.options.pad_right, value, "right", true); }
+void OptPadBottom(Conversion& c, const char* value) { PadBand(c, c.options.pad_bottom, value, "bottom", true); }
+void OptPadLeft(Conversion& c, const char* value) { PadBand(c, c.options.pad_left, value, "left", true); }
+void OptPadRight(Conversion& c, const char* value) { PadBand(c, c.options.pad_right, value, "right", true); }
 
 void OptPadColor(Conversion& c, const char* value)
 {

@@ -327,13 +327,13 @@ void ParseOptions(Conversion& c, int argc, const char* const argv[], const Optio
             while (row->name[0] != '\0' && std::strcmp(row->name, argument + 1) != 0)
                 ++row;
             if (row->name[0] == '\0') {
-                std::fprintf(stderr, "A>%s: unrecognized option '%s'\n", program, argument);
+                c.log.Log(nullptr, kLogError, "%s: unrecognized option '%s'\n", program, argument);
                 return;
             }
             const char* value = nullptr;
             if (row->flags & kOptHasArg) {
                 if (i >= argc) {
-                    std::fprintf(stderr, "A>%s: missing argument for option '%s'\n", program, argument);
+                    c.log.Log(nullptr, kLogError, "%s: missing argument for option '%s'\n", program, argument);
                     return;
                 }
                 value = argv[i++];

@@ -38,7 +38,7 @@ Norm guessNorm(const Conversion& c)
         }
     }
     if (norm != Norm::Unknown && o.verbose != 0)
-        std::fprintf(stderr, "Assuming %s for target.\n", norm == Norm::Pal ? "PAL" : "NTSC");
+        c.log.Log(nullptr, kLogInfo, "Assuming %s for target.\n", norm == Norm::Pal ? "PAL" : "NTSC");
     return norm;
 }
 

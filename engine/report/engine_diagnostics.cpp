@@ -1,5 +1,7 @@
 #include "engine/report/engine_diagnostics.h"
 
+#include <string>
+
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +47,43 @@ void WriteContextName(const void* context)
             stderr, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)), static_cast<const void*>(avClass));
 }
 
+// The same name as text.
+void AppendContextName(std::string& text, const void* context)
+{
+    const AVClass* avClass = *static_cast<const AVClass* const*>(context);
+    if (avClass == nullptr || avClass->item_name == nullptr)
+        return;
+    char name[256];
+    std::snprintf(
+        name, sizeof name, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)), static_cast<const void*>(avClass));
+    text += name;
+}
+
+void AppendFormatted(std::string& text, const char* format, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    const int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+        text.append(small, static_cast<size_t>(length));
+    } else {
+        std::string large(static_cast<size_t>(length) + 1, '\0');
+        std::vsnprintf(large.data(), large.size(), format, again);
+        text.append(large.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
+}
+
+// The log that messages naming no context (av_dump_format's descriptions of the files) belong
+// to, while a conversion has them written on its own thread (AlwaysShownMessages). Per thread:
+// two conversions side by side each keep their own.
+thread_local EngineLogger* t_speakingFor = nullptr;
+
 // The conversion that claimed the context, if any.
 EngineLogger* OwnerOf(void* context)
 {
@@ -65,7 +104,7 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     if (level == AV_LOG_QUIET)
         return;
     const int engineLevel = EngineLevelOf(level);
-    if (EngineLogger* owner = OwnerOf(context)) {
+    if (EngineLogger* owner = context != nullptr ? OwnerOf(context) : t_speakingFor) {
         owner->LogV(context, engineLevel, format, args);
         return;
     }
@@ -88,19 +127,24 @@ void EngineLogger::SetThreshold(int threshold)
     av_log_set_level(LibraryLevelFor(threshold));
 }
 
-void EngineLogger::LogV(const void* context, int level, const char* format, va_list args)
+void EngineLogger::LogV(const void* context, int level, const char* format, va_list args) const
 {
     if (level > Threshold())
         return;
+    std::string text;
     if (level == kLogError)
-        std::fputs("A>", stderr);
+        text = "A>";
     if (m_atLineStart && context != nullptr)
-        WriteContextName(context);
+        AppendContextName(text, context);
     m_atLineStart.store(std::strchr(format, '\n') != nullptr, std::memory_order_relaxed);
-    std::vfprintf(stderr, format, args);
+    AppendFormatted(text, format, args);
+    if (m_sink != nullptr)
+        m_sink(m_sinkContext, level, text.c_str());
+    else
+        std::fputs(text.c_str(), stderr);
 }
 
-void EngineLogger::Log(const void* context, int level, const char* format, ...)
+void EngineLogger::Log(const void* context, int level, const char* format, ...) const
 {
     va_list args;
     va_start(args, format);
@@ -120,13 +164,19 @@ void EngineLogger::Claim(AVFormatContext* context)
         context->opaque = this;
 }
 
-AlwaysShownMessages::AlwaysShownMessages(EngineLogger& log) : m_log(log), m_savedThreshold(log.Threshold())
+AlwaysShownMessages::AlwaysShownMessages(EngineLogger& log)
+    : m_log(log), m_savedThreshold(log.Threshold()), m_savedSpeaker(t_speakingFor)
 {
     if (m_savedThreshold < kLogInfo)
         m_log.SetThreshold(kLogInfo);
+    t_speakingFor = &log;
 }
 
-AlwaysShownMessages::~AlwaysShownMessages() { m_log.SetThreshold(m_savedThreshold); }
+AlwaysShownMessages::~AlwaysShownMessages()
+{
+    t_speakingFor = m_savedSpeaker;
+    m_log.SetThreshold(m_savedThreshold);
+}
 
 void RouteLibraryLog()
 {

@@ -31,8 +31,17 @@ public:
     // conversion would write. The filter is the process's: the last conversion to set it wins.
     void SetThreshold(int threshold);
 
-    void Log(const void* context, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
-    void LogV(const void* context, int level, const char* format, va_list args);
+    void Log(const void* context, int level, const char* format, ...) const __attribute__((format(printf, 4, 5)));
+    void LogV(const void* context, int level, const char* format, va_list args) const;
+
+    // Where the messages go: standard error unless a sink is given, which then gets each
+    // message (a line or a part of one, with its "A>" and context name) and its level.
+    using Sink = void (*)(void* context, int level, const char* text);
+    void SetSink(Sink sink, void* context)
+    {
+        m_sink = sink;
+        m_sinkContext = context;
+    }
 
     // The libraries' messages about the codec and format contexts of this conversion come here
     // (RouteLibraryLog); the conversion marks each context it opens with this.
@@ -42,11 +51,14 @@ public:
 private:
     // The libraries' worker threads (frame-threaded decoders) log through here too.
     std::atomic<int> m_threshold{kLogDebug};
-    std::atomic<bool> m_atLineStart{true};
+    mutable std::atomic<bool> m_atLineStart{true};
+    Sink m_sink = nullptr;  // set before the conversion starts, read from any thread after
+    void* m_sinkContext = nullptr;
 };
 
 // While it lives, information messages are written whatever "-v" says: the descriptions of the
-// input and output files are part of what the engine always tells.
+// input and output files are part of what the engine always tells. The libraries' messages that
+// name no context, written on this thread meanwhile, are this log's.
 class AlwaysShownMessages {
 public:
     explicit AlwaysShownMessages(EngineLogger& log);
@@ -57,6 +69,7 @@ public:
 private:
     EngineLogger& m_log;
     int m_savedThreshold;
+    EngineLogger* m_savedSpeaker;
 };
 
 // Sends the FFmpeg libraries' own messages to the log of the conversion whose codec or format

@@ -233,11 +233,11 @@ bool CheckAudioChange(TranscodeRun& run, InputStreamState& ist, int inputIndex, 
             continue;
         }
         if (!decideResampling(run.conv.options, ost, ist)) {
-            std::fprintf(stderr, "A>Can't resample.  Aborting.\n");
+            run.conv.log.Log(nullptr, kLogError, "Can't resample.  Aborting.\n");
             return false;
         }
     }
-    std::fprintf(stderr, "\nChanged audio rate : sample_rate:%d  channels:%d\n", sampleRate, channels);
+    run.conv.log.Log(nullptr, kLogInfo, "\nChanged audio rate : sample_rate:%d  channels:%d\n", sampleRate, channels);
     return true;
 }
 
@@ -275,7 +275,7 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                     data += drop;
                     size -= drop;
                     if (o.verbose > 2)
-                        std::fprintf(stderr, "discarding %d audio samples\n", static_cast<int>(-delta));
+                        run.conv.log.Log(nullptr, kLogInfo, "discarding %d audio samples\n", static_cast<int>(-delta));
                     if (size <= 0)
                         return;
                     ist.at_resync_point = false;
@@ -294,12 +294,12 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
                     data = run.conv.silence.data();
                     size = static_cast<int>(total);
                     if (o.verbose > 2)
-                        std::fprintf(stderr, "adding %d audio samples of silence\n", static_cast<int>(delta));
+                        run.conv.log.Log(nullptr, kLogInfo, "adding %d audio samples of silence\n", static_cast<int>(delta));
                 }
             } else if (o.audio_sync_method > 1 && ost.sound.audio_resampler) {
                 const int compensation = std::clamp(static_cast<int>(delta), -o.audio_sync_method, o.audio_sync_method);
                 if (o.verbose > 2)
-                    std::fprintf(stderr, "compensating audio timestamp drift:%f compensation:%d in:%d\n", delta,
+                    run.conv.log.Log(nullptr, kLogInfo, "compensating audio timestamp drift:%f compensation:%d in:%d\n", delta,
                         compensation, encRate);
                 swr_set_compensation(ost.sound.audio_resampler.get(), compensation, encRate);
             }

@@ -96,7 +96,7 @@ void adoptStreamProperties(Conversion& c, AVFormatContext* ic, int fileIndex, In
             const AVRational average = st->avg_frame_rate;
             if (real.num > 0 && real.den > 0) {
                 if (average.num > 0 && average.den > 0 && av_cmp_q(real, average) != 0 && o.verbose >= 0)
-                    std::fprintf(stderr,
+                    c.log.Log(nullptr, kLogInfo,
                         "\nSeems that stream %d comes from film source: %2.2f (%d/%d) -> %2.2f (%d/%d)\n",
                         static_cast<int>(i), av_q2d(average), average.num, average.den, av_q2d(real), real.num,
                         real.den);
@@ -338,21 +338,21 @@ void OpenInputFile(Conversion& c, const char* filename)
     } clearAfterwards{o};
 
     if (o.input_files.size() >= static_cast<size_t>(kMaxEngineFiles)) {
-        std::fprintf(stderr, "A>%s: too many input files (at most %d)\n", name.c_str(), kMaxEngineFiles);
+        c.log.Log(nullptr, kLogError, "%s: too many input files (at most %d)\n", name.c_str(), kMaxEngineFiles);
         return;
     }
 
     // A capture device is opened by its reader; any other name must be a file.
     const bool capture = o.file_iformat != nullptr && (o.file_iformat->flags & AVFMT_NOFILE);
     if (const std::string kind = capture ? std::string() : SpecialFileKind(name); !kind.empty()) {
-        std::fprintf(stderr, "A>%s: %s, not a file; only files are converted\n", name.c_str(), kind.c_str());
+        c.log.Log(nullptr, kLogError, "%s: %s, not a file; only files are converted\n", name.c_str(), kind.c_str());
         return;
     }
     int rc = 0;
     InputFilePtr ic = openDemuxer(c, name, rc);
     if (!ic) {
         if (const AVInputFormat* reader = RefusedReferenceReader(name, o.file_iformat))
-            std::fprintf(stderr, "A>%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
+            c.log.Log(nullptr, kLogError, "%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
                 reader->name);
         else
             PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
@@ -360,7 +360,7 @@ void OpenInputFile(Conversion& c, const char* filename)
     }
     rc = avformat_find_stream_info(ic.get(), nullptr);
     if (rc < 0 && o.verbose >= 0) {
-        std::fprintf(stderr, "A>%s: could not find codec parameters\n", name.c_str());
+        c.log.Log(nullptr, kLogError, "%s: could not find codec parameters\n", name.c_str());
         return;
     }
 
@@ -374,7 +374,7 @@ void OpenInputFile(Conversion& c, const char* filename)
     if (o.start_time != 0) {
         rc = SeekToDecodableStart(ic.get(), target);
         if (rc < 0) {
-            std::fprintf(stderr, "A>%s: could not seek to position %0.3f\n", name.c_str(), target / 1000000.0);
+            c.log.Log(nullptr, kLogError, "%s: could not seek to position %0.3f\n", name.c_str(), target / 1000000.0);
             // A failed seek may have read its way through the file: start again from the top.
             InputFilePtr again = openDemuxer(c, name, rc);
             if (again && avformat_find_stream_info(again.get(), nullptr) >= 0 && again->nb_streams == ic->nb_streams)

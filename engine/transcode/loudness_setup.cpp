@@ -83,7 +83,7 @@ void SetUpLoudness(TranscodeRun& run)
         if (!ost.needs_encoding || !ost.enc || ost.enc->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
         if (ost.enc->sample_fmt != AV_SAMPLE_FMT_S16) {
-            std::fprintf(stderr, "Loudness not set: the %s encoder does not take 16-bit sound\n", ost.enc->codec->name);
+            run.conv.log.Log(nullptr, kLogInfo, "Loudness not set: the %s encoder does not take 16-bit sound\n", ost.enc->codec->name);
             continue;
         }
         const InputStreamState& ist = run.inputs[static_cast<size_t>(ost.source_no)];
@@ -113,14 +113,14 @@ void SetUpLoudness(TranscodeRun& run)
                 writePlan(planFile, request, plan);
         }
         if (!plan.measured) {
-            std::fprintf(stderr, "Loudness not set: %s\n", plan.why_not.c_str());
+            run.conv.log.Log(nullptr, kLogInfo, "Loudness not set: %s\n", plan.why_not.c_str());
             continue;
         }
         report(run, plan);
         if (plan.left_as_is) {
             const std::string level = plan.source_lufs <= kSilentLufs ? std::string("nothing above the meter's gate")
                                                                       : FormatC("%.1f LUFS", plan.source_lufs);
-            std::fprintf(stderr,
+            run.conv.log.Log(nullptr, kLogInfo,
                 "Loudness: the sound is silent or nearly (%s); it would need more than %+.0f dB, so it is left as "
                 "it is\n",
                 level.c_str(), kLargestLoudnessGainDb);
@@ -128,7 +128,7 @@ void SetUpLoudness(TranscodeRun& run)
         }
         const std::string how =
             shared ? std::string(" (measured by the statistics pass)") : FormatC(" (measured in %.3f s)", seconds);
-        std::fprintf(stderr,
+        run.conv.log.Log(nullptr, kLogInfo,
             "Loudness: %.1f LUFS, true peak %.1f dBTP%s; %+.1f dB, compressed and limited to %.1f LUFS\n",
             plan.source_lufs, plan.source_peak_dbtp, how.c_str(), plan.gain_db, o.loudness_target);
         ost.sound.loudness = std::make_unique<LoudnessShaper>(

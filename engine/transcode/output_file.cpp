@@ -495,7 +495,7 @@ void ReportWriteError(Conversion& c, int index, int error)
 {
     char cause[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, cause, sizeof cause);
-    std::fprintf(stderr, "A>Could not write '%s': %s\n", OutputDetails(c, index).name.c_str(), cause);
+    c.log.Log(nullptr, kLogError, "Could not write '%s': %s\n", OutputDetails(c, index).name.c_str(), cause);
 }
 
 bool OpenOutputStreams(Conversion& c)
@@ -511,7 +511,7 @@ bool OpenOutputStreams(Conversion& c)
         if (!details.local_path.empty())
             details.local_path = ThroughSymbolicLinks(details.local_path);
         if (IsAnInput(c, details.local_path)) {
-            std::fprintf(stderr, "A>Output file '%s' is also an input file\n", details.name.c_str());
+            c.log.Log(nullptr, kLogError, "Output file '%s' is also an input file\n", details.name.c_str());
             return false;
         }
         std::string url = details.name;
@@ -521,7 +521,7 @@ bool OpenOutputStreams(Conversion& c)
             if (rc < 0) {
                 char cause[AV_ERROR_MAX_STRING_SIZE] = {};
                 av_strerror(rc, cause, sizeof cause);
-                std::fprintf(stderr, "A>Could not open '%s': %s\n", details.name.c_str(), cause);
+                c.log.Log(nullptr, kLogError, "Could not open '%s': %s\n", details.name.c_str(), cause);
                 return false;
             }
             details.staged_path = staged;
@@ -529,7 +529,7 @@ bool OpenOutputStreams(Conversion& c)
             url = "file:" + staged;
         }
         if (avio_open(&oc->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
-            std::fprintf(stderr, "A>Could not open '%s'\n", details.name.c_str());
+            c.log.Log(nullptr, kLogError, "Could not open '%s'\n", details.name.c_str());
             return false;
         }
     }
@@ -558,14 +558,14 @@ int CommitOutput(Conversion& c, int index, bool stopped)
     std::error_code missing;
     if (stopped && std::filesystem::exists(target, missing)) {
         target = StoppedOutputPath(details.local_path);
-        std::fprintf(stderr, "A>Stopped: '%s' is kept as it was; the part converted is in '%s'\n",
+        c.log.Log(nullptr, kLogError, "Stopped: '%s' is kept as it was; the part converted is in '%s'\n",
             details.local_path.c_str(), target.c_str());
     }
     const int rc = CommitStagedFile(details.staged_path, target);
     if (rc < 0) {
         char cause[AV_ERROR_MAX_STRING_SIZE] = {};
         av_strerror(rc, cause, sizeof cause);
-        std::fprintf(stderr, "A>Could not give '%s' its name: %s\n", details.name.c_str(), cause);
+        c.log.Log(nullptr, kLogError, "Could not give '%s' its name: %s\n", details.name.c_str(), cause);
         return rc;
     }
     details.committed = true;

@@ -288,7 +288,7 @@ void correctPacketTimestamps(TranscodeRun& run, InputStreamState& ist, AVPacket*
                 file.ts_correction -= delta;
                 dts -= delta;
                 if (o.verbose > 2)
-                    std::fprintf(stderr, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
+                    run.conv.log.Log(nullptr, kLogInfo, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
                         file.ts_correction);
                 for (int k = 0; k < file.stream_count; ++k)
                     run.inputs[static_cast<size_t>(file.first_stream_index + k)].at_resync_point = true;
@@ -387,7 +387,7 @@ void mainLoop(TranscodeRun& run)
                 correctPacketTimestamps(run, ist, pkt.get());
                 if (DecodeAndDispatch(run, index, pkt.get()) < 0) {
                     if (o.verbose >= 0)
-                        std::fprintf(stderr, "A>Error while decoding stream #%d.%d\n", ist.file_no, ist.stream_no);
+                        run.conv.log.Log(nullptr, kLogError, "Error while decoding stream #%d.%d\n", ist.file_no, ist.stream_no);
                     av_packet_unref(pkt.get());
                     continue;
                 }

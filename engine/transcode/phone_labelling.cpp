@@ -51,12 +51,12 @@ bool LabelPhoneFiles(TranscodeRun& run)
         PhoneLabel label;
         label.level = LevelMet(ost);
         if (!label.level.found) {
-            std::fprintf(stderr, "%s: the video is beyond every phone level; its label is left as written\n",
+            run.conv.log.Log(nullptr, kLogInfo, "%s: the video is beyond every phone level; its label is left as written\n",
                 details.name.c_str());
             continue;
         }
         if (PhoneLevelRank(label.level) > PhoneLevelRank(ost.setup->level))
-            std::fprintf(stderr, "%s: the video needs level %s (held to %s)\n", details.name.c_str(), label.level.name,
+            run.conv.log.Log(nullptr, kLogInfo, "%s: the video needs level %s (held to %s)\n", details.name.c_str(), label.level.name,
                 ost.setup->level.name);
         label.avgBitRate = ost.label.rate_meter.AverageBitRate();
         label.maxBitRate = ost.label.rate_meter.PeakBitRate();

@@ -56,10 +56,9 @@ bool convert(
     return sws_scale(sws.get(), data, linesize, 0, height, dst->data, dst->linesize) > 0;
 }
 
-void reportConversionFailure(const EngineOptions& o)
+void reportConversionFailure(const Conversion& c)
 {
-    if (o.verbose >= 0)
-        std::fprintf(stderr, "pixel format conversion not handled\n");
+    c.log.Log(nullptr, kLogInfo, "pixel format conversion not handled\n");
 }
 
 // Line-blend deinterlacing of one plane: even lines stay, each odd line becomes a 5-tap blend
@@ -198,7 +197,7 @@ const AVFrame* preparedSource(Conversion& c, const OutputStreamState& ost, Pictu
         if (!EnsureWritablePicture(ws.converted, picture->width, picture->height, AV_PIX_FMT_YUV420P) ||
             !convert(ws.converter, picture->data, picture->linesize, picture->width, picture->height, picture->format,
                 ws.converted.get())) {
-            reportConversionFailure(c.options);
+            reportConversionFailure(c);
             return nullptr;
         }
         picture = ws.converted.get();
@@ -214,7 +213,7 @@ const AVFrame* preparedSource(Conversion& c, const OutputStreamState& ost, Pictu
 // Crop (or nothing): the encoder reads the decoded picture itself through `out` when the
 // formats agree, else a converted copy. Null on failure.
 const AVFrame* croppedPicture(
-    const EngineOptions& o, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture, AVFrame* out)
+    const Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture, AVFrame* out)
 {
     const AVCodecContext* enc = ost.enc;
     const int outW = enc->width, outH = enc->height;
@@ -235,7 +234,7 @@ const AVFrame* croppedPicture(
     FramePtr& dst = picture == ws.converted.get() ? ws.scaled_picture : ws.converted;
     if (!EnsureWritablePicture(dst, outW, outH, enc->pix_fmt) ||
         !convert(ws.image_resampler, data, picture->linesize, outW, outH, picture->format, dst.get())) {
-        reportConversionFailure(o);
+        reportConversionFailure(c);
         return nullptr;
     }
     return dst.get();
@@ -244,8 +243,9 @@ const AVFrame* croppedPicture(
 // Pad and resample: the picture scaled into the frame between its bands, in the encoder's
 // format. Null on failure.
 const AVFrame* scaledPicture(
-    const EngineOptions& o, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture)
+    const Conversion& c, const OutputStreamState& ost, PictureWorkspace& ws, const AVFrame* picture)
 {
+    const EngineOptions& o = c.options;
     const AVCodecContext* enc = ost.enc;
     const int outW = enc->width, outH = enc->height;
     if (!EnsureWritablePicture(ws.scaled_picture, outW, outH, AV_PIX_FMT_YUV420P))
@@ -272,7 +272,7 @@ const AVFrame* scaledPicture(
             sws_getCachedContext(ws.image_resampler.release(), srcW, srcH, static_cast<AVPixelFormat>(picture->format),
                 dstW, dstH, AV_PIX_FMT_YUV420P, kScaleFlags, nullptr, nullptr, nullptr));
         if (!ws.image_resampler) {
-            reportConversionFailure(o);
+            reportConversionFailure(c);
             return nullptr;
         }
         sws_scale(ws.image_resampler.get(), src, picture->linesize, 0, srcH, dst, sp->linesize);
@@ -284,7 +284,7 @@ const AVFrame* scaledPicture(
         return sp;
     if (!EnsureWritablePicture(ws.converted, outW, outH, enc->pix_fmt) ||
         !convert(ws.converter, sp->data, sp->linesize, outW, outH, AV_PIX_FMT_YUV420P, ws.converted.get())) {
-        reportConversionFailure(o);
+        reportConversionFailure(c);
         return nullptr;
     }
     return ws.converted.get();
@@ -303,8 +303,8 @@ FramePtr encoderPicture(
     if (!out)
         return nullptr;
     const AVFrame* final = ws.mode == VideoMode::None || ws.mode == VideoMode::Crop
-        ? croppedPicture(o, ost, ws, picture, out.get())
-        : scaledPicture(o, ost, ws, picture);
+        ? croppedPicture(c, ost, ws, picture, out.get())
+        : scaledPicture(c, ost, ws, picture);
     if (!final || (final != out.get() && av_frame_ref(out.get(), final) < 0))
         return nullptr;
     out->pict_type = o.me_threshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;

@@ -131,8 +131,8 @@ bool ReportProgress(const TranscodeRun& run, bool lastReport)
         const int64_t totalSize = outputFileSize(run);
         const double produced = static_cast<double>(o.video_bytes + o.audio_bytes + o.header_bytes);
         const double overhead = produced > 0 ? (totalSize - produced) * 100.0 / produced : 0.0;
-        std::fprintf(stderr, "\n");
-        std::fprintf(stderr, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
+        c.log.Log(nullptr, kLogInfo, "\n");
+        c.log.Log(nullptr, kLogInfo, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\n",
             o.video_bytes / 1024.0, o.audio_bytes / 1024.0, o.header_bytes / 1024.0, overhead);
     }
     return true;

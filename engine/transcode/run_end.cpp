@@ -62,7 +62,7 @@ bool WriteTrailers(TranscodeRun& run)
         }
     }
     if (!whole && run.write_failed)
-        std::fprintf(stderr, "A>Error while writing the output file\n");
+        run.conv.log.Log(nullptr, kLogError, "Error while writing the output file\n");
     return whole;
 }
 

@@ -71,13 +71,13 @@ bool checkMaps(const TranscodeRun& run, size_t outputCount)
     if (o.stream_maps.empty())
         return true;
     if (o.stream_maps.size() != outputCount) {
-        std::fprintf(stderr, "A>Number of stream maps must match number of output streams\n");
+        run.conv.log.Log(nullptr, kLogError, "Number of stream maps must match number of output streams\n");
         return false;
     }
     for (const StreamMap& m : o.stream_maps) {
         if (m.file_index < 0 || m.file_index >= static_cast<int>(run.files.size()) || m.stream_index < 0 ||
             m.stream_index >= run.files[m.file_index].stream_count) {
-            std::fprintf(stderr, "A>Could not find input stream #%d.%d\n", m.file_index, m.stream_index);
+            run.conv.log.Log(nullptr, kLogError, "Could not find input stream #%d.%d\n", m.file_index, m.stream_index);
             return false;
         }
     }
@@ -110,7 +110,7 @@ bool mapStreams(TranscodeRun& run)
                 const StreamMap& m = o.stream_maps[static_cast<size_t>(index)];
                 source = run.files[m.file_index].first_stream_index + m.stream_index;
                 if (run.inputs[source].stream->codecpar->codec_type != setup.type) {
-                    std::fprintf(stderr, "A>Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file_index,
+                    run.conv.log.Log(nullptr, kLogError, "Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file_index,
                         m.stream_index, ost.file_no, ost.stream_no);
                     return false;
                 }
@@ -122,7 +122,7 @@ bool mapStreams(TranscodeRun& run)
                     if (run.inputs[j].stream->codecpar->codec_type == setup.type)
                         source = static_cast<int>(j);
                 if (source < 0) {
-                    std::fprintf(stderr, "A>Could not find input stream matching output stream #%d.%d\n", ost.file_no,
+                    run.conv.log.Log(nullptr, kLogError, "Could not find input stream matching output stream #%d.%d\n", ost.file_no,
                         ost.stream_no);
                     return false;
                 }
@@ -175,8 +175,9 @@ void prepareCopy(OutputStreamState& ost, InputStreamState& ist)
     }
 }
 
-bool openPassLog(const EngineOptions& o, OutputStreamState& ost)
+bool openPassLog(const Conversion& c, OutputStreamState& ost)
 {
+    const EngineOptions& o = c.options;
     AVCodecContext* enc = ost.enc;
     if (!(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)))
         return true;
@@ -186,14 +187,14 @@ bool openPassLog(const EngineOptions& o, OutputStreamState& ost)
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         ost.coded.pass_log_file.reset(std::fopen(name, "w"));
         if (!ost.coded.pass_log_file) {
-            std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+            c.log.Log(nullptr, kLogInfo, "%s: %s\n", name, std::strerror(errno));
             return false;
         }
         return true;
     }
     FilePtr f(std::fopen(name, "r"));
     if (!f) {
-        std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+        c.log.Log(nullptr, kLogInfo, "%s: %s\n", name, std::strerror(errno));
         return false;
     }
     std::fseek(f.get(), 0, SEEK_END);
@@ -201,13 +202,13 @@ bool openPassLog(const EngineOptions& o, OutputStreamState& ost)
     std::fseek(f.get(), 0, SEEK_SET);
     ost.coded.stats_in.reset(static_cast<char*>(av_malloc(static_cast<size_t>(std::max(size, 0L)) + 1)));
     if (!ost.coded.stats_in) {
-        std::fprintf(stderr, "A>Could not allocate log buffer\n");
+        c.log.Log(nullptr, kLogError, "Could not allocate log buffer\n");
         return false;
     }
     const size_t got = size > 0 ? std::fread(ost.coded.stats_in.get(), 1, static_cast<size_t>(size), f.get()) : 0;
     ost.coded.stats_in.get()[got] = '\0';
     if (UsesMpegRateControl(ost.setup->codec) && !SecondPassReachesRate(ost.coded.stats_in.get(), enc)) {
-        std::fprintf(stderr, "A>%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
+        c.log.Log(nullptr, kLogError, "%s: %d kbit/s is too low for this video even at the coarsest quantiser\n", name,
             static_cast<int>(enc->bit_rate / 1000));
         return false;
     }
@@ -229,14 +230,14 @@ bool prepareOutputs(TranscodeRun& run)
         ost.needs_encoding = true;
         if (ost.setup->type == AVMEDIA_TYPE_AUDIO) {
             if (!PrepareAudioOutput(run.conv.options, ost, ist)) {
-                std::fprintf(stderr, "Can't resample.  Aborting.\n");
+                run.conv.log.Log(nullptr, kLogInfo, "Can't resample.  Aborting.\n");
                 return false;
             }
         } else if (!PrepareVideoOutput(run.conv, ost, ist.stream->codecpar->width, ist.stream->codecpar->height,
                        ist.stream->codecpar->format)) {
             return false;
         }
-        if (!openPassLog(run.conv.options, ost))
+        if (!openPassLog(run.conv, ost))
             return false;
     }
     return true;
@@ -249,12 +250,12 @@ bool openCodecs(TranscodeRun& run)
         if (!ost.needs_encoding)
             continue;
         if (!ost.setup->codec) {
-            std::fprintf(stderr, "A>Unsupported codec for output stream #%d.%d\n", ost.file_no, ost.stream_no);
+            run.conv.log.Log(nullptr, kLogError, "Unsupported codec for output stream #%d.%d\n", ost.file_no, ost.stream_no);
             return false;
         }
         if (avcodec_open2(ost.enc, ost.setup->codec, nullptr) < 0) {
-            std::fprintf(stderr,
-                "A>Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+            run.conv.log.Log(nullptr, kLogError,
+                "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
                 "bit_rate, rate, width or height\n",
                 ost.file_no, ost.stream_no);
             return false;
@@ -278,7 +279,7 @@ bool openCodecs(TranscodeRun& run)
             continue;
         const AVCodec* decoder = avcodec_find_decoder(ist.stream->codecpar->codec_id);
         if (!decoder) {
-            std::fprintf(stderr, "A>Unsupported codec (id=%d) for input stream #%d.%d\n",
+            run.conv.log.Log(nullptr, kLogError, "Unsupported codec (id=%d) for input stream #%d.%d\n",
                 static_cast<int>(ist.stream->codecpar->codec_id), ist.file_no, ist.stream_no);
             return false;
         }
@@ -300,7 +301,7 @@ bool openCodecs(TranscodeRun& run)
         if (settings.bitexact)
             dec->flags |= AV_CODEC_FLAG_BITEXACT;
         if (avcodec_open2(dec, decoder, nullptr) < 0) {
-            std::fprintf(stderr, "A>Error while opening codec for input stream #%d.%d\n", ist.file_no, ist.stream_no);
+            run.conv.log.Log(nullptr, kLogError, "Error while opening codec for input stream #%d.%d\n", ist.file_no, ist.stream_no);
             return false;
         }
     }
@@ -316,14 +317,14 @@ void setUpSubtitles(TranscodeRun& run)
         return;
     SubtitleSource source = ParseSubtitleSource(o.burn_subtitles);
     if (source.input >= static_cast<int>(o.input_files.size())) {
-        std::fprintf(stderr, "Subtitles not drawn: there is no input %d\n", source.input);
+        run.conv.log.Log(nullptr, kLogInfo, "Subtitles not drawn: there is no input %d\n", source.input);
         return;
     }
     if (source.input >= 0)
         source.path = o.input_files[static_cast<size_t>(source.input)]->url;
     const SubtitleProbe probe = ProbeSubtitleSource(source);
     if (!probe.usable) {
-        std::fprintf(stderr, "Subtitles not drawn: %s\n", probe.why_not.c_str());
+        run.conv.log.Log(nullptr, kLogInfo, "Subtitles not drawn: %s\n", probe.why_not.c_str());
         return;
     }
     for (OutputStreamState& ost : run.outputs) {
@@ -331,12 +332,12 @@ void setUpSubtitles(TranscodeRun& run)
             continue;
         const SubtitleCanvas canvas{ost.enc->width, ost.enc->height, ost.enc->pix_fmt, o.pad_bottom};
         std::string whyNot;
-        ost.video.subtitles = SubtitleBurner::Create(source, probe, canvas, whyNot);
+        ost.video.subtitles = SubtitleBurner::Create(source, probe, canvas, whyNot, &run.conv.log);
         ost.video.subtitles_from_file = source.input < 0;
         if (!ost.video.subtitles)
-            std::fprintf(stderr, "Subtitles not drawn: %s\n", whyNot.c_str());
+            run.conv.log.Log(nullptr, kLogInfo, "Subtitles not drawn: %s\n", whyNot.c_str());
         else if (o.verbose >= 0)
-            std::fprintf(stderr, "Subtitles drawn from %s (%s%s%s)\n", o.burn_subtitles.c_str(), probe.codec.c_str(),
+            run.conv.log.Log(nullptr, kLogInfo, "Subtitles drawn from %s (%s%s%s)\n", o.burn_subtitles.c_str(), probe.codec.c_str(),
                 probe.encoding.empty() ? "" : ", ", probe.encoding.c_str());
     }
 }
@@ -389,16 +390,16 @@ bool writeHeaders(TranscodeRun& run)
         av_dump_format(run.output_files[f], static_cast<int>(f), run.output_files[f]->url, 1);
     }
     if (o.verbose >= 0) {
-        std::fprintf(stderr, "Stream mapping:\n");
+        run.conv.log.Log(nullptr, kLogInfo, "Stream mapping:\n");
         for (const OutputStreamState& ost : run.outputs) {
             const InputStreamState& ist = run.inputs[ost.source_no];
-            std::fprintf(stderr, "  Stream #%d.%d -> #%d.%d\n", ist.file_no, ist.stream_no, ost.file_no, ost.stream_no);
+            run.conv.log.Log(nullptr, kLogInfo, "  Stream #%d.%d -> #%d.%d\n", ist.file_no, ist.stream_no, ost.file_no, ost.stream_no);
         }
     }
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         AVFormatContext* oc = run.output_files[f];
         if (avformat_write_header(oc, nullptr) < 0) {
-            std::fprintf(stderr, "A>Could not write header for output file #%d (incorrect codec parameters ?)\n",
+            run.conv.log.Log(nullptr, kLogError, "Could not write header for output file #%d (incorrect codec parameters ?)\n",
                 static_cast<int>(f));
             if (oc->pb && oc->pb->error < 0)
                 ReportWriteError(run.conv, static_cast<int>(f), oc->pb->error);

@@ -1,5 +1,6 @@
 #include "engine/transcode/subtitle_burner.h"
 
+#include "engine/report/engine_diagnostics.h"
 #include "engine/transcode/subtitle_bounds.h"
 
 #include "engine/transcode/local_input.h"
@@ -178,13 +179,20 @@ SubtitleBurner::~SubtitleBurner() = default;
 namespace {
 
 // libass speaks of every font it looks for; the conversion's log keeps only its errors.
-void assMessage(int level, const char* format, va_list args, void*)
+void assMessage(int level, const char* format, va_list args, void* data)
 {
     if (level > 1)
         return;
-    std::fputs("libass: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    const auto* log = static_cast<const EngineLogger*>(data);
+    if (!log) {
+        std::fputs("libass: ", stderr);
+        std::vfprintf(stderr, format, args);
+        std::fputc('\n', stderr);
+        return;
+    }
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, args);
+    log->Log(nullptr, kLogInfo, "libass: %s\n", text);
 }
 
 // Fonts a Matroska file carries for its own subtitles.
@@ -361,8 +369,8 @@ bool textStaysStill(const ASS_Track* track)
 
 }  // namespace
 
-std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
-    const SubtitleSource& source, const SubtitleProbe& probe, const SubtitleCanvas& canvas, std::string& why_not)
+std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(const SubtitleSource& source, const SubtitleProbe& probe,
+    const SubtitleCanvas& canvas, std::string& why_not, const EngineLogger* log)
 {
     const bool yuv = canvas.format == AV_PIX_FMT_YUV420P || canvas.format == AV_PIX_FMT_YUVJ420P;
     if (!yuv && canvas.format != AV_PIX_FMT_RGB32) {
@@ -380,7 +388,7 @@ std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
         why_not = "the subtitle renderer (libass) cannot start";
         return nullptr;
     }
-    ass_set_message_cb(r->library.get(), assMessage, nullptr);
+    ass_set_message_cb(r->library.get(), assMessage, const_cast<EngineLogger*>(log));
     r->renderer.reset(ass_renderer_init(r->library.get()));
     r->track.reset(ass_new_track(r->library.get()));
     if (!r->renderer || !r->track) {
@@ -405,9 +413,14 @@ std::unique_ptr<SubtitleBurner> SubtitleBurner::Create(
         return nullptr;
     }
     ass_process_force_style(r->track.get());
-    if (const int dropped = BoundSubtitleTrack(r->track.get()))
-        std::fprintf(stderr, "Subtitles: %d cues left out: no more than %d are drawn at once\n", dropped,
-            kMostSubtitlesAtOnce);
+    if (const int dropped = BoundSubtitleTrack(r->track.get())) {
+        if (log)
+            log->Log(nullptr, kLogInfo, "Subtitles: %d cues left out: no more than %d are drawn at once\n", dropped,
+                kMostSubtitlesAtOnce);
+        else
+            std::fprintf(stderr, "Subtitles: %d cues left out: no more than %d are drawn at once\n", dropped,
+                kMostSubtitlesAtOnce);
+    }
     r->stillText = textStaysStill(r->track.get());
     ass_set_frame_size(r->renderer.get(), canvas.width, canvas.height);
     // Drawn glyphs kept for reuse: a few pictures' worth, whatever the script asks for.

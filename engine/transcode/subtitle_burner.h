@@ -52,11 +52,14 @@ std::string DetectTextEncoding(const std::string& bytes);
 // (a script 288 rows high).
 std::string PlainTextStyle(const SubtitleCanvas& canvas);
 
+class EngineLogger;
+
 class SubtitleBurner {
 public:
-    // Null (with `why_not` set) when the filter cannot be set up.
-    static std::unique_ptr<SubtitleBurner> Create(
-        const SubtitleSource& source, const SubtitleProbe& probe, const SubtitleCanvas& canvas, std::string& why_not);
+    // Null (with `why_not` set) when the filter cannot be set up. What the drawing has to say
+    // (libass's errors, cues left out) goes to `log`, or to standard error without one.
+    static std::unique_ptr<SubtitleBurner> Create(const SubtitleSource& source, const SubtitleProbe& probe,
+        const SubtitleCanvas& canvas, std::string& why_not, const EngineLogger* log = nullptr);
     ~SubtitleBurner();
     SubtitleBurner(const SubtitleBurner&) = delete;
     SubtitleBurner& operator=(const SubtitleBurner&) = delete;

@@ -41,13 +41,13 @@ int emitHeld(TranscodeRun& run, OutputStreamState& ost, int64_t until, bool tieT
     if (n <= 0) {
         ++run.conv.drop_count;
         if (run.conv.options.verbose > 2)
-            std::fprintf(stderr, "*** drop!\n");
+            run.conv.log.Log(nullptr, kLogInfo, "*** drop!\n");
         return 0;
     }
     if (n > 1) {
         run.conv.dup_count += static_cast<int>(std::min<int64_t>(n - 1, INT_MAX - run.conv.dup_count));
         if (run.conv.options.verbose > 2)
-            std::fprintf(stderr, "*** %d dup!\n", static_cast<int>(std::min<int64_t>(n - 1, INT_MAX)));
+            run.conv.log.Log(nullptr, kLogInfo, "*** %d dup!\n", static_cast<int>(std::min<int64_t>(n - 1, INT_MAX)));
     }
     return encodeCopies(run, ost, ost.video.held_picture.get(), ost.video.held_quality, n);
 }

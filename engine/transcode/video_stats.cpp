@@ -22,7 +22,7 @@ std::FILE* statsFile(Conversion& c)
     std::snprintf(name, sizeof name, "vstats_%02d%02d%02d.log", local.tm_hour, local.tm_min, local.tm_sec);
     c.stats_file.reset(std::fopen(name, "w"));
     if (!c.stats_file) {
-        std::fprintf(stderr, "fopen: %s\n", std::strerror(errno));
+        c.log.Log(nullptr, kLogInfo, "fopen: %s\n", std::strerror(errno));
         c.stats_file_failed = true;
     }
     return c.stats_file.get();

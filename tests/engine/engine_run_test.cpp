@@ -23,6 +23,8 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -746,6 +748,68 @@ TEST(EngineFeatures, VideoStatisticsFileDescribesEveryEncodedFrame)
     EXPECT_NE(stats.find("type= P"), std::string::npos);
     const int lines = static_cast<int>(std::count(stats.begin(), stats.end(), '\n'));
     EXPECT_EQ(lines, ReadMediaInfo((folder / "stats.3gp").string()).frameCount);
+}
+
+}  // namespace
+}  // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+// A host can take a conversion's messages for itself: two conversions at once each get only
+// their own, nothing of theirs reaches standard error, and "-v" filters every message.
+struct CollectedMessages {
+    std::mutex mutex;
+    std::string text;
+    std::vector<int> levels;
+};
+
+void CollectMessage(void* context, int level, const char* text)
+{
+    auto* collected = static_cast<CollectedMessages*>(context);
+    std::lock_guard<std::mutex> lock(collected->mutex);
+    collected->text += text;
+    collected->levels.push_back(level);
+}
+
+TEST(EngineMessages, AHostTakesEachConversionsOwnAndVerbosityFiltersThemAll)
+{
+    const std::string sources[2] = {
+        MakeClip("messages_a.avi", AviSpec(160, 120, 1)), MakeClip("messages_b.avi", AviSpec(176, 144, 1))};
+    CollectedMessages collected[2];
+    const auto convert = [&](int k, const char* verbosity) {
+        EngineHost host;
+        host.messages = &CollectMessage;
+        host.messages_context = &collected[k];
+        const std::string out = Out("messages_" + std::to_string(k) + ".3gp");
+        std::vector<const char*> argv = {"velmora-engine", "-v", verbosity, "-i", sources[k].c_str(), "-r", "abc",
+            "-s", "176x144", "-acodec", "amr_nb", "-y", out.c_str(), nullptr};
+        EXPECT_EQ(EngineMain(static_cast<int>(argv.size()) - 1, argv.data(), host), kEngineDone);
+    };
+    testing::internal::CaptureStderr();
+    std::thread first(convert, 0, "2");
+    std::thread second(convert, 1, "2");
+    first.join();
+    second.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (int k = 0; k < 2; ++k) {
+        const std::string& text = collected[k].text;
+        EXPECT_NE(text.find("Input #0, avi, from '" + sources[k] + "'"), std::string::npos) << text;
+        EXPECT_EQ(text.find(sources[1 - k]), std::string::npos) << "the other conversion's: " << text;
+        EXPECT_NE(text.find("A>Incorrect frame rate\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Stream mapping:\n"), std::string::npos) << text;
+    }
+
+    // Quiet: the errors and the files' descriptions only.
+    CollectedMessages& quiet = collected[0];
+    quiet.text.clear();
+    quiet.levels.clear();
+    testing::internal::CaptureStderr();
+    convert(0, "0");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(quiet.text.find("A>Incorrect frame rate\n"), std::string::npos) << quiet.text;
+    EXPECT_NE(quiet.text.find("Input #0, avi"), std::string::npos) << quiet.text;
+    EXPECT_EQ(quiet.text.find("Stream mapping:"), std::string::npos) << quiet.text;
 }
 
 }  // namespace

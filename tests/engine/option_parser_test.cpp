@@ -14,17 +14,22 @@
 #include "engine/options/engine_options.h"
 #include "engine/options/option_table.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace velmora {
 namespace {
 
 class OptionParserTest : public testing::Test {
 protected:
     // A fresh conversion, as each engine call starts from. The libraries' own complaints about
-    // a value (the expression evaluator's) are kept out: the tests read the engine's messages.
+    // a value (the expression evaluator's) are kept out by the libraries' own filter: the tests
+    // read the engine's messages, which the conversion's log writes at its default threshold.
     void Fresh()
     {
         m_conversion = std::make_unique<Conversion>();
-        m_conversion->log.SetThreshold(-1);
+        av_log_set_level(AV_LOG_QUIET);
     }
     EngineOptions& Options() { return m_conversion->options; }
 
