@@ -16,10 +16,19 @@ namespace velmora {
 
 ProbedSource ProbeSource(ConversionJob& job, const QString& path, const QImage& fallback)
 {
+    const PlayableCheck check = checkPlayable(path);
+    if (!check.playable) {
+        ProbedSource refused;
+        refused.check = check;
+        return refused;
+    }
+    return ProbePlayableSource(job, path, fallback);
+}
+
+ProbedSource ProbePlayableSource(ConversionJob& job, const QString& path, const QImage& fallback)
+{
     ProbedSource probed;
-    probed.check = checkPlayable(path);
-    if (!probed.check.playable)
-        return probed;
+    probed.check.playable = true;
     const std::string local = QFile::encodeName(path).toStdString();
     std::memset(&probed.info, 0, sizeof probed.info);
     job.ProbeFile(local.c_str(), &probed.info);  // a failed probe leaves zeros

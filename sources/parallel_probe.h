@@ -35,6 +35,8 @@ struct ProbedSource {
 // One file, on any thread. A file that cannot be played is checked only; `fallback` is the
 // thumbnail of a file that gives no picture.
 ProbedSource ProbeSource(ConversionJob& job, const QString& path, const QImage& fallback);
+// The same for a file already found playable: everything but the check.
+ProbedSource ProbePlayableSource(ConversionJob& job, const QString& path, const QImage& fallback);
 
 // The program's default thumbnail (DefaulImage.bmp at thumbnail size).
 QImage DefaultThumbnail();

@@ -134,7 +134,7 @@ QString CoarsestRateKey(const VideoItemData& record, const OutputSettings& setti
     if (settings.sizeLimitKb > 0 || record.width <= 0 || record.end <= record.start)
         return QString();
     return QStringLiteral("%1 %2x%3 %4 %5-%6")
-        .arg(settings.videoCodecIndex == 1 ? QStringLiteral("mpeg4") : QStringLiteral("h263"))
+        .arg(QString::fromLatin1(videoCodecName(settings)))
         .arg(settings.frameWidth)
         .arg(settings.frameHeight)
         .arg(settings.frameRate, 0, 'f', 3)

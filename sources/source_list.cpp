@@ -17,6 +17,7 @@
 
 #include "base/debug_log.h"
 #include "engine/job/conversion_job.h"
+#include "engine/plan/frame_size_rules.h"
 #include "engine/job/source_range.h"
 #include "platform/app_paths.h"
 #include "platform/prompts.h"
@@ -235,9 +236,7 @@ int SourceList::AddSourceFile(const QString& path)
 int SourceList::AddPlayableFile(const QString& path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ProbedSource probed = ProbeSource(job_, path, DefaultThumbnail());
-    probed.check.playable = true;
-    const int added = AddProbedFile(path, std::move(probed));
+    const int added = AddProbedFile(path, ProbePlayableSource(job_, path, DefaultThumbnail()));
     QApplication::restoreOverrideCursor();
     return added;
 }
@@ -334,9 +333,11 @@ void SourceList::MeasureFloors()
         request.serial = entries_[i].serial;
         request.key = key;
         request.ask.path = QFile::encodeName(items_[i].sourcePath).toStdString();
-        request.ask.mpeg4 = settings_.videoCodecIndex == 1;
-        request.ask.width = settings_.frameWidth;
-        request.ask.height = settings_.frameHeight;
+        // The size the job will encode at, as it makes the settings' size legal for the codec.
+        request.ask.mpeg4 = std::strcmp(videoCodecName(settings_), "mpeg4") == 0;
+        const FrameSize size = LegalFrameSize(settings_.frameWidth, settings_.frameHeight, request.ask.mpeg4);
+        request.ask.width = size.width;
+        request.ask.height = size.height;
         request.ask.frameRate = settings_.frameRate;
         request.ask.start = items_[i].start;
         request.ask.end = items_[i].end;

@@ -58,13 +58,7 @@ Measure RunEngine(const std::vector<std::string>& args)
 // `events` cues spread over `seconds`, each on screen for two seconds at a place of its own.
 std::string CrowdedScript(int events, double seconds)
 {
-    std::string script =
-        "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
-        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
-        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
-        "MarginR, MarginV, Encoding\n"
-        "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,"
-        "10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    std::string script = velmora::test::AssScriptHead();
     const auto stamp = [](double t) {
         char text[32];
         const int cs = static_cast<int>(t * 100 + 0.5);

@@ -6,13 +6,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
 
 #include "base/av_handles.h"
 #include "base/file_kind.h"
+#include "engine/options/engine_options.h"
 #include "engine/phone/level_hold.h"
+#include "engine/phone/phone_level.h"
 #include "engine/transcode/local_input.h"
 
 namespace velmora {
@@ -46,15 +47,11 @@ CodecContextPtr OpenEncoder(const CoarsestRateAsk& ask)
     c->time_base = av_inv_q(c->framerate);
     c->flags |= AV_CODEC_FLAG_QSCALE;
     c->global_quality = kCoarsestQuantiser * FF_QP2LAMBDA;
-    c->gop_size = 600;  // key pictures only where a stretch starts
     c->max_b_frames = 0;
     c->thread_count = 1;
     // The decisions a conversion takes: they decide how little a picture costs at this quantiser.
-    c->mb_decision = FF_MB_DECISION_RD;
-    c->me_cmp = FF_CMP_SATD;
-    c->me_sub_cmp = FF_CMP_SATD;
-    if (ask.mpeg4)
-        c->flags |= AV_CODEC_FLAG_4MV;
+    UseBestDecisions(c.get(), PhoneLevel{}, codec, EngineOptions{});
+    c->gop_size = 600;  // key pictures only where a stretch starts
     if (avcodec_open2(c.get(), codec, nullptr) < 0)
         return nullptr;
     return c;

@@ -73,25 +73,26 @@ bool FindCodec(const char* name, AVMediaType type, AVCodecID* id, std::string* c
     return false;
 }
 
-void RejectUnlessInRange(int value, int low, int high, const char* message)
+void RejectUnlessInRange(const EngineLogger& log, int value, int low, int high, const char* message)
 {
     if (value < low || value > high)
-        FatalEngineError("%s", message);
+        log.Fatal("%s", message);
 }
 
 // Shared by the four crop options: `band` is stored first, then checked against the picture.
-void CropBand(EngineOptions& o, int& band, const char* value, const char* side, bool vertical)
+void CropBand(Conversion& c, int& band, const char* value, const char* side, bool vertical)
 {
+    EngineOptions& o = c.options;
     band = ParseLeadingInt(value);
     if (band < 0)
-        FatalEngineError("A>Incorrect %s crop size\n", side);
+        c.log.Fatal("Incorrect %s crop size\n", side);
     if (band % 2 != 0) {
         const std::string capital = std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1);
-        FatalEngineError("A>%s crop size must be a multiple of 2\n", capital.c_str());
+        c.log.Fatal("%s crop size must be a multiple of 2\n", capital.c_str());
     }
     int& dimension = vertical ? o.frame_height : o.frame_width;
     if (band >= dimension) {
-        FatalEngineError("A>%s crop dimensions are outside the range of the original image.\n"
+        c.log.Fatal("%s crop dimensions are outside the range of the original image.\n"
                          "Remember to crop first and scale second.\n",
             vertical ? "Vertical" : "Horizontal");
     }
@@ -106,28 +107,27 @@ bool PadBand(Conversion& c, int& band, const char* value, const char* side, bool
     const char* problem = nullptr;
     std::string message;
     if (band < 0) {
-        message = std::string("A>Incorrect ") + side + " pad size\n";
+        message = std::string("Incorrect ") + side + " pad size\n";
         problem = "negative";
     } else if (band % 2 != 0) {
         message =
             std::string(1, static_cast<char>(side[0] - 'a' + 'A')) + (side + 1) + " pad size must be a multiple of 2\n";
-        message = "A>" + message;
         problem = "odd";
     }
     if (problem == nullptr)
         return true;
     if (fatal)
-        FatalEngineError("%s", message.c_str());
-    c.log.Log(nullptr, kLogError, "%s", message.c_str() + 2);  // the logger writes the "A>"
+        c.log.Fatal("%s", message.c_str());
+    c.log.Log(nullptr, kLogError, "%s", message.c_str());
     return false;
 }
 
-void StoreMatrix(std::vector<uint16_t>& target, const char* value)
+void StoreMatrix(const EngineLogger& log, std::vector<uint16_t>& target, const char* value)
 {
     unsigned short matrix[64] = {};
     int commas = 0;
     if (!ReadMatrix(value, matrix, &commas))
-        FatalEngineError("A>Syntax error in matrix \"%s\" at coeff %d\n", value, commas);
+        log.Fatal("Syntax error in matrix \"%s\" at coeff %d\n", value, commas);
     target.assign(matrix, matrix + 64);
 }
 
@@ -238,12 +238,12 @@ void OptFrameSize(Conversion& c, const char* value)
     int width = 0;
     int height = 0;
     if (av_parse_video_size(&width, &height, value) < 0)
-        FatalEngineError("A>Incorrect frame size\n");
+        c.log.Fatal("Incorrect frame size\n");
     // A size no picture buffer can hold is no size.
     if (!FitsPictureLimits(width, height))
-        FatalEngineError("A>Incorrect frame size\n");
+        c.log.Fatal("Incorrect frame size\n");
     if (width % 2 != 0 || height % 2 != 0)
-        FatalEngineError("A>Frame size must be a multiple of 2\n");
+        c.log.Fatal("Frame size must be a multiple of 2\n");
 
     // The source's size may come from anywhere (an input, an earlier "-s", crop bands): the
     // ratios are worked out in 64 bits. The bands keep the picture's shape as shown: a source
@@ -305,19 +305,19 @@ void OptAspect(Conversion& c, const char* value)
         ratio = ParseLeadingDouble(value);
     }
     if (ratio == 0)
-        FatalEngineError("A>Incorrect aspect ratio specification.\n");
+        c.log.Fatal("Incorrect aspect ratio specification.\n");
     c.options.frame_aspect_ratio = ratio > FLT_MAX ? FLT_MAX : ratio < -FLT_MAX ? -FLT_MAX : static_cast<float>(ratio);
 }
 
-void OptCropTop(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_top, value, "top", true); }
+void OptCropTop(Conversion& c, const char* value) { CropBand(c, c.options.crop_top, value, "top", true); }
 void OptCropBottom(Conversion& c, const char* value)
 {
-    CropBand(c.options, c.options.crop_bottom, value, "bottom", true);
+    CropBand(c, c.options.crop_bottom, value, "bottom", true);
 }
-void OptCropLeft(Conversion& c, const char* value) { CropBand(c.options, c.options.crop_left, value, "left", false); }
+void OptCropLeft(Conversion& c, const char* value) { CropBand(c, c.options.crop_left, value, "left", false); }
 void OptCropRight(Conversion& c, const char* value)
 {
-    CropBand(c.options, c.options.crop_right, value, "right", false);
+    CropBand(c, c.options.crop_right, value, "right", false);
 }
 
 void OptPadTop(Conversion& c, const char* value)
@@ -351,7 +351,7 @@ void OptVideoCodec(Conversion& c, const char* value)
         return;
     }
     if (!FindCodec(value, AVMEDIA_TYPE_VIDEO, &o.video_codec_id, &o.video_codec_name))
-        FatalEngineError("A>Unknown video codec '%s'\n", value);
+        c.log.Fatal("Unknown video codec '%s'\n", value);
 }
 
 void OptAudioCodec(Conversion& c, const char* value)
@@ -362,14 +362,14 @@ void OptAudioCodec(Conversion& c, const char* value)
         return;
     }
     if (!FindCodec(value, AVMEDIA_TYPE_AUDIO, &o.audio_codec_id, &o.audio_codec_name))
-        FatalEngineError("A>Unknown audio codec '%s'\n", value);
+        c.log.Fatal("Unknown audio codec '%s'\n", value);
 }
 
 void OptPass(Conversion& c, const char* value)
 {
     const int pass = ParseLeadingInt(value);
     if (pass != 1 && pass != 2)
-        FatalEngineError("A>pass number can be only 1 or 2\n");
+        c.log.Fatal("pass number can be only 1 or 2\n");
     c.options.do_pass = pass;
 }
 
@@ -380,39 +380,39 @@ void OptQscale(Conversion& c, const char* value)
     const float q = ParseLeadingFloat(value);
     c.options.video_qscale = q;
     if (q < 0.01f || q > 255)
-        FatalEngineError("A>qscale must be >= 0.01 and <= 255\n");
+        c.log.Fatal("qscale must be >= 0.01 and <= 255\n");
 }
 
 void OptQmin(Conversion& c, const char* value)
 {
     c.options.video_qmin = ParseLeadingInt(value);
-    RejectUnlessInRange(c.options.video_qmin, 1, 31, "A>qmin must be >= 1 and <= 31\n");
+    RejectUnlessInRange(c.log, c.options.video_qmin, 1, 31, "qmin must be >= 1 and <= 31\n");
 }
 
 void OptQmax(Conversion& c, const char* value)
 {
     c.options.video_qmax = ParseLeadingInt(value);
-    RejectUnlessInRange(c.options.video_qmax, 1, 31, "A>qmax must be >= 1 and <= 31\n");
+    RejectUnlessInRange(c.log, c.options.video_qmax, 1, 31, "qmax must be >= 1 and <= 31\n");
 }
 
 void OptMbLmin(Conversion& c, const char* value)
 {
     SetLambda(c.options.video_mb_lmin, value);
     if (c.options.video_mb_lmin < 1 || c.options.video_mb_lmin > 32767)
-        FatalEngineError("A>mblmin must be >= 1 and <= %d\n", 32767 / 118);
+        c.log.Fatal("mblmin must be >= 1 and <= %d\n", 32767 / 118);
 }
 
 void OptMbLmax(Conversion& c, const char* value)
 {
     SetLambda(c.options.video_mb_lmax, value);
     if (c.options.video_mb_lmax < 1 || c.options.video_mb_lmax > 32767)
-        FatalEngineError("A>mblmax must be >= 1 and <= %d\n", 32767 / 118);
+        c.log.Fatal("mblmax must be >= 1 and <= %d\n", 32767 / 118);
 }
 
 void OptQdiff(Conversion& c, const char* value)
 {
     c.options.video_qdiff = ParseLeadingInt(value);
-    RejectUnlessInRange(c.options.video_qdiff, 1, 31, "A>qdiff must be >= 1 and <= 31\n");
+    RejectUnlessInRange(c.log, c.options.video_qdiff, 1, 31, "qdiff must be >= 1 and <= 31\n");
 }
 
 void OptQsquish(Conversion& c, const char* value)
@@ -420,19 +420,19 @@ void OptQsquish(Conversion& c, const char* value)
     const float squish = ParseLeadingFloat(value);
     c.options.video_qsquish = squish;
     if (squish < 0 || squish > 99)
-        FatalEngineError("A>qsquish must be >= 0.0 and <= 99.0\n");
+        c.log.Fatal("qsquish must be >= 0.0 and <= 99.0\n");
 }
 
 void OptLelim(Conversion& c, const char* value)
 {
     c.options.luma_elim_threshold = ParseLeadingInt(value);
-    RejectUnlessInRange(c.options.luma_elim_threshold, -99, 99, "A>lelim must be >= -99 and <= 99\n");
+    RejectUnlessInRange(c.log, c.options.luma_elim_threshold, -99, 99, "lelim must be >= -99 and <= 99\n");
 }
 
 void OptCelim(Conversion& c, const char* value)
 {
     c.options.chroma_elim_threshold = ParseLeadingInt(value);
-    RejectUnlessInRange(c.options.chroma_elim_threshold, -99, 99, "A>celim must be >= -99 and <= 99\n");
+    RejectUnlessInRange(c.log, c.options.chroma_elim_threshold, -99, 99, "celim must be >= -99 and <= 99\n");
 }
 
 void OptBFrames(Conversion& c, const char* value)
@@ -441,9 +441,9 @@ void OptBFrames(Conversion& c, const char* value)
     const int frames = ParseLeadingInt(value);
     c.options.b_frames = frames;
     if (frames <= 0)
-        FatalEngineError("\nA>Number of B frames must be higher than 0\n");
+        c.log.Fatal("\nNumber of B frames must be higher than 0\n");
     if (frames > kMaxBFrames)
-        FatalEngineError("\nA>Cannot have more than %d B frames, increase FF_MAX_B_FRAMES.\n", kMaxBFrames);
+        c.log.Fatal("\nCannot have more than %d B frames, increase FF_MAX_B_FRAMES.\n", kMaxBFrames);
 }
 
 void OptMotionEstimation(Conversion& c, const char* value)
@@ -454,7 +454,7 @@ void OptMotionEstimation(Conversion& c, const char* value)
             return;
         }
     }
-    FatalEngineError("A>Unknown motion estimation method '%s'\n", value);
+    c.log.Fatal("Unknown motion estimation method '%s'\n", value);
 }
 
 bool ReadMatrix(const char* text, unsigned short matrix[64], int* commas)
@@ -475,8 +475,8 @@ bool ReadMatrix(const char* text, unsigned short matrix[64], int* commas)
     return true;
 }
 
-void OptIntraMatrix(Conversion& c, const char* value) { StoreMatrix(c.options.intra_matrix, value); }
-void OptInterMatrix(Conversion& c, const char* value) { StoreMatrix(c.options.inter_matrix, value); }
+void OptIntraMatrix(Conversion& c, const char* value) { StoreMatrix(c.log, c.options.intra_matrix, value); }
+void OptInterMatrix(Conversion& c, const char* value) { StoreMatrix(c.log, c.options.inter_matrix, value); }
 
 void OptGrab(Conversion& c, const char* value)
 {
@@ -492,7 +492,7 @@ void OptLoudness(Conversion& c, const char* value)
     char* end = nullptr;
     const double lufs = std::strtod(value, &end);
     if (end == value || *end != '\0' || !(lufs >= -40 && lufs <= -5))
-        FatalEngineError("A>Incorrect loudness %s: give a loudness in LUFS from -40 to -5\n", value);
+        c.log.Fatal("Incorrect loudness %s: give a loudness in LUFS from -40 to -5\n", value);
     c.options.loudness = true;
     c.options.loudness_target = lufs;
 }

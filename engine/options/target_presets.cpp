@@ -63,7 +63,7 @@ void ApplyTargetPreset(Conversion& c, const char* target)
     if (norm == Norm::Unknown)
         norm = guessNorm(c);
     if (norm == Norm::Unknown)
-        FatalEngineError("A>Could not determine norm (PAL/NTSC/NTSC-Film) for target.\n"
+        c.log.Fatal("Could not determine norm (PAL/NTSC/NTSC-Film) for target.\n"
                          "A>Please prefix target with \"pal-\", \"ntsc-\" or \"film-\",\n"
                          "A>or set a framerate with \"-r xxx\".\n");
 
@@ -123,7 +123,7 @@ void ApplyTargetPreset(Conversion& c, const char* target)
         o.audio_sample_rate = 48000;
         o.audio_channels = 2;
     } else {
-        FatalEngineError("A>Unknown target: %s\n", target ? target : "");
+        c.log.Fatal("Unknown target: %s\n", target ? target : "");
     }
 }
 

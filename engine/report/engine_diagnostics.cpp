@@ -39,15 +39,7 @@ int LibraryLevelFor(int threshold)
     return AV_LOG_TRACE;
 }
 
-void WriteContextName(const void* context)
-{
-    const AVClass* avClass = *static_cast<const AVClass* const*>(context);
-    if (avClass != nullptr && avClass->item_name != nullptr)
-        std::fprintf(
-            stderr, "[%s @ %p]", avClass->item_name(const_cast<void*>(context)), static_cast<const void*>(avClass));
-}
-
-// The same name as text.
+// The name of a context as a message shows it at the start of a line.
 void AppendContextName(std::string& text, const void* context)
 {
     const AVClass* avClass = *static_cast<const AVClass* const*>(context);
@@ -112,11 +104,11 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     // of a line.
     if (engineLevel > kLogDebug)
         return;
-    if (engineLevel == kLogError)
-        std::fputs("A>", stderr);
+    std::string text = engineLevel == kLogError ? "A>" : "";
     if (context != nullptr)
-        WriteContextName(context);
-    std::vfprintf(stderr, format, args);
+        AppendContextName(text, context);
+    AppendFormatted(text, format, args);
+    std::fputs(text.c_str(), stderr);
 }
 
 }  // namespace
@@ -138,10 +130,29 @@ void EngineLogger::LogV(const void* context, int level, const char* format, va_l
         AppendContextName(text, context);
     m_atLineStart.store(std::strchr(format, '\n') != nullptr, std::memory_order_relaxed);
     AppendFormatted(text, format, args);
+    Write(level, text.c_str());
+}
+
+void EngineLogger::Write(int level, const char* text) const
+{
     if (m_sink != nullptr)
-        m_sink(m_sinkContext, level, text.c_str());
+        m_sink(m_sinkContext, level, text);
     else
-        std::fputs(text.c_str(), stderr);
+        std::fputs(text, stderr);
+}
+
+void EngineLogger::Fatal(const char* format, ...) const
+{
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    AppendFormatted(text, format, args);
+    va_end(args);
+    // After the blank lines a message may open with.
+    const size_t first = text.find_first_not_of('\n');
+    text.insert(first == std::string::npos ? text.size() : first, "A>");
+    Write(kLogError, text.c_str());
+    EngineFatal();
 }
 
 void EngineLogger::Log(const void* context, int level, const char* format, ...) const
@@ -197,27 +208,27 @@ int OpenErrorCodeFromLibrary(int averror)
     return kOpenErrorOther;
 }
 
-void PrintOpenError(const char* filename, int code)
+void PrintOpenError(const EngineLogger& log, const char* filename, int code)
 {
     switch (code) {
     case kOpenErrorIo:
-        std::fprintf(stderr,
-            "A>%s: I/O error occurred\n"
+        log.Log(nullptr, kLogError,
+            "%s: I/O error occurred\n"
             "Usually that means that input file is truncated and/or corrupted.\n",
             filename);
         break;
     case kOpenErrorNumberExpected:
-        std::fprintf(stderr,
-            "A>%s: Incorrect image filename syntax.\n"
+        log.Log(nullptr, kLogError,
+            "%s: Incorrect image filename syntax.\n"
             "Use '%%d' to specify the image number:\n"
             "  for img1.jpg, img2.jpg, ..., use 'img%%d.jpg';\n"
             "  for img001.jpg, img002.jpg, ..., use 'img%%03d.jpg'.\n",
             filename);
         break;
-    case kOpenErrorInvalidData: std::fprintf(stderr, "A>%s: Error while parsing header\n", filename); break;
-    case kOpenErrorNoMemory: std::fprintf(stderr, "A>%s: memory allocation error occurred\n", filename); break;
-    case kOpenErrorUnknownFormat: std::fprintf(stderr, "A>%s: Unknown format\n", filename); break;
-    default: std::fprintf(stderr, "A>%s: Error while opening file\n", filename); break;
+    case kOpenErrorInvalidData: log.Log(nullptr, kLogError, "%s: Error while parsing header\n", filename); break;
+    case kOpenErrorNoMemory: log.Log(nullptr, kLogError, "%s: memory allocation error occurred\n", filename); break;
+    case kOpenErrorUnknownFormat: log.Log(nullptr, kLogError, "%s: Unknown format\n", filename); break;
+    default: log.Log(nullptr, kLogError, "%s: Error while opening file\n", filename); break;
     }
 }
 
@@ -228,13 +239,5 @@ void EngineFatal()
     throw EngineFatalError{};
 }
 
-void FatalEngineError(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    EngineFatal();
-}
 
 }  // namespace velmora

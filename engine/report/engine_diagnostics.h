@@ -34,6 +34,10 @@ public:
     void Log(const void* context, int level, const char* format, ...) const __attribute__((format(printf, 4, 5)));
     void LogV(const void* context, int level, const char* format, va_list args) const;
 
+    // Writes the printf-style message whatever the threshold, "A>" at the start of its first
+    // line, then ends the engine call (see EngineFatalError).
+    [[noreturn]] void Fatal(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
     // Where the messages go: standard error unless a sink is given, which then gets each
     // message (a line or a part of one, with its "A>" and context name) and its level.
     using Sink = void (*)(void* context, int level, const char* text);
@@ -49,6 +53,8 @@ public:
     void Claim(AVFormatContext* context);
 
 private:
+    void Write(int level, const char* text) const;
+
     // The libraries' worker threads (frame-threaded decoders) log through here too.
     std::atomic<int> m_threshold{kLogDebug};
     mutable std::atomic<bool> m_atLineStart{true};
@@ -88,15 +94,13 @@ constexpr int kOpenErrorOther = -1;
 
 // Turns an FFmpeg error code (AVERROR...) into one of the codes above.
 int OpenErrorCodeFromLibrary(int averror);
-// Writes the message for a failed file open; `code` is one of the kOpenError... codes.
-void PrintOpenError(const char* filename, int code);
+// Writes the message for a failed file open to `log`; `code` is one of the kOpenError... codes.
+void PrintOpenError(const EngineLogger& log, const char* filename, int code);
 
 // The type that carries a fatal error up to EngineMain. Only EngineMain catches it.
 struct EngineFatalError {};
 
 // Ends the engine call after a message that was already written.
 [[noreturn]] void EngineFatal();
-// Writes the printf-style message to standard error, then ends the engine call.
-[[noreturn]] void FatalEngineError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace velmora

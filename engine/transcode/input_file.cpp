@@ -355,7 +355,7 @@ void OpenInputFile(Conversion& c, const char* filename)
             c.log.Log(nullptr, kLogError, "%s: a playlist or reference list (%s); only media files are read\n", name.c_str(),
                 reader->name);
         else
-            PrintOpenError(name.c_str(), OpenErrorCodeFromLibrary(rc));
+            PrintOpenError(c.log, name.c_str(), OpenErrorCodeFromLibrary(rc));
         return;
     }
     rc = avformat_find_stream_info(ic.get(), nullptr);

@@ -80,7 +80,7 @@ AVRational ClosestFrameRate(const AVRational* list, AVRational wanted)
 
 namespace {
 
-void parseRateControlOverride(AVCodecContext* c, const std::string& text)
+void parseRateControlOverride(const EngineLogger& log, AVCodecContext* c, const std::string& text)
 {
     if (text.empty())
         return;
@@ -91,7 +91,7 @@ void parseRateControlOverride(AVCodecContext* c, const std::string& text)
         const std::string entry = text.substr(start, end - start);
         int first = 0, last = 0, q = 0;
         if (std::sscanf(entry.c_str(), "%d,%d,%d", &first, &last, &q) != 3)
-            FatalEngineError("A>error parsing rc_override\n");
+            log.Fatal("error parsing rc_override\n");
         RcOverride r{};
         r.start_frame = first;
         r.end_frame = last;
@@ -107,7 +107,7 @@ void parseRateControlOverride(AVCodecContext* c, const std::string& text)
     }
     c->rc_override = static_cast<RcOverride*>(av_malloc_array(entries.size(), sizeof(RcOverride)));
     if (!c->rc_override)
-        FatalEngineError("A>error parsing rc_override\n");
+        log.Fatal("error parsing rc_override\n");
     std::memcpy(c->rc_override, entries.data(), entries.size() * sizeof(RcOverride));
     c->rc_override_count = static_cast<int>(entries.size());
 }
@@ -131,11 +131,11 @@ const char* motionEstimationName(int method)
     }
 }
 
-AVStream* newStream(AVFormatContext* oc)
+AVStream* newStream(const EngineLogger& log, AVFormatContext* oc)
 {
     AVStream* st = avformat_new_stream(oc, nullptr);
     if (!st)
-        FatalEngineError("A>Could not alloc stream\n");
+        log.Fatal("Could not alloc stream\n");
     return st;
 }
 
@@ -145,7 +145,7 @@ AVCodecContext* newEncoderContext(
 {
     s.enc.reset(avcodec_alloc_context3(s.codec));
     if (!s.enc)
-        FatalEngineError("A>Could not alloc stream\n");
+        conv.log.Fatal("Could not alloc stream\n");
     AVCodecContext* c = s.enc.get();
     conv.log.Claim(c);
     c->codec_type = type;
@@ -295,7 +295,7 @@ void setDecisionsAndMasking(AVCodecContext* c, const EngineOptions& o)
 }
 
 // Quantiser range, rate control and the remaining encoder parameters.
-void setRateControl(AVCodecContext* c, const EngineOptions& o)
+void setRateControl(const EngineLogger& log, AVCodecContext* c, const EngineOptions& o)
 {
     c->qmin = o.video_qmin;
     c->qmax = o.video_qmax;
@@ -343,14 +343,14 @@ void setRateControl(AVCodecContext* c, const EngineOptions& o)
     c->intra_dc_precision = o.intra_dc_precision - 8;
     if (o.packet_size)
         setPrivate(c, "ps", int64_t{o.packet_size});
-    parseRateControlOverride(c, o.video_rc_override_string);
+    parseRateControlOverride(log, c, o.video_rc_override_string);
 }
 
 void setUpVideo(Conversion& conv, AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
 {
     const EngineOptions& o = conv.options;
     s.type = AVMEDIA_TYPE_VIDEO;
-    s.stream = newStream(oc);
+    s.stream = newStream(conv.log, oc);
     s.stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     s.bit_rate_tag = o.video_bit_rate_tag ? o.video_bit_rate_tag : o.video_bit_rate;
     if (o.video_stream_copy) {
@@ -361,14 +361,14 @@ void setUpVideo(Conversion& conv, AVFormatContext* oc, const char* filename, Out
     int width = 0;
     int height = 0;
     if (!PaddedPictureSize(o, &width, &height))
-        FatalEngineError("A>Incorrect frame size\n");
+        conv.log.Fatal("Incorrect frame size\n");
     chooseVideoEncoder(o, oc, filename, width, height, s);
     AVCodecContext* c = newEncoderContext(conv, oc, s, AVMEDIA_TYPE_VIDEO, o.video_codec_tag);
     setPictureGeometry(c, o, s, width, height);
     setPixelFormat(c, o, s);
     setCodingTools(c, o, s);
     setDecisionsAndMasking(c, o);
-    setRateControl(c, o);
+    setRateControl(conv.log, c, o);
     s.level = PhoneLevelFor(oc->oformat, c, o);
     if (s.level.found) {
         HoldToPhoneLevel(c, s.level, s.codec);
@@ -380,7 +380,7 @@ void setUpAudio(Conversion& conv, AVFormatContext* oc, const char* filename, Out
 {
     const EngineOptions& o = conv.options;
     s.type = AVMEDIA_TYPE_AUDIO;
-    s.stream = newStream(oc);
+    s.stream = newStream(conv.log, oc);
     s.stream->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
     s.bit_rate_tag = o.audio_bit_rate_tag ? o.audio_bit_rate_tag : o.audio_bit_rate;
     if (o.audio_stream_copy) {
@@ -579,14 +579,14 @@ void OpenOutputFile(Conversion& c, const char* filename)
     if (name == "-")
         name = "pipe:";
     if (o.output_files.size() >= static_cast<size_t>(kMaxEngineFiles))
-        FatalEngineError("A>%s: too many output files (at most %d)\n", name.c_str(), kMaxEngineFiles);
+        c.log.Fatal("%s: too many output files (at most %d)\n", name.c_str(), kMaxEngineFiles);
 
     const AVOutputFormat* format = o.file_oformat ? o.file_oformat : av_guess_format(nullptr, name.c_str(), nullptr);
     if (!format)
-        FatalEngineError("A>Unable for find a suitable output format for '%s'\n", name.c_str());
+        c.log.Fatal("Unable for find a suitable output format for '%s'\n", name.c_str());
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, format, nullptr, name.c_str()) < 0 || !raw)
-        FatalEngineError("A>Could not alloc stream\n");
+        c.log.Fatal("Could not alloc stream\n");
     OutputFilePtr oc(raw);
     c.log.Claim(raw);
 
@@ -614,7 +614,7 @@ void OpenOutputFile(Conversion& c, const char* filename)
         setUpAudio(c, oc.get(), name.c_str(), details.streams.back());
     }
     if (details.streams.empty())
-        FatalEngineError("A>No audio or video streams available\n");
+        c.log.Fatal("No audio or video streams available\n");
 
     if (o.rec_timestamp) {
         const time_t when = static_cast<time_t>(o.rec_timestamp);
@@ -629,7 +629,7 @@ void OpenOutputFile(Conversion& c, const char* filename)
     setText(oc.get(), "comment", o.comment);
 
     if ((format->flags & AVFMT_NEEDNUMBER) && !av_filename_number_test(name.c_str())) {
-        PrintOpenError(name.c_str(), kOpenErrorNumberExpected);
+        PrintOpenError(c.log, name.c_str(), kOpenErrorNumberExpected);
         EngineFatal();
     }
 
@@ -637,19 +637,19 @@ void OpenOutputFile(Conversion& c, const char* filename)
     // name: parsing leaves whatever is at the output name untouched.
     if (!details.local_path.empty()) {
         if (IsAnInput(c, details.local_path))
-            FatalEngineError("A>Output file '%s' is also an input file\n", name.c_str());
+            c.log.Fatal("Output file '%s' is also an input file\n", name.c_str());
         std::error_code ec;
         if (!o.overwrite && std::filesystem::exists(details.local_path, ec)) {
             if (o.using_stdin)
-                FatalEngineError("A>File '%s' already exists. Exiting.\n", name.c_str());
+                c.log.Fatal("File '%s' already exists. Exiting.\n", name.c_str());
             switch (c.host.overwrite_asker ? c.host.overwrite_asker(name.c_str()) : OverwriteAnswer::kYes) {
             case OverwriteAnswer::kYes:
                 if (!c.host.overwrite_asker)
                     std::fprintf(stderr, "File '%s' already exists. Overwrite ? [y/N] ", name.c_str());
                 break;
-            case OverwriteAnswer::kNo: FatalEngineError("A>Not overwriting '%s'. Exiting.\n", name.c_str()); break;
+            case OverwriteAnswer::kNo: c.log.Fatal("Not overwriting '%s'. Exiting.\n", name.c_str()); break;
             case OverwriteAnswer::kCannotAsk:
-                FatalEngineError("A>File '%s' already exists and there is no terminal to ask on; give -y to "
+                c.log.Fatal("File '%s' already exists and there is no terminal to ask on; give -y to "
                                  "overwrite it. Exiting.\n",
                     name.c_str());
                 break;

@@ -57,7 +57,8 @@ class EngineLogger;
 class SubtitleBurner {
 public:
     // Null (with `why_not` set) when the filter cannot be set up. What the drawing has to say
-    // (libass's errors, cues left out) goes to `log`, or to standard error without one.
+    // (libass's errors, cues left out) goes to `log`, or to standard error without one (the
+    // preview, which has no conversion).
     static std::unique_ptr<SubtitleBurner> Create(const SubtitleSource& source, const SubtitleProbe& probe,
         const SubtitleCanvas& canvas, std::string& why_not, const EngineLogger* log = nullptr);
     ~SubtitleBurner();

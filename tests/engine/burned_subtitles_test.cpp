@@ -234,13 +234,7 @@ TEST(BurnedSubtitlesBounds, HugeFontsAndCrowdedCuesAreDrawnWithinBounds)
 {
     const Sources& sources = MadeSources();
     ASSERT_FALSE(sources.avi.empty());
-    const std::string header =
-        "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
-        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
-        "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
-        "MarginR, MarginV, Encoding\n"
-        "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,"
-        "10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+    const std::string header = test::AssScriptHead();
     const std::string huge = test::TestFolder() + "/subs_huge.ass";
     ASSERT_TRUE(test::writeTextFile(huge, header + "Dialogue: 0,0:00:00.00,0:00:02.00,Default,,0,0,0,,{\\fs100000}H0\n" +
                                               "Dialogue: 0,0:00:02.00,0:00:04.00,Default,,0,0,0,,{\\fscx100000}W\n"));

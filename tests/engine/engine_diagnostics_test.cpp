@@ -101,9 +101,10 @@ TEST(PrintOpenErrorTest, WritesTheMessageOfEachCode)
         {kOpenErrorUnknownFormat, "A>x.avs: Unknown format\n"},
         {-1, "A>x.avs: Error while opening file\n"},
     };
+    const EngineLogger log;  // on standard error, at its default threshold
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        PrintOpenError("x.avs", c.code);
+        PrintOpenError(log, "x.avs", c.code);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
     }
     EXPECT_EQ(OpenErrorCodeFromLibrary(AVERROR(ENOENT)), kOpenErrorOther);

@@ -16,6 +16,17 @@ int fail(std::string* error, const std::string& what, int rc)
 
 }  // namespace
 
+std::string AssScriptHead()
+{
+    return "[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+           "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, Italic, "
+           "Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, "
+           "MarginR, MarginV, Encoding\n"
+           "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,"
+           "0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1\n\n"
+           "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+}
+
 bool writeTextFile(const std::string& path, const std::string& text)
 {
     std::ofstream file(path, std::ios::binary);

@@ -14,6 +14,10 @@ namespace velmora::test {
 int joinSubtitles(const std::string& clip, const std::vector<std::string>& subtitleFiles,
     const std::vector<std::string>& languages, const std::string& output, std::string* error = nullptr);
 
+// The head of an ASS script, 384 x 288, with one plain "Default" style (DejaVu Sans 20, white,
+// bottom centre) and the [Events] format line: Dialogue lines follow it.
+std::string AssScriptHead();
+
 // Writes `text` to `path`; false when it cannot.
 bool writeTextFile(const std::string& path, const std::string& text);
 
