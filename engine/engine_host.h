@@ -31,6 +31,11 @@ struct EngineHost {
     // engine choose from the CPUs the process may use. Threading never changes what is decoded,
     // so this only pins the count where that is to be shown.
     int decoder_threads = 0;
+    // CPUs this conversion may keep busy, for a host that runs several at once and shares the
+    // CPUs out among them: the decoders' threads, the stage workers and whether to run a
+    // pipeline at all follow it. 0: every CPU the process may use (base/usable_cpus.h); never
+    // more than those.
+    int cpus = 0;
     LoudnessReport* loudness = nullptr;  // filled when "-loudness" has measured the sound
     // The conversion's messages, each with its level (0 errors, 1 information, 2 and more
     // detail), instead of standard error: a host that runs several conversions keeps each one's

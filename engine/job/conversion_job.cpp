@@ -119,13 +119,16 @@ void ConversionJob::SetDecoderThreads(int count) { m_host.decoder_threads = coun
 std::string ConversionJob::SourceScriptPath()
 {
     const std::string folder = PrivateTempFolder();
-    return folder.empty() ? std::string() : folder + kSourceScriptFileName;
+    return folder.empty() ? std::string() : folder + SourceScriptFileName(m_slot.Number());
 }
 
 std::string ConversionJob::TwoPassLogPrefix()
 {
     const std::string folder = PrivateTempFolder();
-    return folder.empty() ? std::string() : folder + kTwoPassName;
+    if (folder.empty())
+        return std::string();
+    const int slot = m_slot.Number();
+    return folder + kTwoPassName + (slot == 0 ? std::string() : "-" + std::to_string(slot));
 }
 
 std::string ConversionJob::WriteSourceScript()
@@ -202,7 +205,7 @@ void ConversionJob::BuildArguments(
 
 int ConversionJob::RunEngine() { return EngineMain(m_args.Count(), m_args.Slots(), m_host); }
 
-std::string ConversionJob::FirstPassOutputPath() const
+std::string ConversionJob::FirstPassOutputPath()
 {
     const std::string prefix = TwoPassLogPrefix();
     if (prefix.empty())
@@ -215,6 +218,12 @@ std::string ConversionJob::FirstPassOutputPath() const
 }
 
 int ConversionJob::Run()
+{
+    m_stop.Clear();
+    return RunPasses();
+}
+
+int ConversionJob::RunPasses()
 {
     m_loudness = LoudnessReport();
     const std::string scriptPath = WriteSourceScript();
@@ -255,6 +264,8 @@ void ConversionJob::Stop()
     m_args.Clear();
 }
 
+void ConversionJob::RequestStop() { m_stop.Request(); }
+
 SizePlan ConversionJob::PlanSizeLimit() const
 {
     SizePlanRequest request;
@@ -275,6 +286,7 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
     SizePlan plan = firstPlan;
     const double seconds = m_dEndTime - m_dStartTime;
     const int toleranceBefore = m_nVideoBitrateTolerance;
+    m_stop.Clear();
     m_nChannels = 1;
     m_bTwoPass = true;
     m_nVideoBitrate = plan.videoKbps;
@@ -294,7 +306,7 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
         m_nVideoBitrateTolerance = std::max(1, m_nVideoBitrate / 2);
         result.videoKbps = m_nVideoBitrate;
         result.plan = plan;
-        code = Run();
+        code = RunPasses();
         std::error_code error;
         const auto bytes = std::filesystem::file_size(output, error);
         result.bytes = error ? 0 : static_cast<int64_t>(bytes);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/engine_host.h"
+#include "engine/job/job_slot.h"
 #include "engine/job/media_file_info.h"
 #include "engine/report/progress_record.h"
 #include "engine/plan/size_plan.h"
@@ -114,8 +115,13 @@ public:
     // pass that only writes the statistics, then the real pass that reads them; when the real
     // pass fails, the file is made in one pass and the engine's log says so.
     int Run();
-    // Asks a running engine to finish after the current packet.
+    // Asks a running engine to finish after the current packet, from the thread the job runs on.
     void Stop();
+    // The same request from any other thread: it only raises the stop request, which the engine
+    // reads between packets, and leaves the argument list to the thread that runs the job.
+    void RequestStop();
+    // CPUs the job's engine runs may keep busy; 0 (the default): every CPU the process may use.
+    void SetCpus(int cpus) { m_host.cpus = cpus > 0 ? cpus : 0; }
 
     // The plan that fits the current range, size, frame rate, codec and audio rate into
     // m_nSizeLimitKb.
@@ -142,25 +148,27 @@ public:
     // The "-title" value: the source's file name without its extension.
     std::string TitleFromSource() const;
     // Prefix of the first-pass statistics files (empty when no private temporary folder exists).
-    // This and the source script have one name per process, as the argument vector has always
-    // named them: jobs of one process run one after another (the engine itself runs any number
-    // of conversions at once).
-    static std::string TwoPassLogPrefix();
+    // This and the source script carry the job's slot (job_slot.h): a job that runs alone names
+    // them as the argument vector always has, jobs running beside it get names of their own.
+    std::string TwoPassLogPrefix();
     // Where WriteSourceScript puts the script (empty when no private temporary folder exists).
-    static std::string SourceScriptPath();
+    std::string SourceScriptPath();
     // Where the first of two passes writes the picture it throws away (empty when no private
     // temporary folder exists).
-    std::string FirstPassOutputPath() const;
+    std::string FirstPassOutputPath();
 
 protected:
     // One engine run over m_args; returns EngineMain's result.
     virtual int RunEngine();
 
     EngineHost m_host;          // the callback, pump and stop request every run of this job gets
+    JobSlot m_slot;             // what the job's private file names carry
     StopRequest m_stop;         // raised by Stop()
     LoudnessReport m_loudness;  // filled by the engine through m_host
 
 private:
+    // Run's passes, without clearing a stop request raised since the job began.
+    int RunPasses();
     // Fills m_args for one engine run. pass: 0 single, 1 statistics only, 2 reads the statistics.
     void BuildArguments(const std::string& input, int pass, const std::string& passPrefix, const std::string& output);
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/usable_cpus.h"
+#include "engine/plan/thread_plan.h"
 #include "engine/conversion.h"
 #include "engine/transcode/encoder_output.h"
 #include "engine/transcode/stage_work.h"
@@ -90,20 +91,31 @@ private:
 
 void EncodePipelineDeleter::operator()(EncodePipeline* pipeline) const { delete pipeline; }
 
-bool PipelineAllowed(const Conversion& c)
+int ConversionCpus(const Conversion& c)
 {
-    return !OneThreadAsked() && !c.options.do_vstats && !c.options.limit_filesize && UsableCpus() > 1;
+    const int cpus = UsableCpus();
+    return c.host.cpus > 0 ? std::min(c.host.cpus, cpus) : cpus;
 }
 
-int DecoderThreads(const Conversion& c)
+bool PipelineAllowed(const Conversion& c)
+{
+    return !OneThreadAsked() && !c.options.do_vstats && !c.options.limit_filesize && ConversionCpus(c) > 1;
+}
+
+int DecoderThreads(const Conversion& c, long long sourcePixels)
 {
     if (OneThreadAsked())
         return 1;
-    // As libavcodec caps its own choice: more frame threads only add delay and memory.
-    constexpr int kMostFrameThreads = 16;
-    const int cpus = UsableCpus();
-    const int threads = PipelineAllowed(c) ? cpus - 2 : cpus;
-    return std::clamp(threads, 1, kMostFrameThreads);
+    return PlanThreads(ConversionCpus(c), sourcePixels, PipelineAllowed(c)).decoderThreads;
+}
+
+int StageWorkers(const TranscodeRun& run)
+{
+    long long pixels = 0;
+    for (const InputStreamState& ist : run.inputs)
+        if (ist.needs_decoding && ist.stream && ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            pixels = std::max(pixels, static_cast<long long>(ist.stream->codecpar->width) * ist.stream->codecpar->height);
+    return std::max(1, PlanThreads(ConversionCpus(run.conv), pixels, true).stageWorkers);
 }
 
 EncodePipelinePtr StartEncodePipeline(TranscodeRun& run)

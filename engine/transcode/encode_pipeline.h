@@ -25,13 +25,22 @@ EncodePipelinePtr StartEncodePipeline(TranscodeRun& run);
 // Whether the run will use the pipeline (the options and environment allow it).
 bool PipelineAllowed(const Conversion& c);
 
-// The decoders' threads when nobody asked for a number, out of the CPUs the process may use
-// (base/usable_cpus.h): one when VELMORA_ONE_THREAD=1 asks for one thread; without the pipeline,
-// one per CPU; beside the pipeline, whose caller and worker keep two CPUs busy, what is left
-// beyond those two, at least one. Frame threads that only compete with the pipeline's stages
-// for the cores add their own cost and take nothing off the wall time (measured with
-// bench_engine on two cores: a third less decoder CPU time). Never more than 16.
-int DecoderThreads(const Conversion& c);
+// The CPUs the conversion may keep busy: those the process may use (base/usable_cpus.h), or the
+// host's share of them where it gives one.
+int ConversionCpus(const Conversion& c);
+
+// The decoders' threads when nobody asked for a number, for a stream of pictures of
+// `sourcePixels` (0 for sound), by the conversion's CPUs and engine/plan/thread_plan.h: one when
+// VELMORA_ONE_THREAD=1 asks for one thread; without the pipeline, one per CPU; beside the
+// pipeline, whose caller and worker keep two CPUs busy, what is left beyond those two; never more
+// than the pictures' size makes worth their hand-overs. Frame threads that only compete with the
+// pipeline's stages for the cores add their own cost and take nothing off the wall time
+// (measured with bench_engine on two cores: a third less decoder CPU time).
+int DecoderThreads(const Conversion& c, long long sourcePixels);
+
+// The pipeline's workers for the run: one fewer than the conversion's CPUs, no more than the
+// size of its largest source pictures makes worth it.
+int StageWorkers(const TranscodeRun& run);
 
 // Whether `ost`'s pictures or sound go to the pipeline's stages.
 bool EncodesOnItsOwnThread(const TranscodeRun& run, const OutputStreamState& ost);

@@ -2,6 +2,8 @@
 // each stream, and the input's own properties as the new current video and audio options.
 #include "engine/transcode/input_file.h"
 
+#include <algorithm>
+
 #include "base/av_handles.h"
 #include "base/display_rotation.h"
 #include "engine/report/engine_diagnostics.h"
@@ -257,16 +259,35 @@ InputFilePtr openDemuxer(Conversion& c, const std::string& name, int& rc)
 
 }  // namespace
 
+std::string SourceScriptFileName(int slot)
+{
+    return slot <= 0 ? std::string("vlmpsp.avs") : "vlmpsp-" + std::to_string(slot) + ".avs";
+}
+
+bool IsSourceScriptFileName(const std::string& fileName)
+{
+    if (fileName == "vlmpsp.avs")
+        return true;
+    const std::string head = "vlmpsp-", tail = ".avs";
+    if (fileName.size() <= head.size() + tail.size() || fileName.compare(0, head.size(), head) != 0 ||
+        fileName.compare(fileName.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string digits = fileName.substr(head.size(), fileName.size() - head.size() - tail.size());
+    return digits.size() <= 9 && digits[0] != '0' &&
+        std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string ResolveSourceScript(const std::string& name)
 {
     namespace fs = std::filesystem;
     constexpr std::uintmax_t kLargestScript = 4096;
     // Only the script the conversion front end writes stands for another file: its own name in
     // this process's private folder. Any other text is an input like every other.
-    if (fs::path(name).filename() != kSourceScriptFileName)
+    const std::string fileName = fs::path(name).filename().string();
+    if (!IsSourceScriptFileName(fileName))
         return name;
     const std::string folder = PrivateTempFolder();
-    if (folder.empty() || !SameFile(name, folder + kSourceScriptFileName))
+    if (folder.empty() || !SameFile(name, folder + fileName))
         return name;
     std::error_code ec;
     if (!fs::is_regular_file(name, ec))

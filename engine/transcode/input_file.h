@@ -36,11 +36,15 @@ const InputFileDetails& InputDetails(const Conversion& c, int index);
 // Whether any stream of the opened inputs is video, and whether any is audio.
 void InputKindsPresent(const Conversion& c, bool& anyVideo, bool& anyAudio);
 
-// The source script the conversion front end writes into this process's private temporary
+// The source scripts the conversion front end writes into this process's private temporary
 // folder: a small file whose whole content is the path of an existing file stands for that
 // file. Any other file is opened as itself. Returns the path to open.
-constexpr const char* kSourceScriptFileName = "vlmpsp.avs";
 std::string ResolveSourceScript(const std::string& name);
+// The script's file name for the front end's job slot `slot` (0, 1, ...): "vlmpsp.avs" for the
+// first, "vlmpsp-<slot>.avs" for the jobs that run beside it.
+std::string SourceScriptFileName(int slot);
+// Whether `fileName` is one of those names.
+bool IsSourceScriptFileName(const std::string& fileName);
 
 // Closes every input file and forgets their details.
 void CloseInputFiles(Conversion& c);

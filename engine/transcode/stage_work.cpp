@@ -12,8 +12,8 @@
 #include <map>
 #include <utility>
 
-#include "base/usable_cpus.h"
 #include "engine/conversion.h"
+#include "engine/transcode/encode_pipeline.h"
 #include "engine/transcode/encoder_output.h"
 
 namespace velmora {
@@ -27,10 +27,6 @@ constexpr size_t kQueuedPictures = 4;
 constexpr size_t kQueuedSoundFrames = 64;
 // Prepared pictures waiting for their turn at the encoder, or being prepared, at most.
 constexpr size_t kPreparedPictures = 4;
-
-// One worker fewer than the process may use CPUs (the caller's thread is the other), and no
-// more than the work can use at once: the pictures being prepared and the two encoders.
-int WorkerCount() { return std::clamp(UsableCpus() - 1, 1, static_cast<int>(kPreparedPictures) + 2); }
 
 // How far the workers stand behind the caller's thread: nice 4 gives the caller about three
 // times a worker's share of a contended core.
@@ -95,7 +91,7 @@ struct StageWork::Task {
     std::vector<PacketPtr> packets;
 };
 
-StageWork::StageWork(TranscodeRun& run) : m_conversion(run.conv), m_workerCount(WorkerCount())
+StageWork::StageWork(TranscodeRun& run) : m_conversion(run.conv), m_workerCount(StageWorkers(run))
 {
     for (OutputStreamState& ost : run.outputs)
         if (ost.needs_encoding && ost.enc &&

@@ -1,7 +1,7 @@
 #pragma once
 // The pipeline's stages for every encoded stream of a run: pictures cropped or scaled, then
-// encoded; sound encoded. Worker threads do them, one fewer than the CPUs the process may use
-// (base/usable_cpus.h), and the caller's thread joins in whenever it is ahead of them (its queue
+// encoded; sound encoded. Worker threads do them (StageWorkers, encode_pipeline.h: one fewer than
+// the conversion's CPUs, fewer on small pictures), and the caller's thread joins in whenever it is ahead of them (its queue
 // full, or waiting for packets), so that the run keeps as many threads busy as it has CPUs. With a
 // thread per stage, the system left the run's threads queued behind one another while a core
 // stood idle: on two cores bench_engine's two jobs took 3 and 9 % longer that way

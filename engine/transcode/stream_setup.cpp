@@ -290,7 +290,10 @@ bool openCodecs(TranscodeRun& run)
             : InputStreamSettings{};
         dec->pkt_timebase = ist.stream->time_base;
         // Frame and slice threads give the same pictures as one thread, only sooner.
-        dec->thread_count = settings.thread_count > 0 ? settings.thread_count : DecoderThreads(run.conv);
+        const long long pixels = ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            ? static_cast<long long>(ist.stream->codecpar->width) * ist.stream->codecpar->height
+            : 0;
+        dec->thread_count = settings.thread_count > 0 ? settings.thread_count : DecoderThreads(run.conv, pixels);
         dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         dec->workaround_bugs = settings.workaround_bugs;
         dec->error_concealment = settings.error_concealment;

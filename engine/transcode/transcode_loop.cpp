@@ -15,7 +15,8 @@ namespace velmora {
 
 int ConvertFiles(Conversion& c)
 {
-    c.stop.Clear();
+    // The stop request is the host's to clear: one raised while the inputs were still being
+    // opened is kept and ends the run at its first packet.
     c.dup_count = c.drop_count = 0;
     TranscodeRun run(c);
     run.packet.reset(av_packet_alloc());

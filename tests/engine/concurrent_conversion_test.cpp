@@ -2,6 +2,7 @@
 // leaves the other's file exactly as a lone run writes it.
 #include "engine/conversion.h"
 #include "engine/engine_main.h"
+#include "engine/job/conversion_job.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -99,6 +100,64 @@ TEST(ConcurrentConversions, StoppingOneLeavesTheOtherByteIdenticalToALoneRun)
     EXPECT_EQ(summary.videoTracks, 1);
     EXPECT_GT(summary.durationMs, 500);
     EXPECT_LT(summary.durationMs, 5000);
+}
+
+// The window's jobs: the same file as two jobs at once, each under a size limit (two passes and
+// its retries), gives each the file a lone job gives, and neither job touches the other's
+// private files.
+TEST(ConcurrentConversions, TwoJobsOfOneFileWithTwoPassesAndASizeLimitGiveTheLoneFiles)
+{
+    const std::string source = Clip("shared.mp4", ClipKind::Mp4, 480, 270, 5);
+    auto prepare = [&](ConversionJob& job, const std::string& output) {
+        job.SetSourcePath(source.c_str());
+        job.SetOutputPath(output.c_str());
+        std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "mpeg4");
+        job.SetFrameSize(176, 144);
+        job.m_dFrameRate = 15;
+        job.m_nSampleRate = 8000;
+        job.m_nChannels = 1;
+        job.m_nAudioBitrate = 12;
+        job.m_dEndTime = 5;
+        job.m_dSourceDuration = 5;
+        job.m_nSizeLimitKb = 60;
+    };
+    const std::string lone = TestFolder() + "/concurrent_job_lone.3gp";
+    SizeLimitOutcome loneOutcome;
+    {
+        ConversionJob job;
+        prepare(job, lone);
+        ASSERT_EQ(job.RunWithinSizeLimit(job.PlanSizeLimit(), &loneOutcome), kEngineDone);
+    }
+    const std::string loneBytes = FileBytes(lone);
+    ASSERT_FALSE(loneBytes.empty());
+
+    ConversionJob first;
+    ConversionJob second;
+    prepare(first, TestFolder() + "/concurrent_job_first.3gp");
+    prepare(second, TestFolder() + "/concurrent_job_second.3gp");
+    EXPECT_NE(first.TwoPassLogPrefix(), second.TwoPassLogPrefix());
+    EXPECT_NE(first.SourceScriptPath(), second.SourceScriptPath());
+    EXPECT_NE(first.FirstPassOutputPath(), second.FirstPassOutputPath());
+    SizeLimitOutcome outcomes[2];
+    int results[2] = {-1, -1};
+    std::thread a([&] { results[0] = first.RunWithinSizeLimit(first.PlanSizeLimit(), &outcomes[0]); });
+    std::thread b([&] { results[1] = second.RunWithinSizeLimit(second.PlanSizeLimit(), &outcomes[1]); });
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "first job" : "second job");
+        EXPECT_EQ(results[i], kEngineDone);
+        EXPECT_EQ(outcomes[i].retries, loneOutcome.retries);
+        EXPECT_EQ(outcomes[i].videoKbps, loneOutcome.videoKbps);
+        EXPECT_LE(outcomes[i].bytes, 60'000);
+    }
+    EXPECT_TRUE(FileBytes(TestFolder() + "/concurrent_job_first.3gp") == loneBytes);
+    EXPECT_TRUE(FileBytes(TestFolder() + "/concurrent_job_second.3gp") == loneBytes);
+    // Each job's statistics are its own, and each job's first pass leaves nothing behind.
+    EXPECT_TRUE(fs::exists(first.TwoPassLogPrefix() + "-0.log"));
+    EXPECT_TRUE(fs::exists(second.TwoPassLogPrefix() + "-0.log"));
+    EXPECT_FALSE(fs::exists(first.FirstPassOutputPath()));
+    EXPECT_FALSE(fs::exists(second.FirstPassOutputPath()));
 }
 
 }  // namespace

@@ -393,11 +393,23 @@ TEST(EngineFiles, SourceScriptNamingAFileOpensThatFile)
 {
     // The script the front end writes: its own name, in this process's private folder.
     const std::string src = MakeClip("script_target.avi", AviSpec(160, 120, 1));
-    const std::string script = PrivateTempFolder() + "vlmpsp.avs";
-    ASSERT_TRUE(WritePrivateFile(script, src));
-    const std::string out = Out("from_script.3gp");
-    ASSERT_EQ(RunEngine({"-i", script, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result, 2);
-    EXPECT_EQ(ReadMediaInfo(out).videoTracks, 1);
+    // The first job's name, and the names of jobs that run beside it.
+    for (const char* name : {"vlmpsp.avs", "vlmpsp-1.avs", "vlmpsp-12.avs"}) {
+        SCOPED_TRACE(name);
+        const std::string script = PrivateTempFolder() + name;
+        ASSERT_TRUE(WritePrivateFile(script, src));
+        const std::string out = Out("from_script.3gp");
+        ASSERT_EQ(RunEngine({"-i", script, "-s", "176x144", "-acodec", "amr_nb", "-y", out}).result, 2);
+        EXPECT_EQ(ReadMediaInfo(out).videoTracks, 1);
+    }
+    // Names only like them are files like any other: a one-line text is no film.
+    for (const char* name : {"vlmpsp-01.avs", "vlmpsp-.avs", "vlmpsp-1x.avs"}) {
+        SCOPED_TRACE(name);
+        const std::string script = PrivateTempFolder() + name;
+        ASSERT_TRUE(WritePrivateFile(script, src));
+        EXPECT_EQ(RunEngine({"-i", script, "-s", "176x144", "-acodec", "amr_nb", "-y", Out("not_a_script.3gp")}).result,
+            0);
+    }
 }
 
 // ---- limits
@@ -462,7 +474,10 @@ struct ThreadCase {
     const char* name;
     bool oneThread;    // VELMORA_ONE_THREAD=1
     const char* cpus;  // VELMORA_CPUS
-    int threads;       // the conversion's threads, the caller's included
+    int hostCpus;      // the host's share (EngineHost::cpus), 0: none
+    int width;         // of the source's pictures
+    int height;
+    int threads;  // the conversion's threads, the caller's included
 };
 
 class ThreadCount : public testing::TestWithParam<ThreadCase> {};
@@ -475,12 +490,13 @@ int ThreadsOfThisProcess()
     return count;
 }
 
-// A conversion starts the threads the CPUs it may use can run, and no more: the decoder's frame
-// threads for what is left beyond two CPUs, a worker fewer than the CPUs (six at most).
-TEST_P(ThreadCount, FollowsTheCpusTheProcessMayUse)
+// A conversion starts the threads its CPUs can run and its pictures make worth their hand-overs,
+// and no more: a worker fewer than the CPUs, two on small pictures; the decoder's frame threads
+// for what is left beyond two CPUs, one per 150,000 source pixels.
+TEST_P(ThreadCount, FollowsTheCpusAndThePictureSize)
 {
     const ThreadCase& c = GetParam();
-    const std::string src = MakeClip("threads.avi", AviSpec(320, 240, 2));
+    const std::string src = MakeClip("threads_" + std::to_string(c.width) + ".avi", AviSpec(c.width, c.height, 1));
     const int before = ThreadsOfThisProcess();
     int most = 0;
     EngineHost host;
@@ -489,6 +505,7 @@ TEST_P(ThreadCount, FollowsTheCpusTheProcessMayUse)
         m = std::max(m, ThreadsOfThisProcess());
     };
     host.pump_context = &most;
+    host.cpus = c.hostCpus;
     if (c.oneThread)
         setenv("VELMORA_ONE_THREAD", "1", 1);
     setenv("VELMORA_CPUS", c.cpus, 1);
@@ -502,9 +519,15 @@ TEST_P(ThreadCount, FollowsTheCpusTheProcessMayUse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cpus, ThreadCount,
-    testing::Values(ThreadCase{"one_thread_asked", true, "16", 1}, ThreadCase{"one_cpu", false, "1", 1},
-        ThreadCase{"two_cpus", false, "2", 2}, ThreadCase{"four_cpus", false, "4", 6},
-        ThreadCase{"sixteen_cpus", false, "16", 21}),
+    testing::Values(ThreadCase{"one_thread_asked", true, "16", 0, 1280, 720, 1},
+        ThreadCase{"one_cpu", false, "1", 0, 320, 240, 1}, ThreadCase{"two_cpus", false, "2", 0, 320, 240, 2},
+        ThreadCase{"four_cpus_small_pictures", false, "4", 0, 320, 240, 3},
+        ThreadCase{"sixteen_cpus_small_pictures", false, "16", 0, 320, 240, 3},
+        // 921,600 pixels: six frame threads (two threads each), three workers.
+        ThreadCase{"four_cpus_720p", false, "4", 0, 1280, 720, 6},
+        ThreadCase{"sixteen_cpus_720p", false, "16", 0, 1280, 720, 10},
+        ThreadCase{"host_gives_three_of_sixteen", false, "16", 3, 1280, 720, 3},
+        ThreadCase{"host_share_above_the_cpus", false, "2", 8, 1280, 720, 2}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // ---- progress record
@@ -633,7 +656,7 @@ TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
     job.m_nAudioBitrate = 12;
     job.m_dEndTime = 1;
     job.m_bTwoPass = true;
-    const std::string log = ConversionJob::TwoPassLogPrefix() + "-0.log";
+    const std::string log = job.TwoPassLogPrefix() + "-0.log";
     fs::remove(log);
     testing::internal::CaptureStderr();
     const int result = job.Run();
@@ -643,7 +666,7 @@ TEST(EngineFeatures, TwoPassRunWritesFirstPassStatisticsAndTheFinishedFile)
     EXPECT_EQ(ReadMediaInfo(out).videoFormat, "H.263");
     // A second pass reads those statistics back.
     const std::string second = Out("twopass_second.3gp");
-    const EngineRun run = RunEngine({"-i", src, "-pass", "2", "-passlogfile", ConversionJob::TwoPassLogPrefix(), "-r",
+    const EngineRun run = RunEngine({"-i", src, "-pass", "2", "-passlogfile", job.TwoPassLogPrefix(), "-r",
         "29.970000", "-s", "176x144", "-t", "1", "-acodec", "amr_nb", "-y", second});
     EXPECT_EQ(run.result, 2) << run.log;
     EXPECT_EQ(ReadMediaInfo(second).frameCount, ReadMediaInfo(out).frameCount);

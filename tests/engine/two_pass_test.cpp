@@ -174,7 +174,7 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codec) + " at " + std::to_string(c.kbits) + " kbit/s");
         const std::string stem = std::string(c.codec) + "_" + std::to_string(c.kbits);
-        const std::string statistics = ConversionJob::TwoPassLogPrefix() + "-0.log";
+        const std::string statistics = ConversionJob().TwoPassLogPrefix() + "-0.log";
         fs::remove(statistics);
         const Measured one = Convert(c.codec, c.kbits, false, stem + "_one.3gp");
         const Measured two = Convert(c.codec, c.kbits, true, stem + "_two.3gp");
@@ -200,7 +200,7 @@ TEST_F(TwoPassTest, KeepsTheBitRateWithAtLeastOnePassQualityForBothCodecs)
         // The statistics stay for whoever wants to look at them.
         EXPECT_GT(test::FileBytes(statistics).size(), 100u);
         // Nothing of the first pass is left behind but the statistics.
-        EXPECT_FALSE(fs::exists(ConversionJob::TwoPassLogPrefix() + "-firstpass.3gp"));
+        EXPECT_FALSE(fs::exists(ConversionJob().TwoPassLogPrefix() + "-firstpass.3gp"));
     }
 }
 
