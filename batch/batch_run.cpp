@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
@@ -15,11 +16,14 @@
 
 #include "base/path_text.h"
 #include "base/debug_log.h"
+#include "base/usable_cpus.h"
+#include "batch/files_at_once.h"
 #include "batch/output_folder.h"
 #include "batch/output_identity.h"
 #include "batch/power_off_countdown.h"
 #include "batch/progress_text.h"
 #include "batch/progress_window.h"
+#include "batch/running_file.h"
 #include "engine/job/conversion_job.h"
 #include "engine/job/subtitle_streams.h"
 #include "engine/report/progress_record.h"
@@ -39,12 +43,9 @@ namespace velmora {
 
 namespace {
 
-// The engine offers its message pump after every packet, hundreds of times a second. A look at
-// the window's events is a system call even when none wait, and a repaint of the progress window
-// costs far more than a packet, so the window takes its events, and shows the engine's latest
-// figures, every 10 ms: still far quicker than the eye follows, and its Cancel still works far
-// within the 100 ms it is given.
-constexpr qint64 kPumpIntervalNs = 10'000'000;
+// How often the window shows the engines' figures while files convert: far quicker than the eye
+// follows, and rare enough that the window's thread stays idle between.
+constexpr int kShowIntervalMs = 40;
 
 // Frames expected over a range, truncated toward zero; 0 when the figures give nothing sensible.
 int FrameTotal(double start, double end, double frameRate)
@@ -86,15 +87,69 @@ BatchRun::BatchRun(QWidget* mainWindow, SourceList& sources, OutputSettings& set
       })
 {
     connect(&progress_, &ProgressWindow::stopRequested, this, &BatchRun::StopConvert);
+    connect(&progress_, &ProgressWindow::fileStopRequested, this, &BatchRun::StopFile);
+    connect(&progress_, &ProgressWindow::stopAllRequested, this, &BatchRun::StopAll);
 }
 
-BatchRun::~BatchRun() = default;
+struct BatchRun::Slot {
+    int number = 0;
+    ConversionJob* job = nullptr;          // job_ for slot 0, ownJob for the others
+    std::unique_ptr<ConversionJob> ownJob;
+    std::unique_ptr<RunningFile> file;  // null while the slot is free
+    size_t index = 0;                   // the record converting here
+    VideoItemData record;
+    ConversionShare share;
+    bool planned = false;
+    SizePlan plan;
+    QString subtitleNote;
+    bool earlierOutput = false;  // an output was there before: a stopped part goes beside it
+    QElapsedTimer clock;         // since the file's engine run began
+    int frameTotal = 0;          // frames the file is expected to give
+};
+
+BatchRun::~BatchRun()
+{
+    // A program that ends mid-run (it never should: the run keeps its own events) still lets
+    // every converting thread finish before its job goes.
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot->file)
+            slot->file->RequestStop();
+    slots_.clear();
+}
 
 void BatchRun::StopConvert()
 {
     DebugLog(kLogInfo, "Stop conversion in StopConvert");
     running_ = false;
-    job_.Stop();
+    if (!slots_.empty() && slots_[0]->file)
+        slots_[0]->file->RequestStop();
+    else if (BusySlots() == 0)
+        job_.Stop();  // between files, as before: the next run starts afresh
+}
+
+void BatchRun::StopFile(int slot)
+{
+    if (slot <= 0) {
+        StopConvert();
+        return;
+    }
+    if (slot < static_cast<int>(slots_.size()) && slots_[static_cast<size_t>(slot)]->file) {
+        DebugLog(kLogInfo, "Stop the conversion of %s",
+            qUtf8Printable(slots_[static_cast<size_t>(slot)]->record.sourcePath));
+        slots_[static_cast<size_t>(slot)]->file->RequestStop();
+    }
+}
+
+void BatchRun::StopAll()
+{
+    if (!active_)
+        return;
+    DebugLog(kLogInfo, "Stop every file of the run");
+    stopAll_ = true;
+    running_ = false;
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (slot->file)
+            slot->file->RequestStop();
 }
 
 void BatchRun::StopRun()
@@ -102,47 +157,66 @@ void BatchRun::StopRun()
     runStopped_ = true;
     if (active_) {
         DebugLog(kLogInfo, "Stop the whole run");
-        StopConvert();
+        running_ = false;
+        for (const std::unique_ptr<Slot>& slot : slots_)
+            if (slot->file)
+                slot->file->RequestStop();
     }
 }
 
-int BatchRun::ProgressCallback(ProgressRecord* record, void* context)
+int BatchRun::BusySlots() const
 {
-    auto* self = static_cast<BatchRun*>(context);
-    if (!self || !record)
-        return 0;
-    if (record->time_seconds < 1e9)
-        self->lastOutputSeconds_ = record->time_seconds;
-    self->reportedFrames_ = record->frames_out;
-    self->progressShown_ = false;
-    return 0;
+    return static_cast<int>(
+        std::count_if(slots_.begin(), slots_.end(), [](const std::unique_ptr<Slot>& slot) { return slot->file != nullptr; }));
 }
 
-void BatchRun::PumpEvents(void* context)
+BatchRun::Slot& BatchRun::FreeSlot()
 {
-    auto* self = static_cast<BatchRun*>(context);
-    if (self->pumpClock_.isValid() && self->pumpClock_.nsecsElapsed() < kPumpIntervalNs)
-        return;
-    self->pumpClock_.start();
-    self->ShowProgress();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (const std::unique_ptr<Slot>& slot : slots_)
+        if (!slot->file)
+            return *slot;
+    auto slot = std::make_unique<Slot>();
+    slot->number = static_cast<int>(slots_.size());
+    if (slot->number == 0) {
+        slot->job = &job_;
+    } else {
+        slot->ownJob = std::make_unique<ConversionJob>();
+        slot->job = slot->ownJob.get();
+    }
+    slots_.push_back(std::move(slot));
+    return *slots_.back();
 }
 
 void BatchRun::ShowProgress()
 {
-    if (progressShown_)
-        return;
-    progressShown_ = true;
-    const ProgressLine line = FormatProgressLine(runClock_.elapsed(), reportedFrames_, runFrameTotal_);
-    progress_.Update(line.percent, line.text);
-    if (settings_.frameRate > 0)
-        queue_.Report(currentIndex_, static_cast<double>(reportedFrames_) / settings_.frameRate, queueWallSeconds());
+    for (const std::unique_ptr<Slot>& slot : slots_) {
+        if (!slot->file)
+            continue;
+        const int64_t frames = slot->file->framesOut();
+        const ProgressLine line = FormatProgressLine(slot->clock.elapsed(), frames, slot->frameTotal);
+        progress_.UpdateFile(slot->number, line.percent, line.text);
+        if (settings_.frameRate > 0)
+            queue_.Report(static_cast<int>(slot->index), static_cast<double>(frames) / settings_.frameRate,
+                queueWallSeconds());
+    }
     ShowQueueLine();
+}
+
+void BatchRun::ShowCaption()
+{
+    const int busy = BusySlots();
+    if (busy == 1) {
+        for (const std::unique_ptr<Slot>& slot : slots_)
+            if (slot->file)
+                progress_.SetCaption(tr("Converting %1").arg(slot->record.sourcePath));
+    } else if (busy > 1) {
+        progress_.SetCaption(tr("Converting %1 files").arg(busy));
+    }
 }
 
 void BatchRun::ShowQueueLine()
 {
-    progress_.UpdateQueue(FormatQueueLine(currentIndex_ + 1, queue_.fileCount(), queue_.secondsLeft()));
+    progress_.UpdateQueue(FormatQueueLine(latestStarted_ + 1, queue_.fileCount(), queue_.secondsLeft()));
     if (notifier_ && queue_.totalSeconds() > 0)
         notifier_->setLauncherProgress(queue_.convertedSeconds() / queue_.totalSeconds());
 }
@@ -238,6 +312,9 @@ void BatchRun::OnBtnStartconvert()
         return;  // stopped while the files were probed or the user was asked
     running_ = true;
     active_ = true;
+    stopAll_ = false;
+    lastFilesAtOnce_ = 0;
+    latestStarted_ = 0;
     results_.assign(records.size(), -1);
     retries_.assign(records.size(), 0);
     std::vector<Failure> failures;
@@ -247,18 +324,68 @@ void BatchRun::OnBtnStartconvert()
     queue_ = QueueTimeEstimate(std::move(queueSeconds));
     queueClock_.start();
     bool inFront = ProgramInFront();
+    const int cpus = cpus_ > 0 ? cpus_ : UsableCpus();
+    FilesAtOnce sharing(cpus, BatchMemoryBudget());
+    progress_.SetStopAllOffered(records.size() > 1);
     int started = 0;  // files the run reached, converted or not
-    for (size_t i = 0; i < records.size() && !runStopped_; ++i) {
-        ++started;
-        currentIndex_ = static_cast<int>(i);
+    size_t next = 0;
+    for (;;) {
+        // Files start in list order while the CPUs and memory have room for the next.
+        while (next < records.size() && !runStopped_ && !stopAll_) {
+            const VideoItemData& record = records[next];
+            if (refused[next]) {
+                ++started;
+                failures.push_back(RefusedFailure(record, *refused[next]));
+                failures.back().index = next;
+                queue_.FileEnded(static_cast<int>(next), queueWallSeconds());
+                ++next;
+                continue;
+            }
+            ConversionShare share = ShareOf(record.width, record.height, cpus);
+            if (!sharing.MayStart(share) || (mostFilesAtOnce_ > 0 && sharing.running() >= mostFilesAtOnce_))
+                break;
+            const int toStart = static_cast<int>(
+                std::count_if(refused.begin() + static_cast<std::ptrdiff_t>(next), refused.end(),
+                    [](const std::optional<FailureReason>& r) { return !r; }));
+            share = sharing.Widened(share, record.width, record.height, toStart);
+            ++started;
+            latestStarted_ = static_cast<int>(next);
+            if (std::optional<Failure> failure = StartRecord(next, record, share.cpus)) {
+                failures.push_back(std::move(*failure));
+                queue_.FileEnded(static_cast<int>(next), queueWallSeconds());
+            } else {
+                sharing.Started(share);
+                for (const std::unique_ptr<Slot>& slot : slots_)
+                    if (slot->file && slot->index == next)
+                        slot->share = share;
+                lastFilesAtOnce_ = std::max(lastFilesAtOnce_, sharing.running());
+            }
+            ++next;
+        }
+        if (BusySlots() == 0)
+            break;
+        WaitForAnEnd();
+        for (const std::unique_ptr<Slot>& slot : slots_) {
+            if (!slot->file || !slot->file->ended())
+                continue;
+            sharing.Ended(slot->share);
+            if (std::optional<Failure> failure = FinishSlot(*slot, inFront))
+                failures.push_back(std::move(*failure));
+        }
+    }
+    // What "Stop all" kept from starting.
+    for (size_t i = next; i < records.size() && stopAll_ && !runStopped_; ++i) {
         if (refused[i]) {
             failures.push_back(RefusedFailure(records[i], *refused[i]));
-            queue_.FileEnded(currentIndex_, queueWallSeconds());
-            continue;
+        } else {
+            DebugLog(kLogInfo, "%s not started: the run was stopped", qUtf8Printable(records[i].sourcePath));
+            failures.push_back(Failure{i, records[i].sourcePath, FailureReason::kNotStarted,
+                tr("not started: you stopped the run")});
         }
-        if (std::optional<Failure> failure = ConvertRecord(i, records[i], inFront))
-            failures.push_back(std::move(*failure));
+        failures.back().index = i;
     }
+    std::stable_sort(
+        failures.begin(), failures.end(), [](const Failure& a, const Failure& b) { return a.index < b.index; });
 
     progress_.Close();
     settings_.fileNumber += static_cast<int>(records.size());
@@ -268,6 +395,23 @@ void BatchRun::OnBtnStartconvert()
     running_ = false;
     active_ = false;
     emit runFinished();
+}
+
+void BatchRun::WaitForAnEnd()
+{
+    auto anyEnded = [this] {
+        return std::any_of(slots_.begin(), slots_.end(),
+            [](const std::unique_ptr<Slot>& slot) { return slot->file && slot->file->ended(); });
+    };
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(kShowIntervalMs);
+    connect(&tick, &QTimer::timeout, this, &BatchRun::ShowProgress);
+    tick.start();
+    waiting_ = &loop;
+    if (!anyEnded())
+        loop.exec();
+    waiting_ = nullptr;
 }
 
 bool BatchRun::PrepareOutputFolder(QString& folder, std::vector<VideoItemData>& records)
@@ -304,21 +448,21 @@ BatchRun::Failure BatchRun::RefusedFailure(const VideoItemData& record, FailureR
     switch (reason) {
     case FailureReason::kOverwritesSource:
         DebugLog(kLogWarn, "Output %s would overwrite a source file; not converted", qUtf8Printable(record.outputPath));
-        return {record.sourcePath, reason, QString()};
+        return {0, record.sourcePath, reason, QString()};
     case FailureReason::kSkipped:
         DebugLog(kLogInfo, "Output %s exists; skipped as asked", qUtf8Printable(record.outputPath));
-        return {record.sourcePath, reason, tr("its output file exists; skipped as you asked")};
+        return {0, record.sourcePath, reason, tr("its output file exists; skipped as you asked")};
     default:
         DebugLog(
             kLogWarn, "Output %s is already written by this run; not converted", qUtf8Printable(record.outputPath));
-        return {record.sourcePath, reason, QString()};
+        return {0, record.sourcePath, reason, QString()};
     }
 }
 
-QString BatchRun::ChooseSubtitles(const VideoItemData& record)
+QString BatchRun::ChooseSubtitles(const VideoItemData& record, ConversionJob& job)
 {
     const SubtitlePick pick = pickSubtitles(settings_, record);
-    job_.m_strBurnSubtitles.clear();
+    job.m_strBurnSubtitles.clear();
     if (pick.argument.isEmpty()) {
         if (pick.whyNone.isEmpty())
             return QString();
@@ -333,91 +477,135 @@ QString BatchRun::ChooseSubtitles(const VideoItemData& record)
         DebugLog(kLogWarn, "%s: no subtitles drawn, %s", qUtf8Printable(record.sourcePath), whyNot.c_str());
         return tr("Subtitles not drawn: %1").arg(QString::fromStdString(whyNot));
     }
-    job_.m_strBurnSubtitles = argument;
+    job.m_strBurnSubtitles = argument;
     return QString();
 }
 
-std::optional<BatchRun::Failure> BatchRun::ConvertRecord(size_t index, const VideoItemData& record, bool& inFront)
+std::optional<BatchRun::Failure> BatchRun::StartRecord(size_t index, const VideoItemData& record, int cpus)
 {
-    job_.m_dStartTime = record.start;
-    job_.m_dEndTime = record.end;
-    job_.m_dSourceDuration = record.duration;
-    job_.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
-    job_.SetOutputPath(QFile::encodeName(record.outputPath).constData());
-    copyOutputSettings(settings_, job_);
-    job_.m_nSizeLimitKb = settings_.sizeLimitKb;
-    const QString subtitleNote = ChooseSubtitles(record);
+    Slot& slot = FreeSlot();
+    ConversionJob& job = *slot.job;
+    job.m_dStartTime = record.start;
+    job.m_dEndTime = record.end;
+    job.m_dSourceDuration = record.duration;
+    job.SetSourcePath(QFile::encodeName(record.sourcePath).constData());
+    job.SetOutputPath(QFile::encodeName(record.outputPath).constData());
+    copyOutputSettings(settings_, job);
+    job.m_nSizeLimitKb = settings_.sizeLimitKb;
+    job.SetCpus(cpus);
+    const QString subtitleNote = ChooseSubtitles(record, job);
 
     // With a size limit every file is planned first; one that cannot fit is not converted.
     SizePlan plan;
     const bool planned = settings_.sizeLimitKb > 0;
     if (planned) {
-        plan = job_.PlanSizeLimit();
+        plan = job.PlanSizeLimit();
         const QString limit = QString::fromStdString(LimitText(plan.limitBytes));
         if (!plan.fits) {
             const QString smallest = QString::fromStdString(LimitText(plan.smallestLimitBytes));
             DebugLog(kLogWarn, "%s cannot fit %s; the smallest limit it could meet is %s",
                 qUtf8Printable(record.sourcePath), qUtf8Printable(limit), qUtf8Printable(smallest));
             results_[index] = -1;
-            return Failure{record.sourcePath, FailureReason::kCannotFitLimit,
+            return Failure{index, record.sourcePath, FailureReason::kCannotFitLimit,
                 tr("too long for %1 even at the smallest size, frame rate and "
                    "sound; the smallest limit it could meet is %2")
                     .arg(limit, smallest)};
         }
         DebugLog(kLogInfo, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
     }
-    runFrameTotal_ = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
+    slot.index = index;
+    slot.record = record;
+    slot.planned = planned;
+    slot.plan = plan;
+    slot.subtitleNote = subtitleNote;
+    slot.frameTotal = FrameTotal(record.start, record.end, planned ? plan.frameRate : settings_.frameRate);
 
-    progress_.Show(tr("Converting %1").arg(record.sourcePath), ProgressWindow::kStopMode);
-    ShowQueueLine();
-    runClock_.start();
-    job_.SetProgressCallback(&BatchRun::ProgressCallback, this);
-    pumpClock_.invalidate();
-    progressShown_ = true;
-    job_.SetMessagePump(&BatchRun::PumpEvents, this);
+    const int busy = BusySlots();
+    const QString caption =
+        busy == 0 ? tr("Converting %1").arg(record.sourcePath) : tr("Converting %1 files").arg(busy + 1);
+    if (progress_.isVisible())
+        progress_.SetCaption(caption);
+    else
+        progress_.Show(caption, ProgressWindow::kStopMode);
+    progress_.StartFile(slot.number, record.sourcePath);
     emit fileStarted(static_cast<int>(index), record.sourcePath);
     // A stopped file's part never replaces an earlier output: the engine puts it beside.
-    const bool earlierOutput = QFileInfo::exists(record.outputPath);
+    slot.earlierOutput = QFileInfo::exists(record.outputPath);
     sources_.SetRowNote(static_cast<int>(index), subtitleNote);
-    lastOutputSeconds_ = 0;
-    SizeLimitOutcome outcome;
-    const int result = planned ? job_.RunWithinSizeLimit(plan, &outcome) : job_.Run();
-    job_.SetMessagePump(nullptr, nullptr);
-    ShowProgress();  // the engine's last report, which no pump may have followed
-    queue_.FileEnded(currentIndex_, queueWallSeconds());
+    slot.clock.start();
+    slot.file = std::make_unique<RunningFile>(job, planned ? std::optional<SizePlan>(plan) : std::nullopt, [this] {
+        // On the converting thread: only the news crosses to the window's.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (waiting_)
+                    waiting_->quit();
+            },
+            Qt::QueuedConnection);
+    },
+        packetHook_ ? std::function<void(int64_t)>([hook = packetHook_, index](
+                                                       int64_t packets) { hook(static_cast<int>(index), packets); })
+                    : nullptr);
+    ShowQueueLine();
+    // A stop asked for while the files were being started reaches this one too.
+    if (runStopped_ || stopAll_)
+        slot.file->RequestStop();
+    return std::nullopt;
+}
+
+std::optional<BatchRun::Failure> BatchRun::FinishSlot(Slot& slot, bool& inFront)
+{
+    const size_t index = slot.index;
+    const VideoItemData& record = slot.record;
+    ShowProgress();  // the engine's last report
+    const double lastOutputSeconds = slot.file->outputSeconds();
+    const bool stopAsked = slot.file->stopAsked();
+    int result = slot.file->result();
+    // Stopped before its first picture: nothing was written and nothing failed.
+    const bool stoppedBeforeAnything = result == 0 && stopAsked;
+    if (stoppedBeforeAnything)
+        result = 1;
+    const SizeLimitOutcome outcome = slot.file->outcome();
+    slot.file.reset();  // joins the thread, which has returned already
+    ConversionJob& job = *slot.job;
+    queue_.FileEnded(static_cast<int>(index), queueWallSeconds());
     // Asked while the progress window is up, while the program still holds the focus it had.
     inFront = ProgramInFront();
     retries_[index] = outcome.retries;
-    if (planned)
+    if (slot.planned)
         DebugLog(kLogWarn, "%s: %lld bytes at %d kbps video after %d retries", qUtf8Printable(record.sourcePath),
             static_cast<long long>(outcome.bytes), outcome.videoKbps, outcome.retries);
 
-    sources_.SetRowLoudness(static_cast<int>(index), job_.LastLoudness());
+    sources_.SetRowLoudness(static_cast<int>(index), job.LastLoudness());
     results_[index] = outcome.overLimit ? 0 : result;
     emit fileFinished(static_cast<int>(index), results_[index]);
+    progress_.EndFile(slot.number);
+    ShowCaption();
+    const QString& subtitleNote = slot.subtitleNote;
     if (outcome.overLimit) {
         // The file was removed: nothing over the limit is left behind.
         DebugLog(kLogWarn, "%s stays over the size limit; not kept", qUtf8Printable(record.sourcePath));
-        return Failure{record.sourcePath, FailureReason::kOverLimit,
+        return Failure{index, record.sourcePath, FailureReason::kOverLimit,
             tr("still over %1 after %2 tries at lower rates; no file kept")
-                .arg(QString::fromStdString(LimitText(plan.limitBytes)))
+                .arg(QString::fromStdString(LimitText(slot.plan.limitBytes)))
                 .arg(outcome.retries + 1)};
     } else if (result == 0) {
         DebugLog(kLogWarn, "Conversion of %s failed", qUtf8Printable(record.sourcePath));
-        return Failure{record.sourcePath, FailureReason::kConversionFailed, QString()};
-    } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds_)) {
+        return Failure{index, record.sourcePath, FailureReason::kConversionFailed, QString()};
+    } else if (result == 2 && EndedEarly(record.end - record.start, lastOutputSeconds)) {
         // Kept, but not a success: a source damaged on disk or cut short while it was read.
         const QString detail = tr("ended at %1 of %2: the source looks damaged")
-                                   .arg(FormatHms(static_cast<int>(lastOutputSeconds_)),
+                                   .arg(FormatHms(static_cast<int>(lastOutputSeconds)),
                                        FormatHms(static_cast<int>(std::lround(record.end - record.start))));
         DebugLog(kLogWarn, "%s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
         sources_.SetRowNote(
             static_cast<int>(index), subtitleNote.isEmpty() ? detail : detail + QStringLiteral("; ") + subtitleNote);
-        return Failure{record.sourcePath, FailureReason::kEndedEarly, detail};
+        return Failure{index, record.sourcePath, FailureReason::kEndedEarly, detail};
     } else if (result == 1) {
-        const QString detail = StoppedDetail(record.outputPath, earlierOutput);
+        const QString detail = stoppedBeforeAnything ? tr("stopped by you before anything was converted")
+                                                     : StoppedDetail(record.outputPath, slot.earlierOutput);
         DebugLog(kLogInfo, "Conversion of %s %s", qUtf8Printable(record.sourcePath), qUtf8Printable(detail));
-        return Failure{record.sourcePath, FailureReason::kStopped, detail};
+        return Failure{index, record.sourcePath, FailureReason::kStopped, detail};
     }
     return std::nullopt;
 }
@@ -430,12 +618,14 @@ void BatchRun::EndRun(const std::vector<Failure>& failures, int total, int start
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
     const int skipped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kSkipped; }));
-    const int failed = static_cast<int>(failures.size()) - stopped - endedEarly - skipped;
+    const int notStarted = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kNotStarted; }));
+    const int failed = static_cast<int>(failures.size()) - stopped - endedEarly - skipped - notStarted;
     DebugLog(failed > 0 ? kLogWarn : kLogInfo,
         "Run %s: %d converted, %d ended early (source damaged?), %d stopped by the user, %d skipped, %d failed, %d "
         "not started",
-        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()), endedEarly, stopped, skipped,
-        failed, total - started);
+        runStopped_ ? "stopped" : "ended", started - static_cast<int>(failures.size()) + notStarted, endedEarly,
+        stopped, skipped, failed, total - started);
     if (runStopped_) {
         // The program is closing: no shut-down of the computer, no notification and no box that
         // waits for a person who may be gone.
@@ -553,8 +743,11 @@ QString BatchRun::FailureSummary(const std::vector<Failure>& failures, int total
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kEndedEarly; }));
     const int skipped = static_cast<int>(std::count_if(
         failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kSkipped; }));
+    const int notStarted = static_cast<int>(std::count_if(
+        failures.begin(), failures.end(), [](const Failure& f) { return f.reason == FailureReason::kNotStarted; }));
+    const int named = stopped + endedEarly + skipped + notStarted;
     QString text;
-    if (stopped == 0 && endedEarly == 0 && skipped == 0) {
+    if (named == 0) {
         text = count == total ? tr("No file could be converted:\n")
                               : tr("%1 of %2 files could not be converted:\n").arg(count).arg(total);
     } else {
@@ -565,8 +758,10 @@ QString BatchRun::FailureSummary(const std::vector<Failure>& failures, int total
             text += tr("; %1 stopped by you").arg(stopped);
         if (skipped > 0)
             text += tr("; %1 skipped").arg(skipped);
-        if (count > stopped + endedEarly + skipped)
-            text += tr(", %1 could not be converted").arg(count - stopped - endedEarly - skipped);
+        if (notStarted > 0)
+            text += tr("; %1 not started").arg(notStarted);
+        if (count > named)
+            text += tr(", %1 could not be converted").arg(count - named);
         text += QStringLiteral(":\n");
     }
     for (const Failure& failure : failures) {

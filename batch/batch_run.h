@@ -1,12 +1,16 @@
 #pragma once
 // The batch run behind the start button: checks the output folder, then converts every file of
-// the source list, one after the other, through the main window's one ConversionJob, showing
-// the progress window while they run. Runs on the user-interface thread; the engine keeps the
-// window alive by offering to pump the event loop after every packet.
+// the source list, showing the progress window while they run. Files start in list order, as
+// many at once as the CPUs and memory allow (files_at_once.h), each on a thread of its own with
+// a job of its own (the main window's ConversionJob for the first slot); the window's thread
+// takes its events meanwhile and shows each file's figures. The outputs are the same bytes as
+// one file after another.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,8 +59,14 @@ public:
 
     // The start button (1021).
     void OnBtnStartconvert();
-    // The stop request (the progress window's Cancel): ends the file being converted.
+    // The stop request (the progress window's Cancel): ends the file being converted (with
+    // several at once, the one in the window's first place).
     void StopConvert();
+    // A further row's Cancel: ends the file in that place of the progress window.
+    void StopFile(int slot);
+    // "Stop all": every running file stops (each kept as a stopped file), no other starts, and
+    // the final message counts what happened.
+    void StopAll();
     // Ends the whole run, for a program that is closing: the file being converted stops (its
     // output is kept as a stopped file), the files after it are not started, and no final
     // message is shown and no shut-down requested. A start command that is still probing the
@@ -74,6 +84,17 @@ public:
     // before it by StopRun).
     const std::vector<int>& lastResults() const { return results_; }
 
+    // Called on a file's converting thread after every packet the engine reads (record index,
+    // packets so far): for tests that act at a given point of a file. None unless set.
+    void setPacketHook(std::function<void(int index, int64_t packets)> hook) { packetHook_ = std::move(hook); }
+
+    // The CPUs a run shares out among its files: those the process may use unless set (0).
+    void setCpus(int cpus) { cpus_ = cpus; }
+    // At most this many files at once (0: as many as the CPUs and memory allow).
+    void setMostFilesAtOnce(int most) { mostFilesAtOnce_ = most; }
+    // The most files that converted at the same time in the last run.
+    int lastFilesAtOnce() const { return lastFilesAtOnce_; }
+
     // The space the free-space check asks for, MB.
     int requiredSpaceMb() const { return requiredSpaceMb_; }
 
@@ -81,12 +102,6 @@ public:
     const QueueTimeEstimate& queueTime() const { return queue_; }
     // Seconds since the run's first file began.
     double queueWallSeconds() const { return queueClock_.isValid() ? queueClock_.elapsed() / 1000.0 : 0; }
-
-    // The progress callback the engine calls during a run, and its message pump; context is this
-    // object. The callback keeps the figures; the pump shows them when it takes the window's
-    // events.
-    static int ProgressCallback(ProgressRecord* record, void* context);
-    static void PumpEvents(void* context);
 
 signals:
     // Just before the engine starts on record `index` (for observers such as tests).
@@ -107,8 +122,10 @@ private:
         kStopped,     // stopped by the user: what became of its part and of an earlier output
         kEndedEarly,  // converted, but the source ended well before its known length (a warning)
         kSkipped,     // its output exists and the user chose to skip such files
+        kNotStarted,  // "Stop all" came before its turn
     };
     struct Failure {
+        size_t index = 0;  // the record's place in the list: the report follows the list
         QString path;
         FailureReason reason;
         QString detail;  // the limit and what it would take, for the two limit reasons; where a
@@ -134,18 +151,28 @@ private:
     // A record the run does not convert (its output would overwrite a source, is taken, or
     // exists and is to be skipped), with what the final message says of it.
     Failure RefusedFailure(const VideoItemData& record, FailureReason reason) const;
-    // Converts record `index`; what went wrong with it, if anything. `inFront` learns whether the
-    // program still held the focus when the file ended.
-    std::optional<Failure> ConvertRecord(size_t index, const VideoItemData& record, bool& inFront);
-    // Puts the subtitles the choice finds for this file into the job (none when they cannot be
+    struct Slot;
+    // Starts record `index` in a free slot with `cpus`; what keeps it from being converted (it
+    // cannot fit the size limit), if anything.
+    std::optional<Failure> StartRecord(size_t index, const VideoItemData& record, int cpus);
+    // The end of a slot's file: its results, notes and what went wrong with it, if anything.
+    // `inFront` learns whether the program still held the focus when the file ended.
+    std::optional<Failure> FinishSlot(Slot& slot, bool& inFront);
+    // Takes the window's events until a running file has ended.
+    void WaitForAnEnd();
+    Slot& FreeSlot();
+    int BusySlots() const;
+    // Puts the subtitles the choice finds for this file into `job` (none when they cannot be
     // drawn); returns the row note that says why none are drawn, or empty.
-    QString ChooseSubtitles(const VideoItemData& record);
+    QString ChooseSubtitles(const VideoItemData& record, ConversionJob& job);
     // The log line, the notification, the power-off and the final message of a run.
     void EndRun(const std::vector<Failure>& failures, int total, int started, const QString& folder, bool inFront);
     bool ProgramInFront() const;
     void ShowQueueLine();
-    // The engine's latest figures in the progress window, unless they are shown already.
+    // The engines' latest figures in the progress window.
     void ShowProgress();
+    // The caption: the file when one converts, how many when several do.
+    void ShowCaption();
     void NotifyRunEnded(int total, int failed, const QString& folder);
 
     QWidget* mainWindow_;
@@ -160,20 +187,21 @@ private:
 
     bool running_ = false;
     bool active_ = false;
-    bool runStopped_ = false;     // StopRun was called during this run
-    QElapsedTimer runClock_;      // started right before each file's engine run
-    QElapsedTimer pumpClock_;     // when the window last took its events during a file
-    int64_t reportedFrames_ = 0;  // the engine's latest report: frames out
-    bool progressShown_ = true;   // the latest report is in the progress window
-    int runFrameTotal_ = 0;       // frames the current file is expected to give
-    int requiredSpaceMb_ = 0;     // nothing changes it: the question comes only below 1 MB free
+    bool runStopped_ = false;  // StopRun was called during this run
+    bool stopAll_ = false;     // "Stop all" was pressed during this run
+    int requiredSpaceMb_ = 0;  // nothing changes it: the question comes only below 1 MB free
     QueueTimeEstimate queue_;
     QElapsedTimer queueClock_;  // started when the run's first file begins
-    int currentIndex_ = 0;      // record being converted
+    int latestStarted_ = 0;     // the last record started, for the queue line
     std::vector<int> results_;
-    double lastOutputSeconds_ = 0;
-    std::function<bool(const QString& summary)> powerOffCountdown_;  // output time of the current file's latest progress report
+    std::function<bool(const QString& summary)> powerOffCountdown_;
     std::vector<int> retries_;
+    int cpus_ = 0;
+    int mostFilesAtOnce_ = 0;
+    int lastFilesAtOnce_ = 0;
+    std::function<void(int, int64_t)> packetHook_;
+    std::vector<std::unique_ptr<Slot>> slots_;  // the places files convert in; slot 0 uses job_
+    QEventLoop* waiting_ = nullptr;             // while WaitForAnEnd takes the events
 public:
     // Conversions after the first per record of the last run (size limit retries).
     const std::vector<int>& lastRetries() const { return retries_; }

@@ -2,6 +2,8 @@
 
 #include "ui_progress_window.h"  // generated from progress_window.ui
 
+#include "batch/file_progress_row.h"
+
 #include <QCloseEvent>
 #include <QScreen>
 
@@ -23,6 +25,12 @@ ProgressWindow::ProgressWindow(QWidget* mainWindow) : QDialog(mainWindow), ui_(s
         if (mode_ == kStopMode)
             requestStop();
     });
+    connect(ui_->stopAllButton, &QPushButton::clicked, this, [this] {
+        if (mode_ == kStopMode)
+            emit stopAllRequested();
+    });
+    ui_->stopAllButton->hide();
+    ui_->fileLabel->hide();
 }
 
 ProgressWindow::~ProgressWindow() = default;
@@ -68,11 +76,86 @@ void ProgressWindow::UpdateQueue(const QString& text) { ui_->queueLabel->setText
 
 void ProgressWindow::Close()
 {
+    for (FileProgressRow* r : rows_)
+        r->hide();
+    firstBusy_ = false;
+    ui_->fileLabel->clear();
+    showFileLabel();
     hide();
     if (QWidget* owner = parentWidget()) {
         owner->show();
         owner->activateWindow();
     }
+}
+
+void ProgressWindow::StartFile(int slot, const QString& name)
+{
+    if (slot <= 0) {
+        firstBusy_ = true;
+        ui_->fileLabel->setText(name);
+        restartFigures();
+    } else {
+        while (static_cast<int>(rows_.size()) < slot) {
+            auto* row = new FileProgressRow(this);
+            const int rowSlot = static_cast<int>(rows_.size()) + 1;
+            row->setObjectName(QStringLiteral("fileRow%1").arg(rowSlot));
+            row->hide();
+            connect(row, &FileProgressRow::cancelRequested, this, [this, rowSlot] {
+                if (mode_ == kStopMode)
+                    emit fileStopRequested(rowSlot);
+            });
+            ui_->fileRows->addWidget(row);
+            rows_.push_back(row);
+        }
+        FileProgressRow* row = rows_[static_cast<size_t>(slot - 1)];
+        row->Start(name);
+        row->show();
+    }
+    showFileLabel();
+}
+
+void ProgressWindow::UpdateFile(int slot, int percent, const QString& text)
+{
+    if (slot <= 0)
+        Update(percent, text);
+    else if (FileProgressRow* r = row(slot))
+        r->Update(percent, text);
+}
+
+void ProgressWindow::EndFile(int slot)
+{
+    if (slot <= 0) {
+        firstBusy_ = false;
+        ui_->fileLabel->clear();
+        restartFigures();
+    } else if (FileProgressRow* r = row(slot)) {
+        r->hide();
+    }
+    showFileLabel();
+}
+
+void ProgressWindow::SetStopAllOffered(bool offered) { ui_->stopAllButton->setVisible(offered); }
+
+FileProgressRow* ProgressWindow::row(int slot) const
+{
+    return slot >= 1 && slot <= static_cast<int>(rows_.size()) ? rows_[static_cast<size_t>(slot - 1)] : nullptr;
+}
+
+int ProgressWindow::busySlots() const
+{
+    int busy = firstBusy_ ? 1 : 0;
+    for (const FileProgressRow* r : rows_)
+        busy += r->isVisibleTo(this) ? 1 : 0;
+    return busy;
+}
+
+void ProgressWindow::showFileLabel()
+{
+    // One file at a time needs no name beside the caption that names it.
+    bool others = false;
+    for (const FileProgressRow* r : rows_)
+        others |= r->isVisibleTo(this);
+    ui_->fileLabel->setVisible(others);
 }
 
 QString ProgressWindow::timesText() const { return ui_->timesLabel->text(); }

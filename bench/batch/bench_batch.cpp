@@ -36,13 +36,11 @@
 #include "sources/row_text.h"
 #include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
-#include "bench/batch/nobody_at_the_keyboard.h"
+#include "bench/batch/batch_window.h"
 
 namespace {
 
 using namespace velmora;
-using bench::NoPowerOff;
-using bench::SilentPrompts;
 
 constexpr int kClips = 10;
 constexpr int kDefaultRounds = 41;
@@ -128,25 +126,13 @@ int main(int argc, char** argv)
         clips << path;
     }
 
-    SilentPrompts answers;
-    setPrompts(&answers);
-    NoPowerOff noPowerOff;
-    setPowerOff(&noPowerOff);
-
-    QWidget window;
-    window.resize(750, 546);
-    auto* tree = new QTreeWidget(&window);
-    tree->setGeometry(18, 26, 685, 167);
-    window.show();
-    OutputSettings settings;
-    settings.frameWidth = 176;
-    settings.frameHeight = 144;
+    bench::BatchWindow bench;
+    OutputSettings& settings = bench.settings;
     settings.frameRate = 25.0;
     settings.videoBitrate = 118;
-    ConversionJob job;
-    ProgressWindow progress(&window);
-    SourceList sources(tree, &window, settings, job);
-    BatchRun run(&window, sources, settings, job, progress);
+    SourceList& sources = bench.sources;
+    BatchRun& run = bench.run;
+    const bench::SilentPrompts& answers = bench.answers;
     sources.AddFiles(clips);
 
     std::vector<double> batchMs, engineMs, bareMs, probeMs;
@@ -225,7 +211,5 @@ int main(int argc, char** argv)
     std::printf("batch path against the bare engine in this process: %+.1f %% (95 %% interval of the median "
                 "%+.1f %% .. %+.1f %%, %.1f points wide; limit +5 %%)\n",
         percent(Quantile(batchOverBare, 0.5)), percent(low), percent(high), (high - low) * 100.0);
-    setPrompts(nullptr);
-    setPowerOff(nullptr);
     return 0;
 }

@@ -25,11 +25,9 @@
 #include "settings/output_settings.h"
 #include "sources/source_list.h"
 #include "tests/support/clips/test_clip.h"
-#include "bench/batch/nobody_at_the_keyboard.h"
+#include "bench/batch/batch_window.h"
 
 using namespace velmora;
-using bench::NoPowerOff;
-using bench::SilentPrompts;
 
 int main(int argc, char** argv)
 {
@@ -49,11 +47,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
         return 1;
     }
-    SilentPrompts answers;
-    setPrompts(&answers);
-    NoPowerOff noPowerOff;
-    setPowerOff(&noPowerOff);
-
     std::printf("files listed | Start to first progress report\n");
     for (int count = 10; count <= largest; count *= 10) {
         QStringList files;
@@ -63,20 +56,10 @@ int main(int argc, char** argv)
                 QFile::copy(clip, link);
             files << link;
         }
-        QWidget window;
-        window.resize(750, 546);
-        auto* tree = new QTreeWidget(&window);
-        tree->setGeometry(18, 26, 685, 167);
-        window.show();
-        OutputSettings settings;
-        settings.frameWidth = 176;
-        settings.frameHeight = 144;
-        settings.outputFolder = dir.filePath(QString("out%1/").arg(count));
-        ConversionJob job;
-        ProgressWindow progress(&window);
-        SourceList sources(tree, &window, settings, job);
-        BatchRun run(&window, sources, settings, job, progress);
-        sources.AddFiles(files);
+        bench::BatchWindow bench;
+        bench.settings.outputFolder = dir.filePath(QString("out%1/").arg(count));
+        BatchRun& run = bench.run;
+        bench.sources.AddFiles(files);
 
         QElapsedTimer clock;
         double firstReportMs = -1;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/engine_host.h"
-#include "engine/job/job_slot.h"
+#include "base/job_slot.h"
 #include "engine/job/media_file_info.h"
 #include "engine/report/progress_record.h"
 #include "engine/plan/size_plan.h"

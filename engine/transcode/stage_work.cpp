@@ -25,6 +25,8 @@ namespace {
 // second of a few hundred bytes, a picture the whole picture.
 constexpr size_t kQueuedPictures = 4;
 constexpr size_t kQueuedSoundFrames = 64;
+// Sound frames queued before a worker is woken for them.
+constexpr size_t kSoundBatch = 8;
 // Prepared pictures waiting for their turn at the encoder, or being prepared, at most.
 constexpr size_t kPreparedPictures = 4;
 
@@ -140,9 +142,13 @@ int64_t StageWork::Submit(int lane, EncodeJob job)
             m_progress.wait(lock);
     job.number = l.submitted++;
     const int64_t number = job.number;
+    // Sound frames are small and many (fifty a second): a worker is woken for a batch of them,
+    // not for each, so that the run does not pay a hand-over for every fiftieth of a second.
+    const bool wake = l.video || !job.samples || l.queued.size() + 1 >= kSoundBatch;
     l.queued.push_back(std::move(job));
     lock.unlock();
-    m_workAdded.notify_one();
+    if (wake)
+        m_workAdded.notify_one();
     return number;
 }
 

@@ -327,6 +327,17 @@
         <source>Cancel</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>Stop all</source>
+        <translation>Detener todo</translation>
+    </message>
+</context>
+<context>
+    <name>FileProgressRow</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
 </context>
 <context>
     <name>velmora::AdvancedSettingsDialog</name>
@@ -388,6 +399,22 @@
     <message>
         <source>Converting %1</source>
         <translation>Convirtiendo %1</translation>
+    </message>
+    <message>
+        <source>Converting %1 files</source>
+        <translation>Convirtiendo %1 archivos</translation>
+    </message>
+    <message>
+        <source>not started: you stopped the run</source>
+        <translation>no iniciado: usted detuvo la conversión</translation>
+    </message>
+    <message>
+        <source>; %1 not started</source>
+        <translation>; %1 no iniciados</translation>
+    </message>
+    <message>
+        <source>stopped by you before anything was converted</source>
+        <translation>detenido por usted antes de convertir nada</translation>
     </message>
     <message>
         <source>still over %1 after %2 tries at lower rates; no file kept</source>

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <csignal>
 
 #include "app/main_dialog.h"
@@ -54,9 +57,17 @@ TEST_F(QuitRequestTest, SignalDuringABatchStopsItAndClosesTheWindowWithTheSettin
         fileNumber = window.settings().fileNumber;
         answers.files = clips;
         window.ui().addFilesButton->click();
-        QObject::connect(&window.batchRun(), &BatchRun::fileStarted, [](int index, const QString&) {
-            if (index == 0)
-                std::raise(SIGTERM);
+        // One file at a time: the second waits its turn. A few packets into the first the signal
+        // comes, and the first file's conversion waits until the window has taken it.
+        window.batchRun().setMostFilesAtOnce(1);
+        std::atomic<bool> taken{false};
+        QObject::connect(&quit, &QuitSignals::received, &window, [&taken] { taken = true; });
+        window.batchRun().setPacketHook([&taken](int index, int64_t packets) {
+            if (index != 0 || packets != 20)
+                return;
+            std::raise(SIGTERM);
+            while (!taken)
+                std::this_thread::yield();
         });
 
         testing::internal::CaptureStderr();

@@ -2,6 +2,7 @@
 
 #include "base/av_handles.h"
 #include "base/debug_log.h"
+#include "batch/file_progress_row.h"
 #include "batch/power_off_countdown.h"
 #include "batch/progress_window.h"
 #include "ui_power_off_countdown.h"
@@ -23,12 +24,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <iostream>
 
@@ -126,6 +130,8 @@ protected:
             return countdownRunsOut_;
         });
         run_.setClosePreview([this] { events_ << "close preview"; });
+        // These tests follow one file at a time through the run; several at once have their own.
+        run_.setMostFilesAtOnce(1);
     }
     void TearDown() override { setDataFolder(QString()); }
 
@@ -143,7 +149,35 @@ protected:
     }
     void Add(const QStringList& paths) { ASSERT_EQ(sources_.AddFiles(paths), paths.size()); }
 
+    // Runs `press` on the window's thread once the engine has read `packets` packets of record
+    // `index`, holding that file's conversion until it has run: what it does lands at that point
+    // of the file, however fast the machine.
+    void ActWhen(int index, int64_t packets, std::function<void()> press)
+    {
+        acted_ = false;
+        run_.setPacketHook([this, index, packets, press](int file, int64_t read) {
+            if (file != index || read < packets || acted_.exchange(true))
+                return;
+            QSemaphore done;
+            QMetaObject::invokeMethod(
+                &main_,
+                [&] {
+                    press();
+                    done.release();
+                },
+                Qt::QueuedConnection);
+            done.acquire();
+        });
+    }
+    void ClickCancel()
+    {
+        QPushButton* cancel = progress_.findChild<QPushButton*>("cancelButton");
+        ASSERT_TRUE(cancel);
+        cancel->click();
+    }
+
     QTemporaryDir dir_;
+    std::atomic<bool> acted_{false};
     test::AnsweringPrompts prompts_;
     QStringList events_;
     bool countdownRunsOut_ = true;  // what the power-off count down ends with
@@ -391,19 +425,8 @@ TEST_F(BatchRunTest, CancelStopsOnlyTheFileBeingConverted)
 {
     Add({MakeClip("a.avi", 0.4), MakeClip("b.avi", 3.0), MakeClip("c.avi", 0.4)});
     settings_.outputFolder = dir_.filePath("out") + "/";
-    // While the second file converts, press Cancel each time the engine lets events through.
-    QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (QPushButton* cancel = progress_.findChild<QPushButton*>("cancelButton"))
-            cancel->click();
-    });
-    QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
-        if (index == 1)
-            presser.start();
-        else
-            presser.stop();
-    });
+    // About a second into the second file, Cancel.
+    ActWhen(1, 40, [this] { ClickCancel(); });
 
     run_.OnBtnStartconvert();
 
@@ -440,16 +463,9 @@ TEST_F(BatchRunTest, ACancelledFileNeverReplacesAnEarlierOutput)
     ASSERT_FALSE(whole.isEmpty());
     prompts_.messages.clear();
 
-    // Again, cancelled as soon as the engine lets events through.
-    QTimer presser;
-    presser.setInterval(0);
-    QObject::connect(&presser, &QTimer::timeout, [&] {
-        if (QPushButton* cancel = progress_.findChild<QPushButton*>("cancelButton"))
-            cancel->click();
-    });
-    QObject::connect(&run_, &BatchRun::fileStarted, [&](int, const QString&) { presser.start(); });
+    // Again, cancelled once the first pictures are out.
+    ActWhen(0, 5, [this] { ClickCancel(); });
     run_.OnBtnStartconvert();
-    presser.stop();
 
     ASSERT_EQ(run_.lastResults(), std::vector<int>{1});
     QFile kept(output);
@@ -496,15 +512,7 @@ TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
     Add({MakeClip("a.avi", 3.0), MakeClip("b.avi", 0.4), MakeClip("c.avi", 0.4)});
     settings_.outputFolder = dir_.filePath("out") + "/";
     settings_.shutDown = true;
-    QTimer stopper;
-    stopper.setInterval(0);
-    stopper.setSingleShot(true);
-    QObject::connect(&stopper, &QTimer::timeout, [&] { run_.StopRun(); });
-    const QMetaObject::Connection stopFirst =
-        QObject::connect(&run_, &BatchRun::fileStarted, [&](int index, const QString&) {
-            if (index == 0)
-                stopper.start();
-        });
+    ActWhen(0, 20, [this] { run_.StopRun(); });
     int finished = 0;
     QObject::connect(&run_, &BatchRun::runFinished, [&] { ++finished; });
 
@@ -522,7 +530,7 @@ TEST_F(BatchRunTest, StopRunFinishesTheCurrentFileAndStartsNoOther)
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("out/b.3gp")));
 
     // The next start converts again.
-    QObject::disconnect(stopFirst);
+    run_.setPacketHook(nullptr);
     settings_.shutDown = false;
     run_.OnBtnStartconvert();
     EXPECT_EQ(run_.lastResults(), (std::vector<int>{2, 2, 2}));
@@ -865,6 +873,141 @@ TEST_F(BatchRunTest, QueueTimeOnAMixedQueue)
                   << " s, error " << error * 100 << " %\n";
         RecordProperty(QString("error_at_%1_percent").arg(mark * 100).toStdString(),
             QString::number(error * 100, 'f', 1).toStdString());
+    }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Several files at once: three convert side by side (three CPUs to share, each small source
+// reckoned to keep one busy); one is cancelled from its own row, then "Stop all" ends the other two and starts no
+// more. Each converting thread is held at a set packet until the window has acted, so the
+// order of events is the same on every machine.
+TEST_F(BatchRunTest, ThreeAtOnceOneCancelledThenAllStopped)
+{
+    run_.setMostFilesAtOnce(0);
+    run_.setCpus(3);
+    QStringList sources;
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"})
+        sources << MakeClip(name, 3.0);
+    Add(sources);
+    const QString out = dir_.filePath("out") + "/";
+    settings_.outputFolder = out;
+    QDir().mkpath(out);
+    // Earlier outputs of the first three; the question about them is answered "Replace".
+    for (const char* name : {"a", "b", "c"}) {
+        QFile earlier(out + name + ".3gp");
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write(QByteArray("earlier ") + name);
+    }
+    prompts_.choice = 0;
+
+    QSemaphore bCancelled, allStopped;
+    QStringList seen;  // what the window showed when the user acted
+    run_.setPacketHook([&](int file, int64_t packets) {
+        if (packets != 40)
+            return;
+        QSemaphore done;
+        if (file == 1) {
+            // b: its row's Cancel, while all three are shown.
+            QMetaObject::invokeMethod(
+                &main_,
+                [&] {
+                    seen << QString::number(progress_.busySlots());
+                    FileProgressRow* row = progress_.row(1);
+                    ASSERT_TRUE(row);
+                    seen << row->name() << progress_.row(2)->name() << progress_.windowTitle();
+                    seen << (progress_.findChild<QPushButton*>("stopAllButton")->isVisible() ? "stop all" : "");
+                    row->findChild<QPushButton*>("cancelButton")->click();
+                    done.release();
+                    bCancelled.release();
+                },
+                Qt::QueuedConnection);
+            done.acquire();
+        } else if (file == 0) {
+            // a: once b is cancelled, "Stop all".
+            bCancelled.acquire();
+            QMetaObject::invokeMethod(
+                &main_,
+                [&] {
+                    progress_.findChild<QPushButton*>("stopAllButton")->click();
+                    done.release();
+                    allStopped.release();
+                },
+                Qt::QueuedConnection);
+            done.acquire();
+        } else if (file == 2) {
+            // c: still converting when "Stop all" comes.
+            allStopped.acquire();
+            allStopped.release();
+        }
+    });
+
+    run_.OnBtnStartconvert();
+
+    EXPECT_EQ(run_.lastFilesAtOnce(), 3);
+    EXPECT_EQ(seen, QStringList({"3", sources[1], sources[2], "Converting 3 files", "stop all"}));
+    EXPECT_EQ(run_.lastResults(), (std::vector<int>{1, 1, 1, -1, -1}));
+    // The earlier outputs are kept; each stopped part lies beside its own and decodes.
+    for (const char* name : {"a", "b", "c"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadAll(out + name + ".3gp"), QByteArray("earlier ") + name);
+        EXPECT_GT(DecodedFrames(out + name + " (stopped).3gp"), 0);
+    }
+    EXPECT_FALSE(QFileInfo::exists(out + "d.3gp"));
+    EXPECT_FALSE(QFileInfo::exists(out + "e.3gp"));
+    auto stopped = [&](const char* name) {
+        return dir_.filePath(QString(name) + ".avi") + " (stopped by you; the earlier " + out + name +
+            ".3gp is kept, the part converted is in " + out + name + " (stopped).3gp)";
+    };
+    EXPECT_EQ(prompts_.messages,
+        QStringList{"0 of 5 files converted; 3 stopped by you; 2 not started:\n\n" + stopped("a") + "\n" + stopped("b") +
+            "\n" + stopped("c") + "\n" + sources[3] + " (not started: you stopped the run)\n" + sources[4] +
+            " (not started: you stopped the run)"});
+    EXPECT_FALSE(progress_.isVisible());
+    EXPECT_EQ(progress_.busySlots(), 0);
+}
+
+// Files at once write the bytes that one file after another writes, also under a size limit.
+TEST_F(BatchRunTest, FilesAtOnceWriteTheBytesOfOneAfterAnother)
+{
+    QStringList sources;
+    const test::ClipKind kinds[] = {test::ClipKind::Avi, test::ClipKind::Mp4, test::ClipKind::MpegPs,
+        test::ClipKind::Wmv, test::ClipKind::Mov, test::ClipKind::Avi};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        test::ClipSpec clip = test::presetClip(kinds[i]);
+        clip.width = 320;
+        clip.height = 240;
+        clip.durationSec = 2.0;
+        const QString path =
+            dir_.filePath(QString("mix%1%2").arg(i).arg(QString::fromStdString(test::clipExtension(kinds[i]))));
+        ASSERT_EQ(test::makeClip(clip, path.toStdString()), 0);
+        sources << path;
+    }
+    Add(sources);
+    for (const int limitKb : {0, 40}) {
+        SCOPED_TRACE(limitKb == 0 ? "no size limit" : "a size limit");
+        settings_.sizeLimitKb = limitKb;
+        auto convert = [&](const QString& folder, int most, int cpus) {
+            run_.setMostFilesAtOnce(most);
+            run_.setCpus(cpus);
+            settings_.outputFolder = dir_.filePath(folder) + "/";
+            run_.OnBtnStartconvert();
+            EXPECT_EQ(run_.lastResults(), std::vector<int>(sources.size(), 2));
+            return run_.lastFilesAtOnce();
+        };
+        const QString tag = QString::number(limitKb);
+        EXPECT_EQ(convert("lone" + tag, 1, 2), 1);
+        EXPECT_GE(convert("together" + tag, 0, 12), 2);
+        for (int i = 0; i < sources.size(); ++i) {
+            const QString name = QFileInfo(sources[i]).completeBaseName() + ".3gp";
+            const QByteArray lone = ReadAll(dir_.filePath("lone" + tag + "/" + name));
+            ASSERT_FALSE(lone.isEmpty()) << name.toStdString();
+            EXPECT_TRUE(ReadAll(dir_.filePath("together" + tag + "/" + name)) == lone) << name.toStdString();
+        }
     }
 }
 

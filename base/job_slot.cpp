@@ -1,4 +1,4 @@
-#include "engine/job/job_slot.h"
+#include "base/job_slot.h"
 
 #include <mutex>
 #include <set>
