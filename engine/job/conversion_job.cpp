@@ -11,6 +11,7 @@
 #include "base/c_locale_numbers.h"
 #include "engine/engine_main.h"
 #include "engine/plan/frame_size_rules.h"
+#include "engine/plan/output_codecs.h"
 #include "base/path_text.h"
 #include "base/private_temp_folder.h"
 #include "engine/transcode/input_file.h"
@@ -62,7 +63,7 @@ void ArgumentList::Clear()
 // ---- ConversionJobBase
 
 ConversionJobBase::ConversionJobBase()
-    : m_bUseSourceDirectly(false), m_szVideoCodec{}, m_nSampleRate(0), m_nWidth(0), m_nHeight(0), m_dFrameRate(0),
+    : m_bUseSourceDirectly(false), m_szVideoCodec{}, m_szAudioCodec{}, m_nSampleRate(0), m_nWidth(0), m_nHeight(0), m_dFrameRate(0),
       m_nVideoBitrate(0), m_nAudioBitrate(0), m_nVolume(100), m_dStartTime(0), m_dEndTime(0), m_bFixAspect(false),
       m_bTwoPass(false), m_nChannels(0), m_dSourceDuration(0)
 {}
@@ -160,7 +161,7 @@ void ConversionJob::BuildArguments(
 {
     m_args.Clear();
 
-    const bool mpeg4 = std::strcmp(m_szVideoCodec, "mpeg4") == 0;
+    const VideoCodecRow& video = VideoCodecByKey(m_szVideoCodec);
     const std::string startText = FormatC("%.2f", m_dStartTime);
 
     m_args.Add("-ss", startText.c_str());
@@ -176,18 +177,18 @@ void ConversionJob::BuildArguments(
     m_args.Add("-bitexact", nullptr);
     if (m_bFixAspect)
         m_args.Add("-fixaspect", nullptr);
-    // MPEG-4 goes into the container the output's extension names (3gp/3g2 take MPEG-4 video
-    // with AMR audio; mp4 would refuse the AMR stream).
-    m_args.Add("-vcodec", mpeg4 ? "xvid" : "h263");
+    // The video goes into the container the output's extension names (3gp/3g2 take MPEG-4 and
+    // H.264 video with AMR audio; mp4 would refuse the AMR stream).
+    m_args.Add("-vcodec", video.engineName);
     m_args.Add("-b", FormatC("%d", m_nVideoBitrate).c_str());
     if (m_nVideoBitrateTolerance > 0)
         m_args.Add("-bt", FormatC("%d", m_nVideoBitrateTolerance).c_str());
     // The encoders refuse odd sizes, and H.263 beyond its standard sizes wants multiples of 4.
-    const FrameSize size = LegalFrameSize(m_nWidth, m_nHeight, mpeg4);
+    const FrameSize size = LegalFrameSize(m_nWidth, m_nHeight, !video.h263Sizes);
     m_args.Add("-s", FormatC("%dX%d", size.width, size.height).c_str());
     m_args.Add("-r", FormatC("%f", m_dFrameRate).c_str());
     m_args.Add("-vol", FormatC("%d", m_nVolume).c_str());
-    m_args.Add("-acodec", "amr_nb");
+    m_args.Add("-acodec", SoundCodecByKey(m_szAudioCodec).key);
     m_args.Add("-ar", FormatC("%d", m_nSampleRate).c_str());
     m_args.Add("-ac", FormatC("%d", m_nChannels).c_str());
     m_args.Add("-ab", FormatC("%d", EngineAudioKbps(m_nAudioBitrate, m_nChannels)).c_str());
@@ -271,12 +272,13 @@ SizePlan ConversionJob::PlanSizeLimit() const
     SizePlanRequest request;
     request.limitBytes = static_cast<int64_t>(m_nSizeLimitKb) * 1000;
     request.seconds = m_dEndTime - m_dStartTime;
-    request.mpeg4 = std::strcmp(m_szVideoCodec, "mpeg4") == 0;
+    request.mpeg4 = !VideoCodecByKey(m_szVideoCodec).h263Sizes;
     const FrameSize size = LegalFrameSize(m_nWidth, m_nHeight, request.mpeg4);
     request.width = size.width;
     request.height = size.height;
     request.frameRate = m_dFrameRate;
     request.audioKbps = m_nAudioBitrate;
+    request.audioCodec = SoundCodecByKey(m_szAudioCodec).id;
     return PlanForSize(request);
 }
 

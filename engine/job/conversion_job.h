@@ -49,7 +49,9 @@ public:
     virtual ~ConversionJobBase();
 
     bool m_bUseSourceDirectly;  // set by WriteSourceScript: "-i" gets the source path itself
-    char m_szVideoCodec[8];     // "h263" or "mpeg4"
+    // Row keys of engine/plan/output_codecs.h; empty is the first row (H.263, AMR-NB).
+    char m_szVideoCodec[8];  // "h263", "mpeg4", "h264"
+    char m_szAudioCodec[8];  // "amr_nb", "amr_wb", "aac"
     int m_nSampleRate;          // Hz ("-ar")
     int m_nWidth;               // pixels ("-s")
     int m_nHeight;              // pixels ("-s")

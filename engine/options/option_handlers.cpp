@@ -47,6 +47,9 @@ const char* RegistryNameOf(const char* name)
 {
     if (std::strcmp(name, "xvid") == 0)
         return "mpeg4";
+    // "h264" names the decoder in the registry; the phone files' H.264 comes from x264.
+    if (std::strcmp(name, "h264") == 0)
+        return "libx264";
     return name;
 }
 

@@ -24,6 +24,27 @@ constexpr int kH263ForcedUpdate = 132;
 // absorb a rate the decoder cannot take.
 constexpr double kPeakShare = 0.97;
 
+// What x264 writes over the rate it is given with a buffer to hold: nothing; on detailed
+// pictures at a level's peak rate it lands a little under (the phone-label test's cases).
+constexpr double kX264Overshoot = 1.0;
+
+// H.264 Baseline for the level: x264 told the profile and level (which its headers declare),
+// the level's peak rate and a buffer within its coded picture buffer, and one thread, so that
+// the stream is the same bytes on every machine.
+void HoldH264ToLevel(AVCodecContext* c, const PhoneLevel& level)
+{
+    const double asked = static_cast<double>(c->bit_rate);
+    c->bit_rate = static_cast<int64_t>(std::min(asked, level.maxBitRate * kPeakShare) / kX264Overshoot);
+    c->rc_max_rate = level.maxBitRate;
+    c->rc_buffer_size = static_cast<int>(level.bufferBits * 8 / 10);
+    c->profile = FF_PROFILE_H264_BASELINE;
+    c->thread_count = 1;
+    if (c->priv_data) {
+        av_opt_set(c->priv_data, "profile", "baseline", 0);
+        av_opt_set(c->priv_data, "level", level.name, 0);
+    }
+}
+
 }  // namespace
 
 PhoneLevel PhoneLevelFor(const AVOutputFormat* format, const AVCodecContext* c, const EngineOptions& o)
@@ -37,6 +58,8 @@ PhoneLevel PhoneLevelFor(const AVOutputFormat* format, const AVCodecContext* c, 
         codec = PhoneCodec::H263;
     else if (c->codec_id == AV_CODEC_ID_MPEG4)
         codec = PhoneCodec::Mpeg4;
+    else if (c->codec_id == AV_CODEC_ID_H264 && c->codec && std::strcmp(c->codec->name, "libx264") == 0)
+        codec = PhoneCodec::H264;
     else
         return PhoneLevel{};
     return LowestPhoneLevel(codec, c->width, c->height, av_q2d(c->framerate), c->bit_rate);
@@ -44,6 +67,13 @@ PhoneLevel PhoneLevelFor(const AVOutputFormat* format, const AVCodecContext* c, 
 
 void UseBestDecisions(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder, const EngineOptions& o)
 {
+    if (encoder && std::strcmp(encoder->name, "libx264") == 0) {
+        // x264's own decisions at its default speed are already its best for the size; the key
+        // picture every few seconds is the phone file's.
+        if (o.gop_size == kDefaultGopSize && !o.intra_only)
+            c->gop_size = PhoneKeyPictureInterval(true, c->framerate.num > 0 ? av_q2d(c->framerate) : 15);
+        return;
+    }
     if (!encoder || (std::strcmp(encoder->name, "h263") != 0 && std::strcmp(encoder->name, "mpeg4") != 0))
         return;
     // Trellis quantisation is left out: beside the rate-distortion decision it gave 0.1 dB on
@@ -75,6 +105,10 @@ int PhoneKeyPictureInterval(bool mpeg4, double frameRate)
 
 void HoldToPhoneLevel(AVCodecContext* c, const PhoneLevel& level, const AVCodec* encoder)
 {
+    if (level.codec == PhoneCodec::H264) {
+        HoldH264ToLevel(c, level);
+        return;
+    }
     const bool xvid = encoder && std::strcmp(encoder->name, "libxvid") == 0;
     const double asked = static_cast<double>(c->bit_rate);
     const double aim = std::min(asked, level.maxBitRate * kPeakShare) / (xvid ? kXvidOvershoot : kMpegVideoOvershoot);

@@ -9,6 +9,7 @@ extern "C" {
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace velmora {
@@ -176,12 +177,49 @@ int LabelMpeg4(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
 
 int LastError() { return AVERROR(errno ? errno : EIO); }
 
+// H.264: the profile, constraint flags and level of the `avcC` record and of the sequence
+// parameter sets it carries, which the decoder reads, both set to the level met. Sizes do not
+// change: the three bytes follow the NAL header unescaped.
+int LabelH264(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
+{
+    Box avcC;
+    if (!FindChild(moov, path.chain[5], "avcC", &avcC) || avcC.size < 8 + 7)
+        return -1;
+    const size_t end = avcC.at + avcC.size;
+    size_t at = avcC.at + 8;
+    const uint8_t profile = moov[at + 1];
+    uint8_t flags = moov[at + 2];
+    // Level 1b in Baseline is level_idc 11 with constraint_set3_flag; every other level leaves
+    // the flag clear.
+    flags = label.level.constraintSet3 ? (flags | 0x10) : (flags & ~0x10);
+    const auto level = static_cast<uint8_t>(label.level.number);
+    moov[at + 2] = flags;
+    moov[at + 3] = level;
+    const int spsCount = moov[at + 5] & 0x1f;
+    at += 6;
+    for (int i = 0; i < spsCount; ++i) {
+        if (at + 2 > end)
+            return -1;
+        const size_t length = (size_t{moov[at]} << 8) | moov[at + 1];
+        at += 2;
+        if (length < 4 || at + length > end || (moov[at] & 0x1f) != 7 || moov[at + 1] != profile)
+            return -1;
+        moov[at + 2] = flags;
+        moov[at + 3] = level;
+        at += length;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
+namespace {
+
+// Opens the file, reads its movie box, lets `edit` change it (growing it is allowed: the movie box
+// must be the file's last box, so no sample moves) and writes it back. `edit` returns -1 when the
+// box is not what it expects.
+int EditMovieBox(const std::string& path, const std::function<int(Bytes&)>& edit)
 {
-    if (!label.level.found)
-        return AVERROR(EINVAL);
     FilePtr file(std::fopen(path.c_str(), "r+b"));
     if (!file)
         return LastError();
@@ -221,13 +259,7 @@ int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
     if (std::fseek(file.get(), static_cast<long>(moovAt), SEEK_SET) != 0 ||
         std::fread(moov.data(), 1, moov.size(), file.get()) != moov.size())
         return LastError();
-    VideoEntryPath entry;
-    int grown = -1;
-    if (label.level.codec == PhoneCodec::H263 && FindVideoEntry(moov, "s263", &entry))
-        grown = LabelH263(moov, entry, label);
-    else if (label.level.codec == PhoneCodec::Mpeg4 && FindVideoEntry(moov, "mp4v", &entry))
-        grown = LabelMpeg4(moov, entry, label);
-    if (grown < 0)
+    if (edit(moov) < 0)
         return AVERROR_INVALIDDATA;
     errno = 0;
     if (std::fseek(file.get(), static_cast<long>(moovAt), SEEK_SET) != 0 ||
@@ -235,5 +267,79 @@ int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
         return LastError();
     return 0;
 }
+
+// The sound track's sample entry and the boxes above it, outermost first.
+bool FindSoundEntry(const Bytes& moov, const char* entryType, VideoEntryPath* path)
+{
+    const Box root{0, moov.size(), 8};
+    size_t skip = 0;
+    Box trak;
+    while (FindChild(moov, root, "trak", &trak, skip)) {
+        skip = trak.at + trak.size - root.body;
+        Box mdia, hdlr, minf, stbl, stsd, entry;
+        if (!FindChild(moov, trak, "mdia", &mdia) || !FindChild(moov, mdia, "hdlr", &hdlr) || hdlr.size < 20 ||
+            std::memcmp(&moov[hdlr.at + 16], "soun", 4) != 0)
+            continue;
+        if (!FindChild(moov, mdia, "minf", &minf) || !FindChild(moov, minf, "stbl", &stbl) ||
+            !FindChild(moov, stbl, "stsd", &stsd))
+            continue;
+        stsd.body = 16;
+        if (!FindChild(moov, stsd, entryType, &entry))
+            continue;
+        entry.body = 36;  // the audio sample entry's fixed fields come before its boxes
+        *path = VideoEntryPath{{trak, mdia, minf, stbl, stsd, entry}};
+        return entry.size >= entry.body;
+    }
+    return false;
+}
+
+// AMR wide band: TS 26.244 gives its `sawb` entry the same AMRSpecificBox as AMR-NB's `samr`
+// (vendor, decoder version, the modes used, mode change period, frames per sample), which the
+// muxer writes for AMR-NB only. Returns the bytes added, or -1.
+int AddAmrWidebandBox(Bytes& moov)
+{
+    VideoEntryPath path;
+    if (!FindSoundEntry(moov, "sawb", &path))
+        return 0;  // no AMR wide band here
+    const Box& entry = path.chain[5];
+    Box damr;
+    if (FindChild(moov, entry, "damr", &damr))
+        return 0;
+    constexpr size_t kSize = 17;
+    uint8_t box[kSize] = {};
+    WriteU32(box, kSize);
+    std::memcpy(box + 4, "damr", 4);
+    std::memcpy(box + 8, "FFMP", 4);  // the encoder's maker, as the muxer names it for AMR-NB
+    box[12] = 0;                      // decoder version
+    box[13] = 0x01;                   // mode set: all nine modes
+    box[14] = 0xff;
+    box[15] = 0;  // mode change period: any frame
+    box[16] = 1;  // frames per sample
+    moov.insert(moov.begin() + static_cast<std::ptrdiff_t>(entry.at + entry.size), box, box + kSize);
+    for (const Box& b : path.chain)
+        WriteU32(&moov[b.at], ReadU32(&moov[b.at]) + kSize);
+    WriteU32(&moov[0], ReadU32(&moov[0]) + kSize);
+    return static_cast<int>(kSize);
+}
+
+}  // namespace
+
+int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
+{
+    if (!label.level.found)
+        return AVERROR(EINVAL);
+    return EditMovieBox(path, [&label](Bytes& moov) {
+        VideoEntryPath entry;
+        if (label.level.codec == PhoneCodec::H263 && FindVideoEntry(moov, "s263", &entry))
+            return LabelH263(moov, entry, label);
+        if (label.level.codec == PhoneCodec::Mpeg4 && FindVideoEntry(moov, "mp4v", &entry))
+            return LabelMpeg4(moov, entry, label);
+        if (label.level.codec == PhoneCodec::H264 && FindVideoEntry(moov, "avc1", &entry))
+            return LabelH264(moov, entry, label);
+        return -1;
+    });
+}
+
+int WriteSoundLabel(const std::string& path) { return EditMovieBox(path, AddAmrWidebandBox); }
 
 }  // namespace velmora

@@ -18,9 +18,15 @@ struct PhoneLabel {
 
 // Rewrites the video sample entry's label: for H.263 the `d263` level and profile, with a
 // `bitr` box with both rates inside it; for MPEG-4 the profile_and_level_indication of the decoder
-// configuration and the `esds` buffer size and rates. Needs the movie box at the file's end (as
+// configuration and the `esds` buffer size and rates; for H.264 the level (and level 1b's
+// constraint flag) of the `avcC` record and of its sequence parameter sets. Needs the movie box at the file's end (as
 // the muxer leaves it). 0, or a negative AVERROR code when the file cannot be read or written or
 // has no such entry.
 int WritePhoneLabel(const std::string& path, const PhoneLabel& label);
+
+// Completes the sound track's sample entry: an AMR wide band entry gets the AMRSpecificBox
+// (`damr`) the muxer leaves out. 0 (also when there is nothing to complete), or a negative
+// AVERROR code.
+int WriteSoundLabel(const std::string& path);
 
 }  // namespace velmora

@@ -56,6 +56,29 @@ constexpr Mpeg4Row kMpeg4Rows[] = {
     {"5", 0x05, 1620, 40500, 8000000, 1835008, false},
 };
 
+struct H264Row {
+    const char* name;
+    int levelIdc;
+    bool constraintSet3;
+    int macroblocksPerPicture;
+    int macroblocksPerSecond;
+    int64_t maxBitRate;  // bit/s, video coding layer
+    int64_t cpbBits;     // coded picture buffer, video coding layer
+};
+
+// ITU-T H.264 Table A-1, the levels a Baseline phone file needs, in order of capability.
+constexpr H264Row kH264Rows[] = {
+    {"1", 10, false, 99, 1485, 64000, 175000},
+    {"1b", 11, true, 99, 1485, 128000, 350000},
+    {"1.1", 11, false, 396, 3000, 192000, 500000},
+    {"1.2", 12, false, 396, 6000, 384000, 1000000},
+    {"1.3", 13, false, 396, 11880, 768000, 2000000},
+    {"2", 20, false, 396, 11880, 2000000, 2000000},
+    {"2.1", 21, false, 792, 19800, 4000000, 4000000},
+    {"2.2", 22, false, 1620, 20250, 4000000, 4000000},
+    {"3", 30, false, 1620, 40500, 10000000, 10000000},
+};
+
 // H.263 Annex B: B = 4 Rmax / 29.97 + BPPmaxKb x 1024, BPPmaxKb by the picture format.
 int64_t H263BufferBits(int64_t maxBitRate, int width, int height)
 {
@@ -89,6 +112,32 @@ PhoneLevel FromMpeg4Row(const Mpeg4Row& row)
     level.indication = row.indication;
     level.restricted = row.restricted;
     return level;
+}
+
+PhoneLevel FromH264Row(const H264Row& row)
+{
+    PhoneLevel level;
+    level.found = true;
+    level.codec = PhoneCodec::H264;
+    level.number = row.levelIdc;
+    level.name = row.name;
+    level.maxBitRate = row.maxBitRate;
+    level.bufferBits = row.cpbBits;
+    level.constraintSet3 = row.constraintSet3;
+    return level;
+}
+
+PhoneLevel LowestH264(int width, int height, double frameRate, int64_t bitRate)
+{
+    const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+    for (const H264Row& row : kH264Rows) {
+        if (macroblocks > row.macroblocksPerPicture || bitRate > row.maxBitRate)
+            continue;
+        if (macroblocks * frameRate > row.macroblocksPerSecond * kRateSlack)
+            continue;
+        return FromH264Row(row);
+    }
+    return PhoneLevel{};
 }
 
 PhoneLevel LowestH263(int width, int height, double frameRate, int64_t bitRate)
@@ -127,8 +176,12 @@ PhoneLevel LowestMpeg4(int width, int height, double frameRate, int64_t bitRate)
 
 PhoneLevel LowestPhoneLevel(PhoneCodec codec, int width, int height, double frameRate, int64_t bitRate)
 {
-    return codec == PhoneCodec::H263 ? LowestH263(width, height, frameRate, bitRate)
-                                     : LowestMpeg4(width, height, frameRate, bitRate);
+    switch (codec) {
+    case PhoneCodec::H263: return LowestH263(width, height, frameRate, bitRate);
+    case PhoneCodec::Mpeg4: return LowestMpeg4(width, height, frameRate, bitRate);
+    case PhoneCodec::H264: return LowestH264(width, height, frameRate, bitRate);
+    }
+    return PhoneLevel{};
 }
 
 int PhoneLevelRank(const PhoneLevel& level)
@@ -139,9 +192,13 @@ int PhoneLevelRank(const PhoneLevel& level)
         for (size_t i = 0; i < std::size(kH263Rows); ++i)
             if (kH263Rows[i].level == level.number)
                 return static_cast<int>(i);
-    } else {
+    } else if (level.codec == PhoneCodec::Mpeg4) {
         for (size_t i = 0; i < std::size(kMpeg4Rows); ++i)
             if (kMpeg4Rows[i].indication == level.indication)
+                return static_cast<int>(i);
+    } else {
+        for (size_t i = 0; i < std::size(kH264Rows); ++i)
+            if (kH264Rows[i].levelIdc == level.number && kH264Rows[i].constraintSet3 == level.constraintSet3)
                 return static_cast<int>(i);
     }
     return -1;

@@ -18,18 +18,8 @@ constexpr double kFillShare = 0.95;
 // Below this share of the limit a file is converted once more at a higher rate.
 constexpr double kLowestFill = 0.85;
 
-// Highest first. Whole kbit/s figures that the AMR-NB encoder snaps onto each mode; 7.4 kbit/s
-// has no whole figure of its own (7 gives 6.7, 8 gives 7.95) and is left out.
-constexpr AmrMode kAmrModes[] = {
-    {12200, 12, 32},
-    {10200, 10, 27},
-    {7950, 8, 21},
-    {6700, 7, 18},
-    {5900, 6, 16},
-    {5150, 5, 14},
-    {4750, 4, 13},
-};
-constexpr int kAmrModeCount = static_cast<int>(sizeof kAmrModes / sizeof kAmrModes[0]);
+// What the AAC encoder writes over its rate, with the sample tables of its 1024-sample frames.
+constexpr double kAacOvershoot = 1.05;
 
 // Frame rates the plan steps down through, below the chosen one, to a slide show of one picture
 // a second: one that plays beats no file at all.
@@ -63,23 +53,12 @@ constexpr int64_t kContainerFixedBytes = 1200;
 constexpr double kContainerBytesPerVideoFrame = 12.5;
 constexpr double kContainerBytesPerSecond = 12.0;
 
-const AmrMode& NearestAmrMode(int kbps)
+int IndexOf(const SoundCodecRow& codec, const AmrMode& mode)
 {
-    const int bps = kbps * 1000;
-    int best = 0;
-    for (int i = 1; i < kAmrModeCount; ++i) {
-        if (std::abs(kAmrModes[i].bitsPerSecond - bps) < std::abs(kAmrModes[best].bitsPerSecond - bps))
-            best = i;
-    }
-    return kAmrModes[best];
-}
-
-int IndexOf(const AmrMode& mode)
-{
-    for (int i = 0; i < kAmrModeCount; ++i)
-        if (kAmrModes[i].bitsPerSecond == mode.bitsPerSecond)
-            return i;
-    return kAmrModeCount - 1;
+    for (size_t i = 0; i < codec.modes.size(); ++i)
+        if (codec.modes[i].bitsPerSecond == mode.bitsPerSecond)
+            return static_cast<int>(i);
+    return static_cast<int>(codec.modes.size()) - 1;
 }
 
 std::vector<double> FrameRateLadder(double chosen)
@@ -138,7 +117,11 @@ int64_t ContainerOverheadBytes(double seconds, double frameRate)
 
 int64_t AudioBytes(const AmrMode& mode, double seconds)
 {
-    // 3GP files store AMR-NB in 20 ms frames; the last one is whole.
+    if (mode.frameBytes == 0) {
+        // AAC: the rate, with what its encoder writes over it on short files.
+        return static_cast<int64_t>(std::ceil(mode.bitsPerSecond / 8.0 * seconds * kAacOvershoot));
+    }
+    // 3GP files store AMR in 20 ms frames; the last one is whole.
     const int64_t frames = static_cast<int64_t>(std::ceil(seconds * 50.0 - 1e-9));
     return frames * mode.frameBytes;
 }
@@ -152,8 +135,11 @@ SizePlan PlanForSize(const SizePlanRequest& request)
     r.seconds = seconds;
 
     const std::vector<FrameSize> sizes = SizeLadder(r.width, r.height);
-    const AmrMode& chosenMode = NearestAmrMode(r.audioKbps);
-    const AmrMode& lowestMode = kAmrModes[kAmrModeCount - 1];
+    const SoundCodecRow& sound = SoundCodecOf(r.audioCodec);
+    const AmrMode& chosenMode = NearestAudioMode(sound, r.audioKbps);
+    const AmrMode& lowestMode = sound.modes.back();
+    const int modeCount = static_cast<int>(sound.modes.size());
+    plan.audioCodec = r.audioCodec;
 
     // The smallest plan: smallest size, lowest rate, lowest audio mode, video at its floor.
     const FrameSize smallest = sizes.back();
@@ -171,8 +157,8 @@ SizePlan PlanForSize(const SizePlanRequest& request)
                 break;
             if (first) {
                 // At the chosen size and rate the audio gives way first, one mode at a time.
-                for (int m = IndexOf(chosenMode); m < kAmrModeCount; ++m)
-                    if (TryCandidate(r, sizes[s], rate, kAmrModes[m], plan))
+                for (int m = IndexOf(sound, chosenMode); m < modeCount; ++m)
+                    if (TryCandidate(r, sizes[s], rate, sound.modes[static_cast<size_t>(m)], plan))
                         return plan.fits = true, plan;
                 first = false;
                 continue;
@@ -220,7 +206,7 @@ bool StepDownPlan(SizePlan& plan, double seconds)
     request.limitBytes = plan.limitBytes;
     request.seconds = std::max(seconds, 0.01);
     SizePlan smaller = plan;
-    TryCandidate(request, size, rate, kAmrModes[kAmrModeCount - 1], smaller);
+    TryCandidate(request, size, rate, SoundCodecOf(plan.audioCodec).modes.back(), smaller);
     if (smaller.videoKbps < 1)
         return false;
     plan = smaller;

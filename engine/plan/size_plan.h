@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/plan/output_codecs.h"
+
 namespace velmora {
 
 // What the user chose, and the limit.
@@ -15,15 +17,12 @@ struct SizePlanRequest {
     int height = 0;
     bool mpeg4 = false;    // chosen codec: MPEG-4, else H.263
     double frameRate = 0;  // chosen frame rate
-    int audioKbps = 0;     // chosen audio bit rate, kbit/s (AMR-NB takes its nearest mode)
+    int audioKbps = 0;     // chosen audio bit rate, kbit/s (the codec takes its nearest mode)
+    SoundCodecId audioCodec = SoundCodecId::AmrNb;
 };
 
-// One AMR-NB mode as the plan uses it.
-struct AmrMode {
-    int bitsPerSecond;  // 4750 ... 12200
-    int argumentKbps;   // the whole kbit/s figure the engine's "-ab" takes to reach this mode
-    int frameBytes;     // one 20 ms frame as stored in the file, with its header byte
-};
+// One sound mode as the plan uses it (output_codecs.h).
+using AmrMode = AudioMode;
 
 struct SizePlan {
     bool fits = false;  // false: even the smallest plan passes the limit
@@ -32,6 +31,7 @@ struct SizePlan {
     double frameRate = 0;
     int videoKbps = 0;  // for "-b"
     AmrMode audio{};    // audio mode; audio.argumentKbps goes to "-ab"
+    SoundCodecId audioCodec = SoundCodecId::AmrNb;
     int64_t limitBytes = 0;
     int64_t audioBytes = 0;          // what the audio track will take
     int64_t overheadBytes = 0;       // container estimate
@@ -79,7 +79,7 @@ double WatchableFloorKbps(int width, int height, double frameRate);
 // Container bytes beyond the coded audio and video, estimated.
 int64_t ContainerOverheadBytes(double seconds, double frameRate);
 
-// Bytes of AMR-NB audio over the length.
+// Bytes of the sound over the length: whole 20 ms frames for AMR, the rate for AAC.
 int64_t AudioBytes(const AmrMode& mode, double seconds);
 
 }  // namespace velmora

@@ -346,6 +346,33 @@ void setRateControl(const EngineLogger& log, AVCodecContext* c, const EngineOpti
     parseRateControlOverride(log, c, o.video_rc_override_string);
 }
 
+// x264 keeps its own defaults: the MPEG encoders' quantiser range, quantiser step, comparison
+// functions and masks mean other things to it, and it refuses to open with them all. Only what
+// the options change from the engine's defaults reaches it, with the rates and buffer.
+void setX264RateControl(AVCodecContext* c, const EngineOptions& o)
+{
+    const EngineOptions defaults;
+    if (o.video_qmin != defaults.video_qmin)
+        c->qmin = o.video_qmin;
+    if (o.video_qmax != defaults.video_qmax)
+        c->qmax = o.video_qmax;
+    if (o.video_qdiff != defaults.video_qdiff)
+        c->max_qdiff = o.video_qdiff;
+    if (o.video_qcomp != defaults.video_qcomp)
+        c->qcompress = o.video_qcomp;
+    if (o.me_range != defaults.me_range)
+        c->me_range = o.me_range;
+    c->rc_max_rate = o.video_rc_max_rate;
+    c->rc_min_rate = o.video_rc_min_rate;
+    c->rc_buffer_size = o.video_rc_buffer_size;
+    c->strict_std_compliance = o.strict;
+    c->debug = o.debug;
+    // x264 starts as many threads as the machine has cores, and its stream depends on how many:
+    // one unless the options ask, so that a file is the same bytes on every machine.
+    if (o.thread_count <= 1)
+        c->thread_count = 1;
+}
+
 void setUpVideo(Conversion& conv, AVFormatContext* oc, const char* filename, OutputStreamSetup& s)
 {
     const EngineOptions& o = conv.options;
@@ -367,8 +394,12 @@ void setUpVideo(Conversion& conv, AVFormatContext* oc, const char* filename, Out
     setPictureGeometry(c, o, s, width, height);
     setPixelFormat(c, o, s);
     setCodingTools(c, o, s);
-    setDecisionsAndMasking(c, o);
-    setRateControl(conv.log, c, o);
+    if (s.codec && std::strcmp(s.codec->name, "libx264") == 0) {
+        setX264RateControl(c, o);
+    } else {
+        setDecisionsAndMasking(c, o);
+        setRateControl(conv.log, c, o);
+    }
     s.level = PhoneLevelFor(oc->oformat, c, o);
     if (s.level.found) {
         HoldToPhoneLevel(c, s.level, s.codec);
@@ -401,6 +432,10 @@ void setUpAudio(Conversion& conv, AVFormatContext* oc, const char* filename, Out
         // AMR narrow-band exists only as 8000 Hz mono.
         channels = 1;
         rate = 8000;
+    } else if (s.codec_id == AV_CODEC_ID_AMR_WB) {
+        // AMR wide band only as 16000 Hz mono.
+        channels = 1;
+        rate = 16000;
     }
     if (channels < 1)
         channels = 1;

@@ -3,6 +3,7 @@
 #include "engine/conversion.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/transcode/output_file.h"
 #include "engine/phone/phone_label.h"
@@ -42,6 +43,18 @@ PhoneLevel LevelMet(const OutputStreamState& ost)
 
 bool LabelPhoneFiles(TranscodeRun& run)
 {
+    for (const OutputStreamState& ost : run.outputs) {
+        if (!ost.enc || ost.enc->codec_id != AV_CODEC_ID_AMR_WB)
+            continue;
+        const OutputFileDetails& details = OutputDetails(run.conv, ost.file_no);
+        const char* format = run.output_files[static_cast<size_t>(ost.file_no)]->oformat->name;
+        if (details.staged_path.empty() || (std::strcmp(format, "3gp") != 0 && std::strcmp(format, "3g2") != 0))
+            continue;
+        if (const int rc = WriteSoundLabel(details.staged_path); rc < 0) {
+            ReportWriteError(run.conv, ost.file_no, rc);
+            return false;
+        }
+    }
     for (const OutputStreamState& ost : run.outputs) {
         if (!ost.setup || !ost.setup->level.found || !ost.enc || ost.label.rate_meter.Empty())
             continue;

@@ -19,6 +19,7 @@
 #include "engine/transcode/video_path.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/dict.h>
 #include <libavutil/time.h>
 }
@@ -184,6 +185,15 @@ bool openPassLog(const Conversion& c, OutputStreamState& ost)
     char name[1024];
     std::snprintf(name, sizeof name, "%s-%d.log",
         o.pass_logfilename.empty() ? "ffmpeg2pass" : o.pass_logfilename.c_str(), ost.index);
+    if (ost.setup->codec && std::strcmp(ost.setup->codec->name, "libx264") == 0) {
+        // x264 writes and reads its statistics itself, under the same name.
+        if ((enc->flags & AV_CODEC_FLAG_PASS2) && !FilePtr(std::fopen(name, "r"))) {
+            c.log.Log(nullptr, kLogInfo, "%s: %s\n", name, std::strerror(errno));
+            return false;
+        }
+        av_opt_set(enc->priv_data, "stats", name, 0);
+        return true;
+    }
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         ost.coded.pass_log_file.reset(std::fopen(name, "w"));
         if (!ost.coded.pass_log_file) {

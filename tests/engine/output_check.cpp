@@ -150,6 +150,63 @@ bool DecodeEach(const std::string& path, int mediaType, const std::function<void
     return true;
 }
 
+std::string DecodeProblems(const std::string& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return "cannot open";
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> fc(
+        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    if (avformat_find_stream_info(fc.get(), nullptr) < 0)
+        return "no stream information";
+    for (const AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        const AVCodec* codec = nullptr;
+        const int stream = av_find_best_stream(fc.get(), type, -1, -1, &codec, 0);
+        const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "sound";
+        if (stream < 0 || !codec)
+            return "no " + kind + " stream";
+        std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> dec(
+            avcodec_alloc_context3(codec), [](AVCodecContext* c) { avcodec_free_context(&c); });
+        std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+        std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+        if (!dec || avcodec_parameters_to_context(dec.get(), fc->streams[stream]->codecpar) < 0)
+            return "no " + kind + " decoder";
+        dec->err_recognition = AV_EF_EXPLODE | AV_EF_CRCCHECK | AV_EF_BITSTREAM;
+        if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+            return "cannot open the " + kind + " decoder";
+        if (av_seek_frame(fc.get(), -1, 0, AVSEEK_FLAG_BACKWARD) < 0)
+            return "cannot go back to the start";
+        int frames = 0;
+        std::string problem;
+        auto receive = [&] {
+            int rc = 0;
+            while ((rc = avcodec_receive_frame(dec.get(), frame.get())) >= 0) {
+                ++frames;
+                if (frame->decode_error_flags != 0)
+                    problem = kind + " frame " + std::to_string(frames) + " decoded with errors";
+                av_frame_unref(frame.get());
+            }
+            if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
+                problem = kind + " decoder error " + std::to_string(rc);
+        };
+        while (av_read_frame(fc.get(), pkt.get()) >= 0) {
+            if (pkt->stream_index == stream) {
+                if (const int rc = avcodec_send_packet(dec.get(), pkt.get()); rc < 0)
+                    problem = kind + " packet refused, " + std::to_string(rc);
+                receive();
+            }
+            av_packet_unref(pkt.get());
+        }
+        avcodec_send_packet(dec.get(), nullptr);
+        receive();
+        if (!problem.empty())
+            return problem;
+        if (frames == 0)
+            return "no " + kind + " frames";
+    }
+    return std::string();
+}
+
 bool DecodePicture(const std::string& path, int index, Picture& picture)
 {
     AVFormatContext* fc = nullptr;

@@ -44,6 +44,10 @@ bool DecodePicture(const std::string& path, int index, Picture& picture);
 // the file or the stream cannot be read.
 bool DecodeEach(const std::string& path, int mediaType, const std::function<void(const AVFrame&, double)>& take);
 
+// What keeps the file's best video and sound streams from decoding cleanly (an error, or no
+// frames), or empty when every packet of both decodes: what a strict player needs.
+std::string DecodeProblems(const std::string& path);
+
 // Peak signal-to-noise ratio of the luma planes of two pictures of one size, in dB (100 when
 // they are equal, 0 when the sizes differ).
 double LumaPsnr(const Picture& a, const Picture& b);

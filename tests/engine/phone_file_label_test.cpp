@@ -1,6 +1,7 @@
 // Phone files as a phone's decoder checks them: every shipped profile and the default settings,
-// with both codecs, in 3GP and 3G2, from a noisy and (in 3GP) from a detailed source, converted
-// through the front end as the window drives it and read back with our own box reader. The
+// with every video codec row, in 3GP and 3G2, from a noisy and (in 3GP) from a detailed source,
+// and every sound codec row beside them, converted through the front end as the window drives it
+// and read back with our own box reader. The
 // label must name the lowest level the stream meets, the stream must meet it (picture size and
 // format, picture rate, average rate and the level's decoder buffer), the stated rates must be
 // the written ones, the `bitr` box must sit inside `d263`, and the video rate must be the asked
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "engine/job/conversion_job.h"
+#include "engine/plan/output_codecs.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 #include "tests/support/phone_file/phone_file_reader.h"
@@ -75,6 +77,21 @@ std::vector<Level> Mpeg4Levels(int width, int height)
         row(0x03, 396, 11880, 384000, 655360, false), row(0x04, 1200, 36000, 4000000, 1310720, false)};
 }
 
+// ITU-T H.264 Table A-1, Baseline: the label is level_idc, 1b being 11 with constraint_set3.
+constexpr int kLevel1b = 111;
+std::vector<Level> H264Levels(int width, int height)
+{
+    const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
+    auto row = [&](int label, int maxMbs, double mbPerSecond, double rate, double cpb) {
+        const bool fits = macroblocks <= maxMbs;
+        return Level{label, fits ? 4096 : 0, fits ? 4096 : 0, true, mbPerSecond / macroblocks, rate, cpb};
+    };
+    return {row(10, 99, 1485, 64000, 175000), row(kLevel1b, 99, 1485, 128000, 350000),
+        row(11, 396, 3000, 192000, 500000), row(12, 396, 6000, 384000, 1000000), row(13, 396, 11880, 768000, 2000000),
+        row(20, 396, 11880, 2000000, 2000000), row(21, 792, 19800, 4000000, 4000000),
+        row(22, 1620, 20250, 4000000, 4000000), row(30, 1620, 40500, 10000000, 10000000)};
+}
+
 bool IsStandardH263(int width, int height)
 {
     return (width == 128 && height == 96) || (width == 176 && height == 144) || (width == 352 && height == 288);
@@ -95,10 +112,10 @@ double PictureRate(const PhoneFile& file)
     return (times.size() - 1) / (static_cast<double>(times.back() - times.front()) / file.video.timescale);
 }
 
-// Converts `seconds` of `source` through the front end as the window drives it, with 12 kbit/s
-// mono AMR sound; the engine's result, and its messages in `log`.
+// Converts `seconds` of `source` through the front end as the window drives it, with mono sound
+// of the codec at its usual rate; the engine's result, and its messages in `log`.
 int ConvertForPhone(const std::string& source, const std::string& output, double seconds, int width, int height,
-    double frameRate, int kbps, bool mpeg4, std::string& log)
+    double frameRate, int kbps, const char* video, std::string& log, const char* sound = "amr_nb")
 {
     ConversionJob job;
     job.SetSourcePath(source.c_str());
@@ -108,10 +125,12 @@ int ConvertForPhone(const std::string& source, const std::string& output, double
     job.SetFrameSize(width, height);
     job.m_dFrameRate = frameRate;
     job.m_nVideoBitrate = kbps;
-    job.m_nAudioBitrate = 12;
+    const SoundCodecRow& row = SoundCodecByKey(sound);
+    job.m_nAudioBitrate = row.id == SoundCodecId::AacLc ? 32 : row.id == SoundCodecId::AmrWb ? 13 : 12;
     job.m_nChannels = 1;
-    job.m_nSampleRate = 8000;
-    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", mpeg4 ? "mpeg4" : "h263");
+    job.m_nSampleRate = row.id == SoundCodecId::AacLc ? 22050 : row.sampleRates.front();
+    std::snprintf(job.m_szVideoCodec, sizeof job.m_szVideoCodec, "%s", video);
+    std::snprintf(job.m_szAudioCodec, sizeof job.m_szAudioCodec, "%s", sound);
     testing::internal::CaptureStderr();
     const int result = job.Run();
     log = testing::internal::GetCapturedStderr();
@@ -120,15 +139,20 @@ int ConvertForPhone(const std::string& source, const std::string& output, double
 
 struct Case {
     Profile profile;
-    bool mpeg4;
+    const char* video;  // a video codec row's key
     const char* extension;
-    bool detailed = false;  // the source: grain on every pixel, or sharp shapes panning at a high rate
+    bool detailed = false;        // the source: grain on every pixel, or sharp shapes panning at a high rate
+    const char* sound = "amr_nb";  // a sound codec row's key
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 {
-    return std::string(info.param.profile.name) + (info.param.mpeg4 ? "Mpeg4" : "H263") +
-        (info.param.extension[3] == 'p' ? "In3gp" : "In3g2") + (info.param.detailed ? "Detailed" : "");
+    const Case& c = info.param;
+    std::string name = std::string(c.profile.name) + VideoCodecByKey(c.video).panelText +
+        (c.extension[3] == 'p' ? "In3gp" : "In3g2") + (c.detailed ? "Detailed" : "");
+    if (std::string(c.sound) != "amr_nb")
+        name += std::string("With") + (std::string(c.sound) == "aac" ? "Aac" : "AmrWb");
+    return name;
 }
 
 class PhoneFileLabelTest : public ::testing::TestWithParam<Case> {
@@ -156,16 +180,35 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     const Profile& p = c.profile;
     const std::string output = test::TestFolder() + "/" + CaseName({c, 0}) + c.extension;
     std::string log;
-    ASSERT_EQ(ConvertForPhone(Source(c.detailed), output, kSeconds, p.width, p.height, p.frameRate, p.kbps, c.mpeg4, log),
+    ASSERT_EQ(ConvertForPhone(
+                  Source(c.detailed), output, kSeconds, p.width, p.height, p.frameRate, p.kbps, c.video, log, c.sound),
         2)
         << log;
+    const VideoCodecId codec = VideoCodecByKey(c.video).id;
 
     const PhoneFile file = test::ReadPhoneFile(output);
     ASSERT_TRUE(file.ok) << file.error;
     const test::PhoneVideoTrack& video = file.video;
     int width = 0, height = 0, declared = -1;
     std::vector<Level> levels;
-    if (c.mpeg4) {
+    if (codec == VideoCodecId::H264) {
+        ASSERT_EQ(video.entryType, "avc1");
+        ASSERT_TRUE(video.hasAvcC);
+        // The record says what the stream's own parameters say: Baseline, decodable by any
+        // Baseline decoder, and the level.
+        const test::H264SequenceParameters sps = test::ParseH264SequenceParameters(video.sequenceParameterSet);
+        ASSERT_TRUE(sps.ok);
+        EXPECT_EQ(video.avcProfile, 66);
+        EXPECT_EQ(sps.profile, video.avcProfile);
+        EXPECT_EQ(sps.constraintFlags, video.avcCompatibility);
+        EXPECT_EQ(sps.level, video.avcLevel);
+        EXPECT_EQ(video.avcCompatibility & 0xc0, 0xc0) << "constraint_set0 and set1";
+        width = sps.width;
+        height = sps.height;
+        declared = video.avcLevel == 11 && (video.avcCompatibility & 0x10) ? kLevel1b : video.avcLevel;
+        levels = H264Levels(width, height);
+        EXPECT_EQ(file.majorBrand, c.extension[3] == 'p' ? "3gp6" : "3g2b");
+    } else if (codec == VideoCodecId::Mpeg4) {
         ASSERT_EQ(video.entryType, "mp4v");
         ASSERT_TRUE(video.hasEsds);
         const test::Mpeg4Configuration config = test::ParseMpeg4Configuration(video.decoderSpecificInfo);
@@ -203,7 +246,9 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     // The stated rates are the written ones.
     const double average = test::TrackBitRate(video);
     const double peak = static_cast<double>(test::PeakOneSecondBits(video));
-    if (c.mpeg4) {
+    if (codec == VideoCodecId::H264) {
+        // The level's buffer and rates are the stream's own (held by the encoder's buffer).
+    } else if (codec == VideoCodecId::Mpeg4) {
         EXPECT_NEAR(video.esdsAvgBitrate, average, average * 0.01);
         EXPECT_NEAR(video.esdsMaxBitrate, peak, peak * 0.01);
         EXPECT_NEAR(video.bufferSizeDB * 8.0, levels[at].bufferBits, 8);
@@ -214,10 +259,25 @@ TEST_P(PhoneFileLabelTest, LabelNamesTheLowestLevelTheStreamMeetsAndTheRateIsThe
     }
     EXPECT_NEAR(average, p.kbps * 1000.0, p.kbps * 1000.0 * 0.05);
 
-    // Still a file every reader takes.
+    // The sound's sample entry names its codec as 3GPP files do.
+    const SoundCodecId sound = SoundCodecByKey(c.sound).id;
+    const test::PhoneSoundTrack& track = file.sound;
+    if (sound == SoundCodecId::AacLc) {
+        EXPECT_EQ(track.entryType, "mp4a");
+        EXPECT_EQ(track.audioObjectType, 2) << "AAC-LC";
+        EXPECT_EQ(track.configChannels, 1);
+    } else {
+        // TS 26.244 has AMR's entry keep the template's channel count; the codec is mono.
+        EXPECT_EQ(track.entryType, sound == SoundCodecId::AmrWb ? "sawb" : "samr");
+        EXPECT_TRUE(track.hasDamr);
+        EXPECT_EQ(track.sampleRate, sound == SoundCodecId::AmrWb ? 16000 : 8000);
+    }
+
+    // Still a file every reader takes, and every picture and sound frame decodes.
     const test::MediaSummary summary = test::ReadMediaInfo(output);
     EXPECT_TRUE(summary.readable);
     EXPECT_EQ(summary.width, p.width);
+    EXPECT_EQ(test::DecodeProblems(output), "") << output;
 }
 
 // A small still picture asked for a little more than the lowest level's rate: the plan is the
@@ -247,7 +307,8 @@ TEST_P(StillSourceLabelTest, IsLabelledWithTheLowestLevelEvenBelowThePlan)
     }
     const std::string output = test::TestFolder() + "/still_" + c.name + ".3gp";
     std::string log;
-    ASSERT_EQ(ConvertForPhone(source, output, 6, c.width, c.height, 14.985, c.kbps, c.mpeg4, log), 2) << log;
+    ASSERT_EQ(ConvertForPhone(source, output, 6, c.width, c.height, 14.985, c.kbps, c.mpeg4 ? "mpeg4" : "h263", log), 2)
+        << log;
 
     const PhoneFile file = test::ReadPhoneFile(output);
     ASSERT_TRUE(file.ok) << file.error;
@@ -278,13 +339,19 @@ std::vector<Case> AllCases()
 {
     std::vector<Case> cases;
     for (const char* extension : {".3gp", ".3g2"})
-        for (bool mpeg4 : {false, true})
+        for (const VideoCodecRow& video : VideoCodecs())
             for (const Profile& profile : test::kShippedSettings)
-                cases.push_back(Case{profile, mpeg4, extension});
+                cases.push_back(Case{profile, video.key, extension});
     // The other kind of hard picture, in one container (the label is the same in both).
-    for (bool mpeg4 : {false, true})
+    for (const VideoCodecRow& video : VideoCodecs())
         for (const Profile& profile : test::kShippedSettings)
-            cases.push_back(Case{profile, mpeg4, ".3gp", true});
+            cases.push_back(Case{profile, video.key, ".3gp", true});
+    // Every other sound row, beside the first profile's picture in each video codec and container.
+    for (const SoundCodecRow& sound : SoundCodecs())
+        if (sound.id != SoundCodecId::AmrNb)
+            for (const char* extension : {".3gp", ".3g2"})
+                for (const VideoCodecRow& video : VideoCodecs())
+                    cases.push_back(Case{test::kShippedSettings[1], video.key, extension, false, sound.key});
     return cases;
 }
 

@@ -124,6 +124,55 @@ void ReadSampleEntry(const Bytes& b, const Box& entry, PhoneVideoTrack& track)
     }
     if (const std::optional<Box> esds = Find(boxes, "esds"))
         ReadEsds(b, *esds, track);
+    if (const std::optional<Box> avcC = Find(boxes, "avcC"); avcC && avcC->size >= 8 + 8) {
+        const size_t at = avcC->body;
+        track.hasAvcC = true;
+        track.avcProfile = b[at + 1];
+        track.avcCompatibility = b[at + 2];
+        track.avcLevel = b[at + 3];
+        if ((b[at + 5] & 0x1f) >= 1) {
+            const size_t length = (size_t{b[at + 6]} << 8) | b[at + 7];
+            if (at + 8 + length <= avcC->at + avcC->size)
+                track.sequenceParameterSet.assign(b.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    b.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+    }
+}
+
+// The sound track's sample entry: its type, AMR's `damr`, or AAC's object type in `esds`.
+void ReadSoundTrack(const Bytes& b, const Box& trak, PhoneSoundTrack& sound)
+{
+    const std::optional<Box> mdia = Find(Inside(b, trak), "mdia");
+    if (!mdia)
+        return;
+    const std::vector<Box> mdiaBoxes = Inside(b, *mdia);
+    const std::optional<Box> hdlr = Find(mdiaBoxes, "hdlr");
+    const std::optional<Box> minf = Find(mdiaBoxes, "minf");
+    if (!hdlr || !minf || U32(b, hdlr->body + 8) != 0x736f756e)  // "soun"
+        return;
+    const std::optional<Box> stbl = Find(Inside(b, *minf), "stbl");
+    const std::optional<Box> stsd = stbl ? Find(Inside(b, *stbl), "stsd") : std::nullopt;
+    if (!stsd)
+        return;
+    const std::vector<Box> entries = Inside(b, *stsd, 8);
+    if (entries.empty() || entries.front().size < 8 + 28)
+        return;
+    const Box& entry = entries.front();
+    sound.entryType = entry.type;
+    sound.channels = (b[entry.body + 16] << 8) | b[entry.body + 17];
+    sound.sampleRate = static_cast<int>(U32(b, entry.body + 24) >> 16);
+    // The audio sample entry's fixed fields take 28 bytes after the header.
+    const std::vector<Box> boxes = Inside(b, entry, 28);
+    sound.hasDamr = Find(boxes, "damr").has_value();
+    if (const std::optional<Box> esds = Find(boxes, "esds")) {
+        PhoneVideoTrack config;
+        ReadEsds(b, *esds, config);
+        const Bytes& asc = config.decoderSpecificInfo;
+        if (asc.size() >= 2) {
+            sound.audioObjectType = asc[0] >> 3;
+            sound.configChannels = (asc[1] >> 3) & 0x0f;  // after 5 bits of type, 4 of frequency index
+        }
+    }
 }
 
 bool ReadVideoTrack(const Bytes& b, const Box& trak, PhoneVideoTrack& track)
@@ -214,13 +263,19 @@ PhoneFile ReadPhoneFile(const std::string& path)
         return file;
     }
     const std::vector<Box> top = Children(b, 0, b.size());
-    if (const std::optional<Box> ftyp = Find(top, "ftyp"))
+    if (const std::optional<Box> ftyp = Find(top, "ftyp")) {
         file.majorBrand.assign(reinterpret_cast<const char*>(&b[ftyp->body]), 4);
+        for (size_t at = ftyp->body + 8; at + 4 <= ftyp->at + ftyp->size; at += 4)
+            file.compatibleBrands.emplace_back(reinterpret_cast<const char*>(&b[at]), 4);
+    }
     const std::optional<Box> moov = Find(top, "moov");
     if (!moov) {
         file.error = "no movie box";
         return file;
     }
+    for (const Box& box : Inside(b, *moov))
+        if (box.type == "trak" && file.sound.entryType.empty())
+            ReadSoundTrack(b, box, file.sound);
     for (const Box& box : Inside(b, *moov)) {
         if (box.type == "trak" && ReadVideoTrack(b, box, file.video)) {
             file.ok = true;
@@ -230,6 +285,59 @@ PhoneFile ReadPhoneFile(const std::string& path)
     }
     file.error = "no readable video track";
     return file;
+}
+
+H264SequenceParameters ParseH264SequenceParameters(const std::vector<uint8_t>& nal)
+{
+    H264SequenceParameters sps;
+    if (nal.size() < 5 || (nal[0] & 0x1f) != 7)
+        return sps;
+    // Emulation prevention bytes out first.
+    Bytes rbsp;
+    for (size_t i = 1; i < nal.size(); ++i) {
+        if (i >= 3 && nal[i] == 3 && nal[i - 1] == 0 && nal[i - 2] == 0)
+            continue;
+        rbsp.push_back(nal[i]);
+    }
+    Bits bits(rbsp);
+    auto ue = [&bits] {
+        int zeros = 0;
+        while (bits.Read(1) == 0 && zeros < 32 && !bits.Overrun())
+            ++zeros;
+        return (1u << zeros) - 1 + bits.Read(zeros);
+    };
+    sps.profile = static_cast<int>(bits.Read(8));
+    sps.constraintFlags = static_cast<int>(bits.Read(8));
+    sps.level = static_cast<int>(bits.Read(8));
+    ue();  // seq_parameter_set_id
+    if (sps.profile != 66 && sps.profile != 77 && sps.profile != 88)
+        return sps;  // the high profiles' chroma and scaling fields are not read here
+    ue();  // log2_max_frame_num_minus4
+    const unsigned pocType = ue();
+    if (pocType == 0) {
+        ue();
+    } else if (pocType == 1) {
+        return sps;
+    }
+    ue();          // max_num_ref_frames
+    bits.Read(1);  // gaps_in_frame_num_value_allowed_flag
+    const unsigned widthMbs = ue() + 1;
+    const unsigned heightUnits = ue() + 1;
+    const unsigned frameMbsOnly = bits.Read(1);
+    if (!frameMbsOnly)
+        bits.Read(1);
+    bits.Read(1);  // direct_8x8_inference_flag
+    unsigned cropLeft = 0, cropRight = 0, cropTop = 0, cropBottom = 0;
+    if (bits.Read(1)) {
+        cropLeft = ue();
+        cropRight = ue();
+        cropTop = ue();
+        cropBottom = ue();
+    }
+    sps.width = static_cast<int>(widthMbs * 16 - 2 * (cropLeft + cropRight));
+    sps.height = static_cast<int>((2 - frameMbsOnly) * heightUnits * 16 - 2 * (2 - frameMbsOnly) * (cropTop + cropBottom));
+    sps.ok = !bits.Overrun();
+    return sps;
 }
 
 H263PictureHeader ParseH263PictureHeader(const std::vector<uint8_t>& data)

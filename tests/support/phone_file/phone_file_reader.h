@@ -11,7 +11,7 @@
 namespace velmora::test {
 
 struct PhoneVideoTrack {
-    std::string entryType;  // "s263" or "mp4v"
+    std::string entryType;  // "s263", "mp4v" or "avc1"
     // d263
     bool hasD263 = false;
     std::string vendor;
@@ -23,6 +23,11 @@ struct PhoneVideoTrack {
     bool hasEsds = false;
     uint32_t bufferSizeDB = 0, esdsMaxBitrate = 0, esdsAvgBitrate = 0;
     std::vector<uint8_t> decoderSpecificInfo;
+    // avcC: the configuration record's profile, compatibility flags and level, and its first
+    // sequence parameter set (NAL header first)
+    bool hasAvcC = false;
+    int avcProfile = 0, avcCompatibility = 0, avcLevel = 0;
+    std::vector<uint8_t> sequenceParameterSet;
     // samples
     uint32_t timescale = 0;
     std::vector<uint32_t> sampleSizes;
@@ -30,11 +35,23 @@ struct PhoneVideoTrack {
     std::vector<uint8_t> firstSample;
 };
 
+// The sound track's sample entry as a phone's player reads it.
+struct PhoneSoundTrack {
+    std::string entryType;  // "samr", "sawb", "mp4a"
+    bool hasDamr = false;   // AMR's decoder configuration box
+    int audioObjectType = 0;  // mp4a: the AudioSpecificConfig's (2: AAC-LC)
+    int configChannels = 0;   // mp4a: its channel configuration
+    int sampleRate = 0;       // the entry's, Hz
+    int channels = 0;         // the entry's channel count (a template field for AMR and AAC)
+};
+
 struct PhoneFile {
     bool ok = false;
     std::string error;
     std::string majorBrand;  // "3gp4", "3g2a"...
+    std::vector<std::string> compatibleBrands;
     PhoneVideoTrack video;
+    PhoneSoundTrack sound;
 };
 
 PhoneFile ReadPhoneFile(const std::string& path);
@@ -54,6 +71,14 @@ struct Mpeg4Configuration {
     int width = 0, height = 0; // video object layer
 };
 Mpeg4Configuration ParseMpeg4Configuration(const std::vector<uint8_t>& data);
+
+// An H.264 sequence parameter set (NAL header first), as a decoder reads it.
+struct H264SequenceParameters {
+    bool ok = false;
+    int profile = 0, constraintFlags = 0, level = 0;
+    int width = 0, height = 0;  // after cropping
+};
+H264SequenceParameters ParseH264SequenceParameters(const std::vector<uint8_t>& nal);
 
 // Bits per second over the whole track (first sample's time to the last one's end).
 double TrackBitRate(const PhoneVideoTrack& track);
