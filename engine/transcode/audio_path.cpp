@@ -6,6 +6,7 @@
 #include "engine/conversion.h"
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -46,6 +47,11 @@ bool createResampler(OutputStreamState& ost, const InputStreamState& ist)
         AV_SAMPLE_FMT_S16, ist.seen_sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     ost.sound.audio_resampler.reset(swr);
+    // Channels folded down keep the level they have in 16-bit sound (the resampler lets float
+    // sound grow by 3 dB where it would clip integers): a phone file's sound is as loud in every
+    // codec, and as loud as its loudness was measured.
+    if (rc >= 0)
+        av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
     if (rc < 0 || swr_init(swr) < 0) {
         ost.sound.audio_resampler.reset();
         return false;
@@ -84,13 +90,31 @@ bool ensureAudioFrame(FramePtr& frame, const AVCodecContext* enc, int samples)
     return true;
 }
 
-// Queues samples in the encoder's format for it, through the loudness shaper when there is one
-// (which takes 16-bit interleaved sound, the phone codec's).
+bool isFloat(AVSampleFormat format) { return format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP; }
+
+// Queues samples in the encoder's format for it, through the loudness shaper when there is one.
+// The shaper works on 16-bit interleaved frames, the sound as it was decoded; float sound (AAC's)
+// crosses to it and back.
 void queueShaped(OutputStreamState& ost)
 {
-    void* shaped[1] = {ost.sound.shaped.data()};
     const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
-    av_audio_fifo_write(ost.sound.sample_fifo.get(), shaped, static_cast<int>(ost.sound.shaped.size()) / channels);
+    const int frames = static_cast<int>(ost.sound.shaped.size()) / channels;
+    if (!isFloat(ost.enc->sample_fmt)) {
+        void* shaped[1] = {ost.sound.shaped.data()};
+        av_audio_fifo_write(ost.sound.sample_fifo.get(), shaped, frames);
+        return;
+    }
+    const bool planar = ost.enc->sample_fmt == AV_SAMPLE_FMT_FLTP;
+    std::vector<float>& floats = ost.sound.shaped_float;
+    floats.resize(ost.sound.shaped.size());
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            floats[static_cast<size_t>(planar ? c * frames + f : f * channels + c)] =
+                ost.sound.shaped[static_cast<size_t>(f * channels + c)] / 32768.0f;
+    std::vector<void*> planes(static_cast<size_t>(planar ? channels : 1));
+    for (size_t c = 0; c < planes.size(); ++c)
+        planes[c] = floats.data() + c * static_cast<size_t>(frames);
+    av_audio_fifo_write(ost.sound.sample_fifo.get(), planes.data(), frames);
 }
 
 void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
@@ -100,8 +124,22 @@ void queueSamples(OutputStreamState& ost, uint8_t* const* planes, int frames)
             ost.sound.sample_fifo.get(), reinterpret_cast<void**>(const_cast<uint8_t**>(planes)), frames);
         return;
     }
+    const int16_t* in = reinterpret_cast<const int16_t*>(planes[0]);
+    if (isFloat(ost.enc->sample_fmt)) {
+        const int channels = std::max(1, ost.enc->ch_layout.nb_channels);
+        const bool planar = ost.enc->sample_fmt == AV_SAMPLE_FMT_FLTP;
+        std::vector<int16_t>& interleaved = ost.sound.shaper_input;
+        interleaved.resize(static_cast<size_t>(frames * channels));
+        for (int f = 0; f < frames; ++f)
+            for (int c = 0; c < channels; ++c) {
+                const float v = reinterpret_cast<const float*>(planes[planar ? c : 0])[planar ? f : f * channels + c];
+                interleaved[static_cast<size_t>(f * channels + c)] =
+                    static_cast<int16_t>(std::clamp(std::lround(v * 32768.0f), -32768L, 32767L));
+            }
+        in = interleaved.data();
+    }
     ost.sound.shaped.clear();
-    ost.sound.loudness->Process(reinterpret_cast<const int16_t*>(planes[0]), frames, ost.sound.shaped);
+    ost.sound.loudness->Process(in, frames, ost.sound.shaped);
     queueShaped(ost);
 }
 

@@ -268,10 +268,31 @@ public:
             c->sample_rate = r.rate;
             av_channel_layout_default(&c->ch_layout, r.channels);
         }
+        // The encoder's own format: 16-bit where it takes it (AMR), else its first (AAC's float).
         m_encoder->sample_fmt = AV_SAMPLE_FMT_S16;
+        if (encoder->sample_fmts) {
+            bool s16 = false;
+            for (const AVSampleFormat* f = encoder->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+                s16 = s16 || *f == AV_SAMPLE_FMT_S16;
+            if (!s16)
+                m_encoder->sample_fmt = encoder->sample_fmts[0];
+        }
         m_encoder->bit_rate = r.bit_rate;
         m_encoder->time_base = AVRational{1, r.rate};
-        m_ok = avcodec_open2(m_encoder.get(), encoder, nullptr) >= 0 && avcodec_open2(m_decoder.get(), decoder, nullptr) >= 0;
+        m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // as in the phone file: the configuration apart
+        m_ok = avcodec_open2(m_encoder.get(), encoder, nullptr) >= 0;
+        // A decoder of raw frames (AAC's) learns their configuration from the encoder.
+        if (m_ok && m_encoder->extradata_size > 0) {
+            m_decoder->extradata = static_cast<uint8_t*>(
+                av_mallocz(static_cast<size_t>(m_encoder->extradata_size) + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!m_decoder->extradata) {
+                m_ok = false;
+                return;
+            }
+            std::memcpy(m_decoder->extradata, m_encoder->extradata, static_cast<size_t>(m_encoder->extradata_size));
+            m_decoder->extradata_size = m_encoder->extradata_size;
+        }
+        m_ok = m_ok && avcodec_open2(m_decoder.get(), decoder, nullptr) >= 0;
         m_frameSize = m_ok && m_encoder->frame_size > 0 ? m_encoder->frame_size : 1024;
     }
 
@@ -305,15 +326,29 @@ public:
 private:
     void encode(const int16_t* samples)
     {
+        const AVSampleFormat format = m_encoder->sample_fmt;
         m_frame->nb_samples = m_frameSize;
-        m_frame->format = AV_SAMPLE_FMT_S16;
+        m_frame->format = format;
         m_frame->sample_rate = m_r.rate;
         av_channel_layout_default(&m_frame->ch_layout, m_r.channels);
         if (av_frame_get_buffer(m_frame.get(), 0) < 0) {
             m_ok = false;
             return;
         }
-        std::memcpy(m_frame->data[0], samples, sizeof(int16_t) * static_cast<size_t>(m_frameSize * m_r.channels));
+        const size_t count = static_cast<size_t>(m_frameSize * m_r.channels);
+        if (format == AV_SAMPLE_FMT_S16 || (format == AV_SAMPLE_FMT_S16P && m_r.channels == 1)) {
+            std::memcpy(m_frame->data[0], samples, sizeof(int16_t) * count);
+        } else if (format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP) {
+            const bool planar = format == AV_SAMPLE_FMT_FLTP;
+            for (int i = 0; i < m_frameSize; ++i)
+                for (int c = 0; c < m_r.channels; ++c)
+                    reinterpret_cast<float*>(m_frame->extended_data[planar ? c : 0])[planar ? i : i * m_r.channels + c] =
+                        samples[i * m_r.channels + c] / 32768.0f;
+        } else {
+            m_ok = false;
+            av_frame_unref(m_frame.get());
+            return;
+        }
         m_frame->pts = m_pts;
         m_pts += m_frameSize;
         const int rc = avcodec_send_frame(m_encoder.get(), m_frame.get());

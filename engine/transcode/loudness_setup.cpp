@@ -82,8 +82,12 @@ void SetUpLoudness(TranscodeRun& run)
     for (OutputStreamState& ost : run.outputs) {
         if (!ost.needs_encoding || !ost.enc || ost.enc->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
-        if (ost.enc->sample_fmt != AV_SAMPLE_FMT_S16) {
-            run.conv.log.Log(nullptr, kLogInfo, "Loudness not set: the %s encoder does not take 16-bit sound\n", ost.enc->codec->name);
+        const AVSampleFormat format = ost.enc->sample_fmt;
+        const bool shapeable = format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_FLT ||
+            format == AV_SAMPLE_FMT_FLTP || (format == AV_SAMPLE_FMT_S16P && ost.enc->ch_layout.nb_channels == 1);
+        if (!shapeable) {
+            run.conv.log.Log(nullptr, kLogInfo, "Loudness not set: the %s encoder takes %s sound\n",
+                ost.enc->codec->name, av_get_sample_fmt_name(format));
             continue;
         }
         const InputStreamState& ist = run.inputs[static_cast<size_t>(ost.source_no)];

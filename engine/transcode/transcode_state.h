@@ -132,7 +132,9 @@ struct SoundPathState {
     int64_t next_audio_pts = AV_NOPTS_VALUE;  // samples, contiguous from the first frame
     // "-loudness": shapes the resampled sound before it is queued for the encoder.
     std::unique_ptr<LoudnessShaper> loudness;
-    std::vector<int16_t> shaped;  // the shaper's output, reused
+    std::vector<int16_t> shaped;        // the shaper's output, reused
+    std::vector<int16_t> shaper_input;  // float sound as the shaper takes it, reused
+    std::vector<float> shaped_float;    // the shaper's output in the encoder's float format
 };
 
 // What the encoder said about its last frame (packet side data), and the two-pass statistics.

@@ -16,6 +16,7 @@ extern "C" {
 
 #include "engine/engine_host.h"
 #include "engine/engine_main.h"
+#include "engine/plan/output_codecs.h"
 #include "engine/transcode/loudness_meter.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/sound_clip.h"
@@ -173,10 +174,10 @@ struct Measured {
     double lufs = -1000, peak = -1000;
 };
 
-// The phone file's sound, decoded and measured at its own rate.
-Measured MeasureOutput(const std::string& path)
+// The phone file's sound, decoded and measured at its own rate (mono).
+Measured MeasureOutput(const std::string& path, int rate = 8000)
 {
-    LoudnessMeter meter(1, 8000, true);
+    LoudnessMeter meter(1, rate, true);
     test::DecodeEach(path, AVMEDIA_TYPE_AUDIO, [&](const AVFrame& f, double) {
         std::vector<float> mono(static_cast<size_t>(f.nb_samples));
         for (int i = 0; i < f.nb_samples; ++i)
@@ -254,6 +255,39 @@ TEST_P(PhoneLoudnessAfterTheCodec, ReachesTheTargetUnderTheCeilingOnceDecoded)
     EXPECT_NEAR(out.lufs, kTarget, 1.0) << c.name;
     EXPECT_LE(out.peak, -1.0) << c.name;
 }
+
+// Every sound codec of the table: its encoder's sample format (AMR's 16-bit, AAC's float) is
+// shaped and measured as it is encoded.
+class PhoneLoudnessEverySoundCodec : public testing::TestWithParam<SoundCodecRow> {};
+
+TEST_P(PhoneLoudnessEverySoundCodec, ReachesTheTargetUnderTheCeilingOnceDecoded)
+{
+    const SoundCodecRow& codec = GetParam();
+    const std::string source = WriteSource("codec_speech_and_effects", SpeechWithEffects(15));
+    const std::string output = test::TestFolder() + "/codec_" + codec.key + ".3gp";
+    const int rate = codec.id == SoundCodecId::AacLc ? 22050 : codec.sampleRates.front();
+    const std::string kbps = std::to_string(codec.id == SoundCodecId::AacLc ? 32 : codec.kbps.front());
+    std::vector<std::string> args = {"velmora-engine", "-i", source, "-vn", "-acodec", codec.key, "-ar",
+        std::to_string(rate), "-ac", "1", "-ab", kbps, "-loudness", "-16", "-y", output};
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    LoudnessReport report;
+    EngineHost host;
+    host.loudness = &report;
+    testing::internal::CaptureStderr();
+    const int result = EngineMain(static_cast<int>(argv.size()), argv.data(), host);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result, kEngineDone) << log;
+    ASSERT_TRUE(report.measured) << log;
+    EXPECT_EQ(log.find("Loudness not set"), std::string::npos) << log;
+    const Measured out = MeasureOutput(output, rate);
+    EXPECT_NEAR(out.lufs, kTarget, 1.0) << log;
+    EXPECT_LE(out.peak, -1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhoneLoudnessEverySoundCodec, testing::ValuesIn(SoundCodecs()),
+    [](const testing::TestParamInfo<SoundCodecRow>& param) { return std::string(param.param.key); });
 
 INSTANTIATE_TEST_SUITE_P(Sources, PhoneLoudnessAfterTheCodec,
     testing::Values(DecodedCase{"speech_and_tones", [] { return SpeechWithTones(15); }},
