@@ -193,6 +193,7 @@ OutputPanelWidgets MainDialog::panelWidgets() const
     w.letterbox = m_ui->letterboxCheck;
     w.sampleRate = m_ui->sampleRateCombo;
     w.videoCodec = m_ui->videoCodecCombo;
+    w.soundCodec = m_ui->soundCodecCombo;
     w.outputType = m_ui->outputTypeCombo;
     w.subtitles = m_ui->subtitlesCombo;
     w.phoneLoudness = m_ui->phoneLoudnessCheck;

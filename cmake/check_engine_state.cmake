@@ -12,6 +12,8 @@ set(allowed
   "velmora::(anonymous namespace)::Table()::table"
   "velmora::RegisterCaptureDevices()::registered"
   "velmora::outputEncoders()::encoders"
+  "velmora::VideoCodecs()::rows"
+  "velmora::SoundCodecs()::rows"
   "velmora::EngineMain(int, char const* const*, velmora::EngineHost const&)::kUnbuffered")
 
 execute_process(COMMAND ${OBJDUMP} -t ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE rc)

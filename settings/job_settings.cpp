@@ -20,6 +20,8 @@ void copyOutputSettings(const OutputSettings& settings, ConversionJob& job)
     job.m_bPhoneLoudness = settings.phoneLoudness;
     std::strncpy(job.m_szVideoCodec, videoCodecName(settings), sizeof(job.m_szVideoCodec) - 1);
     job.m_szVideoCodec[sizeof(job.m_szVideoCodec) - 1] = '\0';
+    std::strncpy(job.m_szAudioCodec, soundCodecName(settings), sizeof(job.m_szAudioCodec) - 1);
+    job.m_szAudioCodec[sizeof(job.m_szAudioCodec) - 1] = '\0';
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "settings/output_panel.h"
 
 #include "settings/phone_reach.h"
+#include "settings/sound_choice.h"
+#include "engine/plan/output_codecs.h"
 #include "settings/language_name.h"
 
 #include "base/debug_log.h"
@@ -155,6 +157,13 @@ void OutputPanel::connectHandlers()
         connect(w_.videoCodec, &QComboBox::activated, this, &OutputPanel::onCodecChanged);
     if (w_.audioQuality)
         connect(w_.audioQuality, &QComboBox::activated, this, &OutputPanel::onAudioQualityChanged);
+    if (w_.soundCodec)
+        connect(w_.soundCodec, &QComboBox::activated, this, &OutputPanel::onSoundCodecChanged);
+    if (w_.sampleRate)
+        connect(w_.sampleRate, &QComboBox::activated, this, [this](int row) {
+            if (chooseSoundRate(settings_, row))
+                emit listTextNeedsRefresh();
+        });
     if (w_.outputType)
         connect(w_.outputType, &QComboBox::activated, this, &OutputPanel::onOutputTypeChanged);
     if (w_.aspectRatio)
@@ -169,7 +178,7 @@ void OutputPanel::connectHandlers()
     if (w_.browseFolder)
         connect(w_.browseFolder, &QAbstractButton::clicked, this, &OutputPanel::browseOutputFolder);
     // Connected after the handlers above, so that it reads the settings they have just written.
-    for (QComboBox* box : {w_.resolution, w_.frameRate, w_.videoCodec})
+    for (QComboBox* box : {w_.resolution, w_.frameRate, w_.videoCodec, w_.soundCodec})
         if (box)
             connect(box, &QComboBox::activated, this, [this] { showPhoneReach(); });
     for (QLineEdit* edit : {w_.widthEdit, w_.heightEdit, static_cast<QLineEdit*>(w_.videoQuality)})
@@ -181,8 +190,8 @@ void OutputPanel::connectHandlers()
 void OutputPanel::showPhoneReach()
 {
     const QString reach = phoneReachText(settings_);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             w_.resolution, w_.widthEdit, w_.heightEdit, w_.videoCodec, w_.frameRate, w_.videoQuality})
+    for (QWidget* control : std::initializer_list<QWidget*>{w_.resolution, w_.widthEdit, w_.heightEdit, w_.videoCodec,
+             w_.frameRate, w_.videoQuality, w_.soundCodec, w_.audioQuality})
         if (control)
             control->setToolTip(reach);
 }
@@ -242,7 +251,7 @@ void OutputPanel::finishSizeEdit()
 void OutputPanel::onSizeStepped(int position, bool width)
 {
     const int before = width ? stepStartWidth_ : stepStartHeight_;
-    const int step = FrameSizeStep(settings_.videoCodecIndex == kCodecMpeg4);
+    const int step = FrameSizeStep(settings_.videoCodecIndex != kCodecH263);
     int value = position;
     if (value % step != 0)
         value = value > before ? (value / step + 1) * step : value / step * step;
@@ -290,9 +299,13 @@ void OutputPanel::initControls()
     }
     setHeightPosition(settings_.frameHeight);
 
-    select(w_.sampleRate, settings_.sampleRateIndex);
-    select(w_.audioQuality, settings_.audioQualityIndex);
-    select(w_.channels, settings_.channelIndex);
+    if (w_.soundCodec) {
+        const QSignalBlocker quiet(w_.soundCodec);
+        w_.soundCodec->clear();
+        for (const SoundCodecRow& row : SoundCodecs())
+            w_.soundCodec->addItem(QString::fromLatin1(row.panelText));
+    }
+    showSoundChoice();
     if (w_.letterbox)
         w_.letterbox->setChecked(settings_.keepAspect);
     select(w_.outputType, settings_.outputTypeIndex);
@@ -383,7 +396,7 @@ void OutputPanel::onResolutionChanged(int index)
     settings_.resolutionIndex = index;
     settings_.frameWidth = kFrameSizes[index].width;
     settings_.frameHeight = kFrameSizes[index].height;
-    settings_.videoCodecIndex = needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
+    settings_.videoCodecIndex = codecForSize(settings_.videoCodecIndex, settings_.frameWidth, settings_.frameHeight);
     showCodec();
     setWidthPosition(settings_.frameWidth);
     setHeightPosition(settings_.frameHeight);
@@ -401,11 +414,8 @@ void OutputPanel::onLetterboxClicked(bool checked) { settings_.keepAspect = chec
 
 void OutputPanel::onChannelsChanged(int index)
 {
-    if (!inTable(kChannelCounts, index))
-        return;
-    settings_.channelIndex = index;
-    settings_.channels = kChannelCounts[index];
-    emit listTextNeedsRefresh();
+    if (chooseSoundChannels(settings_, index))
+        emit listTextNeedsRefresh();
 }
 
 void OutputPanel::onVideoQualityTextChanged()
@@ -437,7 +447,7 @@ void OutputPanel::onWidthTextChanged()
 {
     stepStartWidth_ = settings_.frameWidth;
     settings_.frameWidth = w_.widthSpin ? w_.widthSpin->GetPos() : settings_.frameWidth;
-    if (needsMpeg4(settings_.frameWidth, settings_.frameHeight))
+    if (needsMpeg4(settings_.frameWidth, settings_.frameHeight) && settings_.videoCodecIndex == kCodecH263)
         settings_.videoCodecIndex = kCodecMpeg4;
     showCodec();
 }
@@ -446,7 +456,7 @@ void OutputPanel::onHeightTextChanged()
 {
     stepStartHeight_ = settings_.frameHeight;
     settings_.frameHeight = w_.heightSpin ? w_.heightSpin->GetPos() : settings_.frameHeight;
-    settings_.videoCodecIndex = needsMpeg4(settings_.frameWidth, settings_.frameHeight) ? kCodecMpeg4 : kCodecH263;
+    settings_.videoCodecIndex = codecForSize(settings_.videoCodecIndex, settings_.frameWidth, settings_.frameHeight);
     showCodec();
 }
 
@@ -455,7 +465,7 @@ void OutputPanel::onCodecChanged(int index)
     if (!inTable(kVideoCodecNames, index))
         return;
     settings_.videoCodecIndex = index;
-    if (needsMpeg4(settings_.frameWidth, settings_.frameHeight)) {
+    if (index == kCodecH263 && needsMpeg4(settings_.frameWidth, settings_.frameHeight)) {
         settings_.videoCodecIndex = kCodecMpeg4;
         showCodec();
     }
@@ -463,12 +473,36 @@ void OutputPanel::onCodecChanged(int index)
     showLegalSize();
 }
 
-void OutputPanel::onAudioQualityChanged(int index)
+void OutputPanel::onAudioQualityChanged(int index) { chooseSoundQuality(settings_, index); }
+
+void OutputPanel::onSoundCodecChanged(int index)
 {
-    if (!inTable(kAudioBitrates, index))
-        return;
-    settings_.audioQualityIndex = index;
-    settings_.audioBitrate = kAudioBitrates[index];
+    chooseSoundCodec(settings_, index);
+    showSoundChoice();
+    emit listTextNeedsRefresh();
+}
+
+void OutputPanel::showSoundChoice()
+{
+    select(w_.soundCodec, settings_.soundCodecIndex);
+    const auto refill = [](QComboBox* box, const QStringList& texts, int row) {
+        if (!box)
+            return;
+        const QSignalBlocker quiet(box);
+        if (box->count() != texts.size() || [&] {
+                for (int i = 0; i < texts.size(); ++i)
+                    if (box->itemText(i) != texts[i])
+                        return true;
+                return false;
+            }()) {
+            box->clear();
+            box->addItems(texts);
+        }
+        select(box, row);
+    };
+    refill(w_.audioQuality, soundQualityTexts(settings_), settings_.audioQualityIndex);
+    refill(w_.channels, soundChannelTexts(settings_), settings_.channelIndex);
+    refill(w_.sampleRate, soundRateTexts(settings_), settings_.sampleRateIndex);
 }
 
 void OutputPanel::onOutputTypeChanged(int index)
@@ -595,6 +629,15 @@ ProfileValues OutputPanel::panelValues() const
     v.sampleRateIndex = settings_.sampleRateIndex;
     v.frameRateIndex = settings_.frameRateIndex;
     v.sizeLimitKb = settings_.sizeLimitKb;
+    v.videoCodec = settings_.videoCodecIndex == kCodecH264 ? kCodecH264 : 0;
+    v.soundCodec = settings_.soundCodecIndex;
+    if (v.soundCodec != 0) {
+        // The program's own sound rows stay at their first for versions that know only them.
+        v.audioQualityIndex = v.channelIndex = v.sampleRateIndex = 0;
+        v.soundKbps = settings_.audioBitrate;
+        v.soundChannels = settings_.channels;
+        v.soundRate = settings_.sampleRate;
+    }
     return v;
 }
 
@@ -623,20 +666,32 @@ void OutputPanel::applyProfile()
         w_.description->setText(description_);
 
     const ProfileValues v = readProfile(profilesPath(), settings_.profileIndex, panelValues());
+    // A profile names H.264 and its sound codec; without them, the size's codec and AMR-NB.
+    settings_.videoCodecIndex = v.videoCodec == kCodecH264 ? kCodecH264 : kCodecH263;
+    const int soundCodec = v.soundCodec > 0 && v.soundCodec < static_cast<int>(SoundCodecs().size()) ? v.soundCodec : 0;
+    if (soundCodec != settings_.soundCodecIndex)
+        chooseSoundCodec(settings_, soundCodec);
+    if (soundCodec != 0) {
+        settings_.audioBitrate = v.soundKbps > 0 ? v.soundKbps : settings_.audioBitrate;
+        settings_.channels = v.soundChannels > 0 ? v.soundChannels : settings_.channels;
+        settings_.sampleRate = v.soundRate > 0 ? v.soundRate : settings_.sampleRate;
+        fitSoundChoice(settings_);
+    }
+    showSoundChoice();
     // A row number the tables do not have keeps the panel's present choice.
-    if (inTable(kAudioBitrates, v.audioQualityIndex)) {
+    if (soundCodec == 0 && inTable(kAudioBitrates, v.audioQualityIndex)) {
         settings_.audioQualityIndex = v.audioQualityIndex;
         settings_.audioBitrate = kAudioBitrates[v.audioQualityIndex];
         select(w_.audioQuality, settings_.audioQualityIndex);
     }
     showVideoBitrate(v.videoBitrate);
     showAudioNumber();
-    if (inTable(kChannelCounts, v.channelIndex)) {
+    if (soundCodec == 0 && inTable(kChannelCounts, v.channelIndex)) {
         settings_.channelIndex = v.channelIndex;
         settings_.channels = kChannelCounts[v.channelIndex];
         select(w_.channels, settings_.channelIndex);
     }
-    if (inTable(kSampleRates, v.sampleRateIndex)) {
+    if (soundCodec == 0 && inTable(kSampleRates, v.sampleRateIndex)) {
         settings_.sampleRateIndex = v.sampleRateIndex;
         settings_.sampleRate = kSampleRates[v.sampleRateIndex];
         select(w_.sampleRate, settings_.sampleRateIndex);
@@ -650,7 +705,7 @@ void OutputPanel::applyProfile()
     setWidthPosition(static_cast<quint16>(v.frameWidth));
     setHeightPosition(static_cast<quint16>(v.frameHeight));
     const FrameSize legal =
-        LegalFrameSize(settings_.frameWidth, settings_.frameHeight, settings_.videoCodecIndex == kCodecMpeg4);
+        LegalFrameSize(settings_.frameWidth, settings_.frameHeight, settings_.videoCodecIndex != kCodecH263);
     if (legal.width != v.frameWidth || legal.height != v.frameHeight)
         DebugLog(kLogWarn, "Profile %d: frame size %d x %d cannot be encoded as %s, using %d x %d",
             settings_.profileIndex, v.frameWidth, v.frameHeight, videoCodecName(settings_), legal.width, legal.height);

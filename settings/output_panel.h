@@ -53,6 +53,7 @@ struct OutputPanelWidgets {
     QCheckBox* letterbox = nullptr;            // 1000, "Add Letterbox to Keep Aspect"
     QComboBox* sampleRate = nullptr;           // 1081, kSampleRateTexts (no handler)
     QComboBox* videoCodec = nullptr;           // 1085, kVideoCodecTexts
+    QComboBox* soundCodec = nullptr;           // 1092, the sound codecs' panel texts
     QComboBox* outputType = nullptr;           // 1078, kOutputTypeTexts
     QComboBox* subtitles = nullptr;            // 1090, "Off", the two ways, then the languages
     QCheckBox* phoneLoudness = nullptr;        // 1091, "Phone loudness"
@@ -132,6 +133,9 @@ private:
     void onHeightTextChanged();
     void onCodecChanged(int index);
     void onAudioQualityChanged(int index);
+    void onSoundCodecChanged(int index);
+    // The sound codec box, and the quality, channel and sample-rate boxes filled for its codec.
+    void showSoundChoice();
     void onOutputTypeChanged(int index);
     void onAspectChanged(int index);
     void onVolumeMoved(int position);

@@ -26,12 +26,17 @@ struct OutputSettings {
     int frameWidth = 128;
     int frameHeight = 96;
 
-    int videoCodecIndex = 0;  // 0 H.263, 1 MPEG-4 (kVideoCodecNames)
+    int videoCodecIndex = 0;  // 0 H.263, 1 MPEG-4, 2 H.264 (kVideoCodecNames)
 
     int frameRateIndex = 2;   // kFrameRates
     double frameRate = 25.0;  // frames per second
 
     int videoBitrate = 118;  // kbit/s
+
+    // The sound codec: a row of engine/plan/output_codecs.h's SoundCodecs(), 0 AMR-NB. For AMR-NB
+    // the three indices below are rows of kAudioBitrates, kChannelCounts and kSampleRates; for
+    // the other codecs, rows of that codec's own lists (sound_choice.h).
+    int soundCodecIndex = 0;
 
     int audioQualityIndex = 0;  // kAudioBitrates
     int audioBitrate = 12;      // kbit/s
@@ -65,13 +70,16 @@ struct OutputSettings {
     bool phoneLoudness = false;  // the sound measured and set to a loudness for a phone's speaker
 };
 
-// "h263" or "mpeg4" for the codec index (an unknown index gives "h263").
+// "h263", "mpeg4" or "h264" for the codec index (an unknown index gives "h263").
 const char* videoCodecName(const OutputSettings& settings);
 
 // Moves the frame size to the nearest one the chosen codec can encode (each side rounded to the
 // codec's step, within the size controls' range) and says so in the debug log, naming where the
 // size came from. True when it changed.
 bool legalizeFrameSize(OutputSettings& settings, const char* from);
+
+// The sound codec's key ("amr_nb", "amr_wb", "aac"); an unknown index gives "amr_nb".
+const char* soundCodecName(const OutputSettings& settings);
 
 // ".3gp" or ".3g2" for the output type index (an unknown index gives ".3gp").
 const char* outputExtension(const OutputSettings& settings);

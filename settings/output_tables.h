@@ -40,8 +40,9 @@ inline constexpr int kChannelCounts[] = {1, 2};
 inline constexpr const char* kSampleRateTexts[] = {"8000 hz"};
 inline constexpr int kSampleRates[] = {8000, 44100, 48000};  // Hz
 
-inline constexpr const char* kVideoCodecTexts[] = {"H263", "Mpeg4"};
-inline constexpr const char* kVideoCodecNames[] = {"h263", "mpeg4"};
+// The codec box's rows, as engine/plan/output_codecs.h lists them (its rows' panel texts and keys).
+inline constexpr const char* kVideoCodecTexts[] = {"H263", "Mpeg4", "H264"};
+inline constexpr const char* kVideoCodecNames[] = {"h263", "mpeg4", "h264"};
 
 inline constexpr const char* kOutputTypeTexts[] = {"3GP", "3G2"};
 inline constexpr const char* kOutputExtensions[] = {".3gp", ".3g2"};
@@ -56,8 +57,14 @@ template <typename T, int N> constexpr bool inTable(const T (&)[N], int index) {
 // Codec indices.
 inline constexpr int kCodecH263 = 0;
 inline constexpr int kCodecMpeg4 = 1;
+inline constexpr int kCodecH264 = 2;
 
-// H.263 sizes end at CIF: anything wider than 352 or taller than 288 must be MPEG-4.
+// H.263 sizes end at CIF: anything wider than 352 or taller than 288 must be MPEG-4 (or H.264).
 constexpr bool needsMpeg4(int width, int height) { return width > 352 || height > 288; }
+// The codec a size leaves: H.263 up to CIF, else MPEG-4; H.264 takes every size and stays.
+constexpr int codecForSize(int chosen, int width, int height)
+{
+    return chosen == kCodecH264 ? kCodecH264 : needsMpeg4(width, height) ? kCodecMpeg4 : kCodecH263;
+}
 
 }  // namespace velmora

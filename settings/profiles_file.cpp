@@ -30,6 +30,11 @@ const QString kAudioFrequency = QStringLiteral("AudioFrequency");
 const QString kFrameRateWritten = QStringLiteral("Framerate");
 const QString kFrameRateRead = QStringLiteral("FrameRate");
 const QString kSizeLimit = QStringLiteral("SizeLimit");
+const QString kVideoCodec = QStringLiteral("VideoCodec");
+const QString kSoundCodec = QStringLiteral("SoundCodec");
+const QString kSoundBitrate = QStringLiteral("SoundBitrate");
+const QString kSoundChannels = QStringLiteral("SoundChannels");
+const QString kSoundFrequency = QStringLiteral("SoundFrequency");
 QString sectionName(int index) { return QStringLiteral("Profile%1").arg(index); }
 
 // The numbers a profile holds, one row each: the key it is read under, the key it is written
@@ -48,7 +53,20 @@ const ValueKey kValueKeys[] = {
     {&kAudioFrequency, &kAudioFrequency, &ProfileValues::sampleRateIndex},
     {&kFrameRateRead, &kFrameRateWritten, &ProfileValues::frameRateIndex},
     {&kSizeLimit, &kSizeLimit, &ProfileValues::sizeLimitKb},
+    {&kVideoCodec, &kVideoCodec, &ProfileValues::videoCodec},
+    {&kSoundCodec, &kSoundCodec, &ProfileValues::soundCodec},
+    {&kSoundBitrate, &kSoundBitrate, &ProfileValues::soundKbps},
+    {&kSoundChannels, &kSoundChannels, &ProfileValues::soundChannels},
+    {&kSoundFrequency, &kSoundFrequency, &ProfileValues::soundRate},
 };
+// The keys a profile has only when they are set: without them the file reads the same in
+// versions that lack them.
+bool writtenOnlyWhenSet(int ProfileValues::*field)
+{
+    return field == &ProfileValues::sizeLimitKb || field == &ProfileValues::videoCodec ||
+        field == &ProfileValues::soundCodec || field == &ProfileValues::soundKbps ||
+        field == &ProfileValues::soundChannels || field == &ProfileValues::soundRate;
+}
 constexpr int kValueCount = static_cast<int>(std::size(kValueKeys));
 
 // A profile as stored, with the keys that are missing left empty.
@@ -86,8 +104,7 @@ StoredProfile toStored(const QString& description, const ProfileValues& v)
     p.description = description;
     for (int k = 0; k < kValueCount; ++k) {
         const ValueKey& key = kValueKeys[k];
-        // Without a limit the key stays out: the file reads the same in versions that lack it.
-        if (key.field != &ProfileValues::sizeLimitKb || v.sizeLimitKb != 0)
+        if (!writtenOnlyWhenSet(key.field) || v.*key.field != 0)
             p.values[k] = v.*key.field;
     }
     return p;
@@ -143,8 +160,9 @@ ProfileValues readProfile(const QString& path, int index, const ProfileValues& p
     const QString section = sectionName(index);
     ProfileValues v;
     for (const ValueKey& key : kValueKeys) {
-        // A key the profile lacks keeps the panel's value; a missing size limit means none.
-        const int fallback = key.field == &ProfileValues::sizeLimitKb ? 0 : present.*key.field;
+        // A key the profile lacks keeps the panel's value; a missing size limit means none, a
+        // missing codec the program's first ones.
+        const int fallback = writtenOnlyWhenSet(key.field) ? 0 : present.*key.field;
         v.*key.field = ini::readInt(path, section, *key.read, fallback);
     }
     return v;

@@ -14,6 +14,9 @@
 //   AudioFrequency=0           sample-rate row
 //   Framerate=0                frame-rate row
 //   SizeLimit=300              KB (1000 bytes) every output fits; absent or 0: no limit
+//   VideoCodec=2               2: H.264; absent: the size's codec (H.263 up to CIF, else MPEG-4)
+//   SoundCodec=2               a row of the sound codecs (1 AMR-WB, 2 AAC-LC); absent: AMR-NB
+//   SoundBitrate=32            kbit/s, SoundChannels=1, SoundFrequency=22050 Hz: with SoundCodec
 //
 // Section "Profile%d" for 0 ... N-1; a section without a description is not listed. Sections are
 // separated by an empty line. Each operation below that writes replaces the file once, so a
@@ -35,6 +38,12 @@ struct ProfileValues {
     int sampleRateIndex = 0;
     int frameRateIndex = 0;
     int sizeLimitKb = 0;  // 0: no limit
+    // Written only when set (not 0), so that the file reads the same where they are unknown.
+    int videoCodec = 0;  // kCodecH264, or 0 for the size's codec
+    int soundCodec = 0;  // a row of SoundCodecs(); 0 AMR-NB, whose rows are the three above
+    int soundKbps = 0;
+    int soundChannels = 0;
+    int soundRate = 0;  // Hz
 };
 
 // profiles.ini in the data folder. On first use the shipped copy beside the program is copied
@@ -46,7 +55,7 @@ QString profilesFilePath();
 QStringList loadProfileList(const QString& path);
 
 // Reads section "Profile<index>"; each missing key keeps its value from `present`, except the
-// size limit, which a profile without it does not have (0).
+// size limit and the codec keys, which a profile without them does not have (0).
 ProfileValues readProfile(const QString& path, int index, const ProfileValues& present);
 
 // Writes Description and the values of section "Profile<index>" in that order.

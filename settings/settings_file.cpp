@@ -4,7 +4,9 @@
 #include "platform/app_paths.h"
 #include "platform/ini_file.h"
 #include "settings/output_tables.h"
+#include "settings/sound_choice.h"
 #include "engine/plan/frame_size_rules.h"
+#include "engine/plan/output_codecs.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,6 +45,13 @@ constexpr Key kAddFilesFolder{"Add Files Folder", "Add Files Folder"};
 constexpr Key kSubtitleChoiceKey{"Subtitles", "Subtitles Choice"};
 constexpr Key kSubtitleLanguageKey{"Subtitles", "Subtitles Language"};
 constexpr Key kPhoneLoudness{"Phone Loudness", "Phone Loudness"};
+// Codecs beyond the program's first ones, by name under keys of their own: "Video Codec Index"
+// and the sound indices keep their meaning for the codecs they have always named.
+constexpr Key kVideoCodecName{"Output Codecs", "Video Codec"};
+constexpr Key kSoundCodecName{"Output Codecs", "Sound Codec"};
+constexpr Key kSoundBitrate{"Output Codecs", "Sound Bitrate"};
+constexpr Key kSoundChannels{"Output Codecs", "Sound Channels"};
+constexpr Key kSoundRate{"Output Codecs", "Sound Sample Rate"};
 
 constexpr int kMaxVolume = 200;
 
@@ -112,8 +121,12 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
         s.frameHeight = 96;
     }
 
-    s.videoCodecIndex = readIndex(path, kCodec, kVideoCodecNames, kCodecH263);
-    if (needsMpeg4(s.frameWidth, s.frameHeight))
+    s.videoCodecIndex = std::min(readIndex(path, kCodec, kVideoCodecNames, kCodecH263), kCodecMpeg4);
+    const QString videoName = readString(path, kVideoCodecName).trimmed();
+    for (int i = 0; i < tableSize(kVideoCodecNames); ++i)
+        if (videoName == QLatin1String(kVideoCodecNames[i]))
+            s.videoCodecIndex = i;
+    if (s.videoCodecIndex == kCodecH263 && needsMpeg4(s.frameWidth, s.frameHeight))
         s.videoCodecIndex = kCodecMpeg4;
     legalizeFrameSize(s, "Settings");
 
@@ -129,6 +142,17 @@ OutputSettings readSettingsFile(const QString& path, int profileCount)
     s.channels = kChannelCounts[s.channelIndex];
     s.sampleRateIndex = readIndex(path, kSampleRate, kSampleRates, 0);
     s.sampleRate = kSampleRates[s.sampleRateIndex];
+    const QString soundName = readString(path, kSoundCodecName).trimmed();
+    const std::vector<SoundCodecRow>& sounds = SoundCodecs();
+    for (size_t i = 1; i < sounds.size(); ++i) {
+        if (soundName != QLatin1String(sounds[i].key))
+            continue;
+        s.soundCodecIndex = static_cast<int>(i);
+        s.audioBitrate = readChecked(path, kSoundBitrate, sounds[i].defaultKbps, 1, 1000);
+        s.channels = readChecked(path, kSoundChannels, 1, 1, 8);
+        s.sampleRate = readChecked(path, kSoundRate, sounds[i].defaultSampleRate, 1, 192000);
+        fitSoundChoice(s);
+    }
     s.outputTypeIndex = readIndex(path, kOutputType, kOutputExtensions, 0);
 
     s.volume = readChecked(path, kVolume, 100, 0, kMaxVolume);
@@ -161,13 +185,31 @@ bool writeSettingsFile(const QString& path, const OutputSettings& s)
     writeInt(kResolutionIndex, s.resolutionIndex);
     writeInt(kWidth, s.frameWidth);
     writeInt(kHeight, s.frameHeight);
-    writeInt(kCodec, s.videoCodecIndex);
+    // A codec the index has never named leaves it at the nearest one it has.
+    writeInt(kCodec, std::min(s.videoCodecIndex, kCodecMpeg4));
     writeInt(kFrameRate, s.frameRateIndex);
     writeInt(kVideoBitrate, s.videoBitrate);
     writeInt(kKeepAspect, s.keepAspect ? 1 : 0);
-    writeInt(kAudioQuality, s.audioQualityIndex);
-    writeInt(kChannels, s.channelIndex);
-    writeInt(kSampleRate, s.sampleRateIndex);
+    const bool amrNb = s.soundCodecIndex == 0;
+    if (amrNb) {
+        writeInt(kAudioQuality, s.audioQualityIndex);
+        writeInt(kChannels, s.channelIndex);
+        writeInt(kSampleRate, s.sampleRateIndex);
+    }
+    // The new codecs' names once one has been chosen: a file from before stays as it was.
+    const auto writeName = [&file](const Key& k, const char* name) {
+        file.writeString(QLatin1String(k.section), QLatin1String(k.key), QString::fromLatin1(name));
+    };
+    if (s.videoCodecIndex > kCodecMpeg4 || !readString(path, kVideoCodecName).isEmpty())
+        writeName(kVideoCodecName, videoCodecName(s));
+    if (!amrNb || !readString(path, kSoundCodecName).isEmpty()) {
+        writeName(kSoundCodecName, soundCodecName(s));
+        if (!amrNb) {
+            writeInt(kSoundBitrate, s.audioBitrate);
+            writeInt(kSoundChannels, s.channels);
+            writeInt(kSoundRate, s.sampleRate);
+        }
+    }
     writeInt(kOutputType, s.outputTypeIndex);
     writeInt(kVolume, s.volume);
     writeInt(kTwoPass, s.twoPass ? 1 : 0);

@@ -1,5 +1,7 @@
 #include "engine/job/encoder_check.h"
 
+#include "engine/plan/output_codecs.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -8,11 +10,15 @@ namespace velmora {
 
 const std::vector<OutputEncoder>& outputEncoders()
 {
-    static const std::vector<OutputEncoder> encoders = {
-        {"H.263", "h263"},
-        {"MPEG-4 Part 2", "mpeg4"},
-        {"AMR narrow-band", "libopencore_amrnb"},
-    };
+    // Every row of the codec table, video first, in the panel's order.
+    static const std::vector<OutputEncoder> encoders = [] {
+        std::vector<OutputEncoder> list;
+        for (const VideoCodecRow& row : VideoCodecs())
+            list.push_back({row.label, row.encoder});
+        for (const SoundCodecRow& row : SoundCodecs())
+            list.push_back({row.label, row.encoder});
+        return list;
+    }();
     return encoders;
 }
 

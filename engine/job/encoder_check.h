@@ -1,6 +1,6 @@
 #pragma once
-// Which of the encoders that the output settings can choose are missing from the linked codec
-// library. The output settings offer H.263 and MPEG-4 Part 2 video and AMR narrow-band sound.
+// Which of the encoders that the output settings can choose (every row of
+// engine/plan/output_codecs.h) are missing from the linked codec library.
 #include <string>
 #include <vector>
 

@@ -27,19 +27,19 @@ const std::vector<SoundCodecRow>& SoundCodecs()
             {12, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384}, {8000, 44100, 48000}, 2,
             {{12200, 12, 32}, {10200, 10, 27}, {7950, 8, 21}, {6700, 7, 18}, {5900, 6, 16}, {5150, 5, 14},
                 {4750, 4, 13}},
-            true, 4, "plays on every 3GPP phone"},
+            12, 8000, true, 4, "plays on every 3GPP phone"},
         // 16 kHz speech; a 20 ms frame holds the mode's bits and a header byte. The encoder
         // takes the mode nearest the rate.
         {SoundCodecId::AmrWb, "amr_wb", "libvo_amrwbenc", "AMR-WB", "AMR wide band",
             {7, 9, 13, 14, 16, 18, 20, 23, 24}, {16000}, 1,
             {{23850, 24, 61}, {23050, 23, 59}, {19850, 20, 51}, {18250, 18, 47}, {15850, 16, 41}, {14250, 14, 37},
                 {12650, 13, 33}, {8850, 9, 24}, {6600, 7, 18}},
-            true, 4, "plays on most phones sold since about 2007"},
+            13, 16000, true, 4, "plays on most phones sold since about 2007"},
         {SoundCodecId::AacLc, "aac", "aac", "AAC-LC", "AAC-LC", {16, 24, 32, 48, 64, 96, 128},
             {16000, 22050, 24000, 32000, 44100, 48000}, 2,
             {{128000, 128, 0}, {96000, 96, 0}, {64000, 64, 0}, {48000, 48, 0}, {32000, 32, 0}, {24000, 24, 0},
                 {16000, 16, 0}},
-            true, 4, "plays on most phones sold since about 2005 and on every smartphone"},
+            32, 22050, true, 4, "plays on most phones sold since about 2005 and on every smartphone"},
     };
     return rows;
 }

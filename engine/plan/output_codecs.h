@@ -42,6 +42,8 @@ struct SoundCodecRow {
     std::vector<int> sampleRates;  // Hz, the sample-rate box's rows
     int maxChannels;
     std::vector<AudioMode> modes;  // highest first, for the size plan
+    int defaultKbps;               // what choosing the codec starts at
+    int defaultSampleRate;
     bool in3g2;
     int release;
     const char* phones;  // which phones play it, in a phone owner's words

@@ -131,6 +131,14 @@
 <context>
     <name>MainDialog</name>
     <message>
+        <source>Sound Codec:</source>
+        <translation>Códec de sonido:</translation>
+    </message>
+    <message>
+        <source>AMR-NB plays on every 3GPP phone; AMR-WB and AAC-LC sound better on the phones that play them</source>
+        <translation>AMR-NB suena en todo teléfono 3GPP; AMR-WB y AAC-LC suenan mejor en los teléfonos que los reproducen</translation>
+    </message>
+    <message>
         <source>Add Video files</source>
         <translation>Añadir archivos de vídeo</translation>
     </message>

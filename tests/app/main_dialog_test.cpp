@@ -53,7 +53,7 @@ TEST_F(MainDialogFixture, EveryControlOfTheTemplateIsThere)
     MainDialog window;
     const std::set<int> expected = {1000, 1001, 1002, 1003, 1006, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 1015, 1016,
         1017, 1018, 1021, 1024, 1025, 1026, 1027, 1028, 1029, 1032, 1033, 1034, 1037, 1038, 1039, 1066, 1074, 1075,
-        1076, 1077, 1078, 1079, 1080, 1081, 1084, 1085, 1090, 1091};
+        1076, 1077, 1078, 1079, 1080, 1081, 1084, 1085, 1090, 1091, 1092};
     std::set<int> found;
     for (QWidget* w : window.findChildren<QWidget*>()) {
         const QVariant id = w->property("controlId");
@@ -85,7 +85,8 @@ TEST_F(MainDialogFixture, ListsHoldTheirItems)
         {ui.frameRateCombo, {"14.985", "23.975", "25.0  ", "29.97 "}},
         {ui.channelsCombo, {"1 Channels, Mono"}},
         {ui.sampleRateCombo, {"8000 hz"}},
-        {ui.videoCodecCombo, {"H263", "Mpeg4"}},
+        {ui.videoCodecCombo, {"H263", "Mpeg4", "H264"}},
+        {ui.soundCodecCombo, {"AMR-NB", "AMR-WB", "AAC-LC"}},
         {ui.outputTypeCombo, {"3GP", "3G2"}},
         {ui.aspectRatioCombo, {"4:3", "16:9"}},
     };
