@@ -17,6 +17,10 @@ constexpr const char* kDescriptions[] = {
     QT_TRANSLATE_NOOP("velmora::ShippedProfiles", "Large screens: CIF 352 x 288, 25 fps, 384 kbps (Mpeg4 recommended)"),
     QT_TRANSLATE_NOOP("velmora::ShippedProfiles", "Smartphones: QVGA 320 x 240, 25 fps, 320 kbps"),
     QT_TRANSLATE_NOOP("velmora::ShippedProfiles", "Video calls and streaming: QCIF 176 x 144, 15 fps, 64 kbps"),
+    QT_TRANSLATE_NOOP(
+        "velmora::ShippedProfiles", "4G feature phones: QVGA 320 x 240, 15 fps, H.264 256 kbps, AAC 32 kbps"),
+    QT_TRANSLATE_NOOP("velmora::ShippedProfiles",
+        "Music on phones since 2007: QCIF 176 x 144, 15 fps, H.264 128 kbps, AAC stereo 48 kbps"),
 };
 
 }  // namespace

@@ -52,10 +52,9 @@ QStringList soundQualityTexts(const OutputSettings& settings)
 
 QStringList soundChannelTexts(const OutputSettings& settings)
 {
-    if (isAmrNb(settings))
-        return texts(kChannelTexts);
-    QStringList list{QCoreApplication::translate("velmora::SoundChoice", "1 Channels, Mono")};
-    if (soundCodecOf(settings).maxChannels >= 2)
+    // The window's own text for mono, as its form has it.
+    QStringList list{QCoreApplication::translate("MainDialog", kChannelTexts[0])};
+    if (!isAmrNb(settings) && soundCodecOf(settings).maxChannels >= 2)
         list << QCoreApplication::translate("velmora::SoundChoice", "2 Channels, Stereo");
     return list;
 }

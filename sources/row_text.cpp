@@ -35,7 +35,8 @@ double EstimatedOutputMb(double rangeSeconds, const OutputSettings& settings)
 {
     // The sound at the rate the engine is given for it, the same number as the run's "-ab".
     const double kbits =
-        static_cast<double>(EngineAudioKbps(settings.audioBitrate, settings.channels)) + settings.videoBitrate;
+        static_cast<double>(EngineAudioKbps(settings.audioBitrate, settings.channels, soundCodecName(settings))) +
+        settings.videoBitrate;
     return rangeSeconds * kbits * 0.0001220703125 * 1.085;
 }
 

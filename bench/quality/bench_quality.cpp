@@ -7,9 +7,13 @@
 // conversion's CPU time.
 //
 //   build/bin/bench_quality [seconds] 2>/dev/null     (sources made once in $TMPDIR/velmora_bench_quality)
+//   build/bin/bench_quality [seconds] codecs           the three video codecs the converter offers,
+//                                                      H.263, MPEG-4 Part 2 and H.264 Baseline, at
+//                                                      the same asked rates
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,9 +53,12 @@ struct Setting {
 };
 
 const Setting kSettings[] = {
+    {"128x96 25 fps 118k", 128, 96, 25, 118},
     {"176x144 15 fps 64k", 176, 144, 15, 64},
     {"176x144 25 fps 128k", 176, 144, 25, 128},
+    {"352x288 25 fps 384k", 352, 288, 25, 384},
     {"320x240 25 fps 320k", 320, 240, 25, 320},
+    {"320x240 15 fps 256k", 320, 240, 15, 256},
 };
 
 struct Variant {
@@ -165,6 +172,7 @@ Outcome Convert(const std::string& source, const Setting& setting, const Variant
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 8;
+    const bool codecsOnly = argc > 2 && std::string(argv[2]) == "codecs";
     std::printf("picture quality per byte: %.0f s sources (640 x 480), luma PSNR and SSIM against the source\n\n", seconds);
     std::printf("%-20s %-9s %-16s %7s %7s %7s %7s %7s\n", "setting", "source", "encoder", "asked", "kbit/s", "PSNR", "SSIM",
         "CPU s");
@@ -176,17 +184,33 @@ int main(int argc, char** argv)
             // libraries' best decisions given outright, and libxvid, the MPEG-4 encoder of
             // earlier builds, with its defaults and its best decisions.
             std::vector<Variant> variants;
-            if (small && setting.fps <= 15) {
+            if (codecsOnly) {
+                // H.263 beyond QCIF at 15 fps is its version 2 (custom sizes) or a higher level.
+                variants = {{"h263", "h263", false, {}}, {"mpeg4 (xvid)", "xvid", true, {}},
+                    {"h264 baseline", "h264", true, {}}};
+            } else if (small && setting.fps <= 15) {
                 variants.push_back({"h263", "h263", false, {}});
                 variants.push_back({"h263 +trellis", "h263", false, Best(false, setting.fps)});
             }
-            variants.push_back({"xvid", "xvid", true, {}});
-            variants.push_back({"xvid +trellis", "xvid", true, Best(true, setting.fps)});
-            variants.push_back({"libxvid", "libxvid", true, {}});
-            variants.push_back({"libxvid best", "libxvid", true, Best(true, setting.fps)});
+            if (!codecsOnly) {
+                variants.push_back({"xvid", "xvid", true, {}});
+                variants.push_back({"xvid +trellis", "xvid", true, Best(true, setting.fps)});
+                variants.push_back({"libxvid", "libxvid", true, {}});
+                variants.push_back({"libxvid best", "libxvid", true, Best(true, setting.fps)});
+                variants.push_back({"h264 baseline", "h264", true, {}});
+            }
             for (const Variant& variant : variants) {
                 const std::string output = Folder() + "/out.3gp";
-                const Outcome o = Convert(path, setting, variant, output);
+                Outcome o = Convert(path, setting, variant, output);
+                if (codecsOnly) {
+                    // The same file size for every codec: asked again at the rate that lands the
+                    // written video within 2 % of the setting's.
+                    Setting asked = setting;
+                    for (int tries = 0; tries < 3 && o.kbps > 0 && std::abs(o.kbps / setting.kbps - 1) > 0.02; ++tries) {
+                        asked.kbps = std::max(1, static_cast<int>(std::lround(asked.kbps * setting.kbps / o.kbps)));
+                        o = Convert(path, asked, variant, output);
+                    }
+                }
                 std::printf("%-20s %-9s %-16s %7d %7.1f %7.2f %7.4f %7.2f\n", setting.name, source.name, variant.name,
                     setting.kbps, o.kbps, o.quality.psnr, o.quality.ssim, o.cpu);
                 std::fflush(stdout);

@@ -191,7 +191,7 @@ void ConversionJob::BuildArguments(
     m_args.Add("-acodec", SoundCodecByKey(m_szAudioCodec).key);
     m_args.Add("-ar", FormatC("%d", m_nSampleRate).c_str());
     m_args.Add("-ac", FormatC("%d", m_nChannels).c_str());
-    m_args.Add("-ab", FormatC("%d", EngineAudioKbps(m_nAudioBitrate, m_nChannels)).c_str());
+    m_args.Add("-ab", FormatC("%d", EngineAudioKbps(m_nAudioBitrate, m_nChannels, m_szAudioCodec)).c_str());
     m_args.Add("-ss", startText.c_str());
     // "-t" with 0.00 sets no limit.
     const bool toSourceEnd = m_dSourceDuration > 0 && m_dEndTime >= m_dSourceDuration;
@@ -385,6 +385,11 @@ int ConversionJob::RunWithinSizeLimit(const SizePlan& firstPlan, SizeLimitOutcom
     return code;
 }
 
-int EngineAudioKbps(int totalKbps, int channels) { return totalKbps / std::max(1, channels); }
+int EngineAudioKbps(int totalKbps, int channels, const char* soundCodec)
+{
+    if (SoundCodecByKey(soundCodec).id != SoundCodecId::AmrNb)
+        return totalKbps;
+    return totalKbps / std::max(1, channels);
+}
 
 }  // namespace velmora

@@ -176,8 +176,10 @@ private:
 };
 
 // The rate the sound is encoded at ("-ab", kbit/s) for a total audio bit rate over `channels`:
-// the total divided by the channels, truncated. What a file's size is reckoned with.
-int EngineAudioKbps(int totalKbps, int channels);
+// for AMR-NB, the program's first sound codec, the total divided by the channels, truncated, as
+// the front end has always passed it; for the codecs after it (a sound codec row's key), the
+// total the quality box shows. What a file's size is reckoned with.
+int EngineAudioKbps(int totalKbps, int channels, const char* soundCodec = "amr_nb");
 
 // One line describing a stream, e.g. "Video: mpeg4, 320X240, 25.00 fps, 400 kb/s"; always
 // NUL-terminated within `size`. `encode` describes the encoder side (quantiser range, passes).

@@ -872,7 +872,42 @@ Do you want to continue?</source>
     </message>
 </context>
 <context>
+    <name>velmora::SoundChoice</name>
+    <message>
+        <source>2 Channels, Stereo</source>
+        <translation>2 canales, estéreo</translation>
+    </message>
+</context>
+<context>
     <name>velmora::PhoneReach</name>
+    <message>
+        <source>H.264 Baseline level %1: plays on every phone that plays H.264</source>
+        <translation>H.264 Baseline nivel %1: funciona en todos los teléfonos que reproducen H.264</translation>
+    </message>
+    <message>
+        <source>H.264 Baseline level %1: plays on most phones sold since about 2007</source>
+        <translation>H.264 Baseline nivel %1: funciona en la mayoría de los teléfonos vendidos desde 2007</translation>
+    </message>
+    <message>
+        <source>H.264 Baseline level %1: plays on smartphones and 4G feature phones</source>
+        <translation>H.264 Baseline nivel %1: funciona en teléfonos inteligentes y teléfonos básicos 4G</translation>
+    </message>
+    <message>
+        <source>%1; the sound, %2, %3</source>
+        <translation>%1; el sonido, %2, %3</translation>
+    </message>
+    <message>
+        <source>plays on every 3GPP phone</source>
+        <translation>funciona en todos los teléfonos 3GPP</translation>
+    </message>
+    <message>
+        <source>plays on most phones sold since about 2007</source>
+        <translation>funciona en la mayoría de los teléfonos vendidos desde 2007</translation>
+    </message>
+    <message>
+        <source>plays on most phones sold since about 2005 and on every smartphone</source>
+        <translation>funciona en la mayoría de los teléfonos vendidos desde 2005 y en todos los teléfonos inteligentes</translation>
+    </message>
     <message>
         <source>Beyond every phone level: only computers play it</source>
         <translation>Supera todos los niveles de teléfono: solo lo reproducen los ordenadores</translation>
@@ -1056,6 +1091,14 @@ Inicio:%7 &lt;-&gt; Fin:%8<byte value="xd"/>
     <message>
         <source>Video calls and streaming: QCIF 176 x 144, 15 fps, 64 kbps</source>
         <translation>Videollamadas y streaming: QCIF 176 x 144, 15 fps, 64 kbps</translation>
+    </message>
+    <message>
+        <source>4G feature phones: QVGA 320 x 240, 15 fps, H.264 256 kbps, AAC 32 kbps</source>
+        <translation>Teléfonos básicos 4G: QVGA 320 x 240, 15 fps, H.264 256 kbps, AAC 32 kbps</translation>
+    </message>
+    <message>
+        <source>Music on phones since 2007: QCIF 176 x 144, 15 fps, H.264 128 kbps, AAC stereo 48 kbps</source>
+        <translation>Música en teléfonos desde 2007: QCIF 176 x 144, 15 fps, H.264 128 kbps, AAC estéreo 48 kbps</translation>
     </message>
 </context>
 <context>

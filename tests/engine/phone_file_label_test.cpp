@@ -346,6 +346,12 @@ std::vector<Case> AllCases()
     for (const VideoCodecRow& video : VideoCodecs())
         for (const Profile& profile : test::kShippedSettings)
             cases.push_back(Case{profile, video.key, ".3gp", true});
+    // The profiles made for H.264 and AAC-LC, as they ship.
+    for (const Profile& profile : test::kShippedH264Settings) {
+        for (const char* extension : {".3gp", ".3g2"})
+            cases.push_back(Case{profile, "h264", extension, false, "aac"});
+        cases.push_back(Case{profile, "h264", ".3gp", true, "aac"});
+    }
     // Every other sound row, beside the first profile's picture in each video codec and container.
     for (const SoundCodecRow& sound : SoundCodecs())
         if (sound.id != SoundCodecId::AmrNb)

@@ -124,6 +124,38 @@ TEST_F(ProfilesFileTest, FrameRateIsWrittenFramerateAndReadFrameRate)
     EXPECT_EQ(half.sampleRateIndex, 1);
 }
 
+// The codec keys are written only when a profile has them: an H.263 or MPEG-4 profile with AMR-NB
+// reads as before in every version, and a profile without them has the program's first codecs
+// whatever the panel shows.
+TEST_F(ProfilesFileTest, CodecKeysAreWrittenOnlyWhenSetAndAbsentMeansTheFirstCodecs)
+{
+    ProfileValues plain{176, 144, 96, 0, 0, 0, 0};
+    ASSERT_TRUE(writeProfile(path(), 0, "QCIF", plain));
+    for (const char* key : {"VideoCodec", "SoundCodec", "SoundBitrate", "SoundChannels", "SoundFrequency"})
+        EXPECT_FALSE(text().contains(key)) << key;
+
+    ProfileValues feature = plain;
+    feature.videoCodec = 2;
+    feature.soundCodec = 2;
+    feature.soundKbps = 48;
+    feature.soundChannels = 2;
+    feature.soundRate = 44100;
+    ASSERT_TRUE(writeProfile(path(), 1, "QVGA H.264", feature));
+    EXPECT_TRUE(text().contains("VideoCodec=2\nSoundCodec=2\nSoundBitrate=48\nSoundChannels=2\nSoundFrequency=44100\n"))
+        << text().toStdString();
+    ProfileValues present = feature;  // what the panel shows: H.264 with AAC
+    const ProfileValues r = readProfile(path(), 1, present);
+    EXPECT_EQ(r.videoCodec, 2);
+    EXPECT_EQ(r.soundCodec, 2);
+    EXPECT_EQ(r.soundKbps, 48);
+    EXPECT_EQ(r.soundChannels, 2);
+    EXPECT_EQ(r.soundRate, 44100);
+    const ProfileValues old = readProfile(path(), 0, present);
+    EXPECT_EQ(old.videoCodec, 0);
+    EXPECT_EQ(old.soundCodec, 0);
+    EXPECT_EQ(old.soundKbps, 0);
+}
+
 TEST_F(ProfilesFileTest, DeleteRenumbersTheRestAndRewritesTheFile)
 {
     writeText(kThreeProfiles);

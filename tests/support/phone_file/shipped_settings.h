@@ -22,4 +22,10 @@ inline constexpr ShippedSettings kShippedSettings[] = {
     {"VideoCalls", 176, 144, 14.985, 64},
 };
 
+// The profiles that name H.264 and AAC-LC: shipped for those codecs only.
+inline constexpr ShippedSettings kShippedH264Settings[] = {
+    {"FeaturePhones", 320, 240, 14.985, 256},
+    {"MusicPhones", 176, 144, 14.985, 128},
+};
+
 }  // namespace velmora::test
