@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "engine/job/conversion_job.h"
+#include "engine/plan/output_codecs.h"
 #include "tests/engine/output_check.h"
 #include "tests/support/clips/test_clip.h"
 
@@ -82,6 +84,38 @@ TEST_F(SizeLimitRunTest, Mpeg4FitsTheLimit)
     EXPECT_LE(outcome.bytes, 100000);
     EXPECT_GE(outcome.bytes, 70000);
     EXPECT_EQ(test::ReadMediaInfo(output_).videoFormat, "MPEG-4 Visual");
+}
+
+// Every video and sound codec row ends within the limit and fills most of it: the plan reckons
+// with the sound codec's own modes, and two passes or the retries hold the video's rate.
+TEST_F(SizeLimitRunTest, EveryCodecRowFitsTheLimit)
+{
+    for (const VideoCodecRow& video : VideoCodecs()) {
+        for (const SoundCodecRow& sound : SoundCodecs()) {
+            SCOPED_TRACE(std::string(video.key) + " with " + sound.key);
+            std::snprintf(job_.m_szVideoCodec, sizeof job_.m_szVideoCodec, "%s", video.key);
+            std::snprintf(job_.m_szAudioCodec, sizeof job_.m_szAudioCodec, "%s", sound.key);
+            job_.m_nAudioBitrate = sound.defaultKbps;
+            job_.m_nSampleRate = sound.defaultSampleRate;
+            const SizePlan plan = job_.PlanSizeLimit();
+            ASSERT_TRUE(plan.fits);
+            EXPECT_EQ(plan.audioCodec, sound.id);
+            SizeLimitOutcome outcome;
+            testing::internal::CaptureStderr();
+            const int result = job_.RunWithinSizeLimit(plan, &outcome);
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_EQ(result, 2) << log;
+            EXPECT_FALSE(outcome.overLimit) << log;
+            EXPECT_LE(outcome.bytes, 100000) << log;
+            EXPECT_GE(outcome.bytes, 70000) << log;
+            // The sound took what the plan gave it.
+            const test::MediaSummary summary = test::ReadMediaInfo(output_);
+            EXPECT_EQ(summary.audioFormat, sound.id == SoundCodecId::AacLc ? "AAC" : "AMR");
+            EXPECT_EQ(summary.sampleRate, sound.id == SoundCodecId::AmrWb ? 16000
+                    : sound.id == SoundCodecId::AmrNb                     ? 8000
+                                                                          : sound.defaultSampleRate);
+        }
+    }
 }
 
 TEST_F(SizeLimitRunTest, AFileStillOverAfterItsRetriesIsNotKept)
