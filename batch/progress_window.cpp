@@ -31,6 +31,9 @@ ProgressWindow::ProgressWindow(QWidget* mainWindow) : QDialog(mainWindow), ui_(s
     });
     ui_->stopAllButton->hide();
     ui_->fileLabel->hide();
+    // Many files at once scroll inside the window (four rows show) rather than grow it past
+    // the screen.
+    ui_->fileRowsArea->hide();
 }
 
 ProgressWindow::~ProgressWindow() = default;
@@ -96,7 +99,7 @@ void ProgressWindow::StartFile(int slot, const QString& name)
         restartFigures();
     } else {
         while (static_cast<int>(rows_.size()) < slot) {
-            auto* row = new FileProgressRow(this);
+            auto* row = new FileProgressRow(ui_->fileRowsHolder);
             const int rowSlot = static_cast<int>(rows_.size()) + 1;
             row->setObjectName(QStringLiteral("fileRow%1").arg(rowSlot));
             row->hide();
@@ -145,7 +148,7 @@ int ProgressWindow::busySlots() const
 {
     int busy = firstBusy_ ? 1 : 0;
     for (const FileProgressRow* r : rows_)
-        busy += r->isVisibleTo(this) ? 1 : 0;
+        busy += r->isHidden() ? 0 : 1;
     return busy;
 }
 
@@ -154,8 +157,10 @@ void ProgressWindow::showFileLabel()
     // One file at a time needs no name beside the caption that names it.
     bool others = false;
     for (const FileProgressRow* r : rows_)
-        others |= r->isVisibleTo(this);
+        others |= !r->isHidden();
     ui_->fileLabel->setVisible(others);
+    ui_->fileRowsArea->setVisible(others);
+    ui_->fileRowsHolder->adjustSize();
 }
 
 QString ProgressWindow::timesText() const { return ui_->timesLabel->text(); }

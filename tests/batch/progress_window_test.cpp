@@ -1,4 +1,5 @@
 #include "batch/progress_text.h"
+#include "batch/file_progress_row.h"
 #include "batch/progress_window.h"
 
 #include <QApplication>
@@ -186,6 +187,45 @@ TEST_F(ProgressWindowTest, OtherModesSendNoStopAndStillSwallowTheClose)
     EXPECT_FALSE(closeRequest.isAccepted());
     EXPECT_EQ(stops.count(), 0);
     EXPECT_TRUE(window_.isVisible());
+    window_.Close();
+}
+
+// Files at once: a row per further file, its Cancel naming its place, "Stop all" for the run;
+// a dozen at once scroll inside the window, which stays the height of four rows.
+TEST_F(ProgressWindowTest, FurtherFilesGetRowsThatScrollAndTheirOwnStops)
+{
+    QSignalSpy rowStops(&window_, &ProgressWindow::fileStopRequested);
+    QSignalSpy allStops(&window_, &ProgressWindow::stopAllRequested);
+    window_.Show("Converting /clips/a.avi", ProgressWindow::kStopMode);
+    window_.SetStopAllOffered(true);
+    const int oneFileHeight = window_.height();
+    window_.StartFile(0, "/clips/a.avi");
+    for (int slot = 1; slot < 12; ++slot)
+        window_.StartFile(slot, QString("/clips/%1.avi").arg(slot));
+    QApplication::processEvents();
+    EXPECT_EQ(window_.busySlots(), 12);
+    EXPECT_EQ(window_.row(3)->name(), "/clips/3.avi");
+    const int fourRows = oneFileHeight + 4 * window_.row(1)->sizeHint().height() + 40;
+    EXPECT_LE(window_.height(), fourRows) << "a dozen rows make the window no taller than four";
+    EXPECT_GT(window_.height(), oneFileHeight);
+
+    window_.UpdateFile(3, 42, "Finished 42.00%;");
+    EXPECT_EQ(window_.row(3)->barPosition(), 42);
+    EXPECT_EQ(window_.row(3)->timesText(), "Finished 42.00%;");
+    QTest::mouseClick(window_.row(3)->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    ASSERT_EQ(rowStops.count(), 1);
+    EXPECT_EQ(rowStops.at(0).at(0).toInt(), 3);
+    QPushButton* stopAll = window_.findChild<QPushButton*>("stopAllButton");
+    ASSERT_TRUE(stopAll && stopAll->isVisible());
+    EXPECT_EQ(stopAll->property("controlId").toInt(), 1100);
+    QTest::mouseClick(stopAll, Qt::LeftButton);
+    EXPECT_EQ(allStops.count(), 1);
+
+    for (int slot = 1; slot < 12; ++slot)
+        window_.EndFile(slot);
+    EXPECT_EQ(window_.busySlots(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(window_.height(), oneFileHeight) << "back to one file's window";
     window_.Close();
 }
 
