@@ -11,6 +11,12 @@
 
 namespace velmora {
 
+namespace {
+
+constexpr int kRowsShown = 4;
+
+}  // namespace
+
 ProgressWindow::ProgressWindow(QWidget* mainWindow) : QDialog(mainWindow), ui_(std::make_unique<Ui::ProgressWindow>())
 {
     ui_->setupUi(this);
@@ -155,12 +161,18 @@ int ProgressWindow::busySlots() const
 void ProgressWindow::showFileLabel()
 {
     // One file at a time needs no name beside the caption that names it.
-    bool others = false;
-    for (const FileProgressRow* r : rows_)
-        others |= !r->isHidden();
-    ui_->fileLabel->setVisible(others);
-    ui_->fileRowsArea->setVisible(others);
-    ui_->fileRowsHolder->adjustSize();
+    int others = 0;
+    int rowHeight = 0;
+    for (const FileProgressRow* r : rows_) {
+        if (r->isHidden())
+            continue;
+        ++others;
+        rowHeight = std::max(rowHeight, r->sizeHint().height());
+    }
+    ui_->fileLabel->setVisible(others > 0);
+    ui_->fileRowsArea->setVisible(others > 0);
+    // Up to four rows show whole; more scroll.
+    ui_->fileRowsArea->setFixedHeight(std::min(others, kRowsShown) * rowHeight);
 }
 
 QString ProgressWindow::timesText() const { return ui_->timesLabel->text(); }

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         velmora::MainDialog window;
         window.ui().outputFolderEdit->setText(QStringLiteral("/home/me/Velmora3GPFolder/"));
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        ok = QTest::qWaitForWindowExposed(&window) && ok;
         ok = save(&window, out + QStringLiteral("/main-window-empty.png")) && ok;
 
         const QString folder = media.path();
@@ -102,8 +102,19 @@ int main(int argc, char** argv)
         progress.Show(QStringLiteral("Converting /home/me/Videos/holiday.avi"), velmora::ProgressWindow::kStopMode);
         const velmora::ProgressLine line = velmora::FormatProgressLine(38000, 475, 1000);
         progress.Update(line.percent, line.text);
-        progress.UpdateQueue(velmora::FormatQueueLine(2, 5, 190));
-        QTest::qWaitForWindowExposed(&progress);
+        progress.UpdateQueue(velmora::FormatQueueLine(3, 5, 190));
+        // Three files at once: the first in the window's own bar, the others in rows of their own.
+        progress.SetStopAllOffered(true);
+        progress.SetCaption(QStringLiteral("Converting 3 files"));
+        progress.StartFile(0, QStringLiteral("/home/me/Videos/holiday.avi"));
+        progress.Update(line.percent, line.text);
+        progress.StartFile(1, QStringLiteral("/home/me/Videos/birthday.mov"));
+        const velmora::ProgressLine second = velmora::FormatProgressLine(21000, 610, 1000);
+        progress.UpdateFile(1, second.percent, second.text);
+        progress.StartFile(2, QStringLiteral("/home/me/Videos/concert.wmv"));
+        const velmora::ProgressLine third = velmora::FormatProgressLine(4000, 90, 1000);
+        progress.UpdateFile(2, third.percent, third.text);
+        ok = QTest::qWaitForWindowExposed(&progress) && ok;
         ok = save(&progress, out + QStringLiteral("/progress-window.png")) && ok;
         progress.Close();
     }

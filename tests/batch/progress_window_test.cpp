@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -200,14 +201,22 @@ TEST_F(ProgressWindowTest, FurtherFilesGetRowsThatScrollAndTheirOwnStops)
     window_.SetStopAllOffered(true);
     const int oneFileHeight = window_.height();
     window_.StartFile(0, "/clips/a.avi");
-    for (int slot = 1; slot < 12; ++slot)
+    window_.StartFile(1, "/clips/1.avi");
+    window_.StartFile(2, "/clips/2.avi");
+    QApplication::processEvents();
+    const int rowHeight = window_.row(1)->sizeHint().height();
+    QScrollArea* area = window_.findChild<QScrollArea*>("fileRowsArea");
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->height(), 2 * rowHeight) << "two further files show whole";
+    const int twoRowsHeight = window_.height();
+    EXPECT_GE(twoRowsHeight, oneFileHeight + 2 * rowHeight);
+    for (int slot = 3; slot < 12; ++slot)
         window_.StartFile(slot, QString("/clips/%1.avi").arg(slot));
     QApplication::processEvents();
     EXPECT_EQ(window_.busySlots(), 12);
     EXPECT_EQ(window_.row(3)->name(), "/clips/3.avi");
-    const int fourRows = oneFileHeight + 4 * window_.row(1)->sizeHint().height() + 40;
-    EXPECT_LE(window_.height(), fourRows) << "a dozen rows make the window no taller than four";
-    EXPECT_GT(window_.height(), oneFileHeight);
+    EXPECT_EQ(area->height(), 4 * rowHeight) << "a dozen show four and scroll";
+    EXPECT_EQ(window_.height(), twoRowsHeight + 2 * rowHeight);
 
     window_.UpdateFile(3, 42, "Finished 42.00%;");
     EXPECT_EQ(window_.row(3)->barPosition(), 42);
