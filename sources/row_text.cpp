@@ -1,5 +1,7 @@
 #include "sources/row_text.h"
 
+#include "settings/output_tables.h"
+
 #include <QCoreApplication>
 
 #include <cmath>
@@ -132,7 +134,10 @@ QString AddedRowText(const QString& path, const MediaFileInfo& info, const Outpu
 
 QString CoarsestRateKey(const VideoItemData& record, const OutputSettings& settings)
 {
-    if (settings.sizeLimitKb > 0 || record.width <= 0 || record.end <= record.start)
+    // The coarsest rate is measured for the MPEG encoders, whose floor is what a low rate meets;
+    // x264's quantiser goes far coarser, so H.264 has no floor worth a line.
+    if (settings.sizeLimitKb > 0 || record.width <= 0 || record.end <= record.start ||
+        settings.videoCodecIndex == kCodecH264)
         return QString();
     return QStringLiteral("%1 %2x%3 %4 %5-%6")
         .arg(QString::fromLatin1(videoCodecName(settings)))

@@ -5,6 +5,7 @@
 #include "engine/job/conversion_job.h"
 #include "platform/app_paths.h"
 #include "settings/output_settings.h"
+#include "settings/output_tables.h"
 #include "sources/row_text.h"
 #include "tests/support/answering_prompts.h"
 #include "tests/support/clips/test_clip.h"
@@ -545,6 +546,11 @@ TEST_F(SourceListTest, ARowSaysWhenTheAskIsBelowWhatTheEncoderCanReach)
     EXPECT_TRUE(list_.rowText(0).contains("at 128 x 96 and 15 fps")) << list_.rowText(0).toStdString();
     // A size limit plans its own rates.
     settings_.sizeLimitKb = 300;
+    list_.RefreshListText();
+    EXPECT_FALSE(says());
+    // H.264's quantiser reaches far lower rates: no floor is measured or told for it.
+    settings_.sizeLimitKb = 0;
+    settings_.videoCodecIndex = kCodecH264;
     list_.RefreshListText();
     EXPECT_FALSE(says());
 }
