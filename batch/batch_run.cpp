@@ -111,10 +111,15 @@ BatchRun::~BatchRun()
 {
     // A program that ends mid-run (it never should: the run keeps its own events) still lets
     // every converting thread finish before its job goes.
+    StopEveryRunningFile();
+    slots_.clear();
+}
+
+void BatchRun::StopEveryRunningFile()
+{
     for (const std::unique_ptr<Slot>& slot : slots_)
         if (slot->file)
             slot->file->RequestStop();
-    slots_.clear();
 }
 
 void BatchRun::StopConvert()
@@ -147,9 +152,7 @@ void BatchRun::StopAll()
     DebugLog(kLogInfo, "Stop every file of the run");
     stopAll_ = true;
     running_ = false;
-    for (const std::unique_ptr<Slot>& slot : slots_)
-        if (slot->file)
-            slot->file->RequestStop();
+    StopEveryRunningFile();
 }
 
 void BatchRun::StopRun()
@@ -158,9 +161,7 @@ void BatchRun::StopRun()
     if (active_) {
         DebugLog(kLogInfo, "Stop the whole run");
         running_ = false;
-        for (const std::unique_ptr<Slot>& slot : slots_)
-            if (slot->file)
-                slot->file->RequestStop();
+        StopEveryRunningFile();
     }
 }
 
@@ -341,23 +342,16 @@ void BatchRun::OnBtnStartconvert()
                 ++next;
                 continue;
             }
-            ConversionShare share = ShareOf(record.width, record.height, cpus);
+            const ConversionShare share = ShareOf(record.width, record.height, cpus);
             if (!sharing.MayStart(share) || (mostFilesAtOnce_ > 0 && sharing.running() >= mostFilesAtOnce_))
                 break;
-            const int toStart = static_cast<int>(
-                std::count_if(refused.begin() + static_cast<std::ptrdiff_t>(next), refused.end(),
-                    [](const std::optional<FailureReason>& r) { return !r; }));
-            share = sharing.Widened(share, record.width, record.height, toStart);
             ++started;
             latestStarted_ = static_cast<int>(next);
-            if (std::optional<Failure> failure = StartRecord(next, record, share.cpus)) {
+            if (std::optional<Failure> failure = StartRecord(next, record, share)) {
                 failures.push_back(std::move(*failure));
                 queue_.FileEnded(static_cast<int>(next), queueWallSeconds());
             } else {
                 sharing.Started(share);
-                for (const std::unique_ptr<Slot>& slot : slots_)
-                    if (slot->file && slot->index == next)
-                        slot->share = share;
                 lastFilesAtOnce_ = std::max(lastFilesAtOnce_, sharing.running());
             }
             ++next;
@@ -481,7 +475,8 @@ QString BatchRun::ChooseSubtitles(const VideoItemData& record, ConversionJob& jo
     return QString();
 }
 
-std::optional<BatchRun::Failure> BatchRun::StartRecord(size_t index, const VideoItemData& record, int cpus)
+std::optional<BatchRun::Failure> BatchRun::StartRecord(
+    size_t index, const VideoItemData& record, const ConversionShare& share)
 {
     Slot& slot = FreeSlot();
     ConversionJob& job = *slot.job;
@@ -492,7 +487,7 @@ std::optional<BatchRun::Failure> BatchRun::StartRecord(size_t index, const Video
     job.SetOutputPath(QFile::encodeName(record.outputPath).constData());
     copyOutputSettings(settings_, job);
     job.m_nSizeLimitKb = settings_.sizeLimitKb;
-    job.SetCpus(cpus);
+    job.SetCpus(share.cpus);
     const QString subtitleNote = ChooseSubtitles(record, job);
 
     // With a size limit every file is planned first; one that cannot fit is not converted.
@@ -514,6 +509,7 @@ std::optional<BatchRun::Failure> BatchRun::StartRecord(size_t index, const Video
         DebugLog(kLogInfo, "%s: %s", qUtf8Printable(record.sourcePath), DescribeSizePlan(plan).c_str());
     }
     slot.index = index;
+    slot.share = share;
     slot.record = record;
     slot.planned = planned;
     slot.plan = plan;

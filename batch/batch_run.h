@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "batch/files_at_once.h"
 #include "batch/queue_time.h"
 
 class QWidget;
@@ -152,9 +153,10 @@ private:
     // exists and is to be skipped), with what the final message says of it.
     Failure RefusedFailure(const VideoItemData& record, FailureReason reason) const;
     struct Slot;
-    // Starts record `index` in a free slot with `cpus`; what keeps it from being converted (it
-    // cannot fit the size limit), if anything.
-    std::optional<Failure> StartRecord(size_t index, const VideoItemData& record, int cpus);
+    // Starts record `index` in a free slot with its share of the CPUs; what keeps it from being
+    // converted (it cannot fit the size limit), if anything.
+    std::optional<Failure> StartRecord(size_t index, const VideoItemData& record, const ConversionShare& share);
+    void StopEveryRunningFile();
     // The end of a slot's file: its results, notes and what went wrong with it, if anything.
     // `inFront` learns whether the program still held the focus when the file ended.
     std::optional<Failure> FinishSlot(Slot& slot, bool& inFront);

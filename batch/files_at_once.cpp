@@ -96,18 +96,6 @@ bool FilesAtOnce::MayStart(const ConversionShare& share) const
     return memoryBytes_ <= 0 || memoryInUse_ + share.memoryBytes <= memoryBytes_;
 }
 
-ConversionShare FilesAtOnce::Widened(const ConversionShare& share, int width, int height, int toStart) const
-{
-    const int free = cpus_ - cpusInUse_;
-    const int even = free / std::max(toStart, 1);
-    if (even <= share.busy)
-        return share;
-    const ConversionShare wider = ShareOf(width, height, std::min(even * kThreadsPerBusyCpu, cpus_));
-    if (memoryBytes_ > 0 && memoryInUse_ + wider.memoryBytes > memoryBytes_)
-        return share;
-    return wider.busy > share.busy ? wider : share;
-}
-
 void FilesAtOnce::Started(const ConversionShare& share)
 {
     ++running_;

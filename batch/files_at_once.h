@@ -34,10 +34,6 @@ public:
 
     // Whether a conversion with `share` may start beside those running.
     bool MayStart(const ConversionShare& share) const;
-    // The share to give a file that starts now, with `toStart` files (this one included) still
-    // to start after those running: its own, or an even part of the CPUs the running ones leave
-    // free when the queue is running out and that part is larger.
-    ConversionShare Widened(const ConversionShare& share, int width, int height, int toStart) const;
     void Started(const ConversionShare& share);
     void Ended(const ConversionShare& share);
 

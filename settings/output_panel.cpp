@@ -489,12 +489,10 @@ void OutputPanel::showSoundChoice()
         if (!box)
             return;
         const QSignalBlocker quiet(box);
-        if (box->count() != texts.size() || [&] {
-                for (int i = 0; i < texts.size(); ++i)
-                    if (box->itemText(i) != texts[i])
-                        return true;
-                return false;
-            }()) {
+        QStringList shown;
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        if (shown != texts) {
             box->clear();
             box->addItems(texts);
         }

@@ -61,12 +61,14 @@ bool FindChild(const Bytes& moov, const Box& parent, const char* type, Box* foun
     return false;
 }
 
-// The video track's sample entry and the boxes above it, outermost first.
-struct VideoEntryPath {
+// A track's sample entry and the boxes above it, outermost first.
+struct EntryPath {
     Box chain[6];  // trak, mdia, minf, stbl, stsd, sample entry
 };
 
-bool FindVideoEntry(const Bytes& moov, const char* entryType, VideoEntryPath* path)
+// The first entry of `entryType` in a track of `handler` ("vide", "soun"); `entryFields` is the
+// length of the entry's header and fixed fields, which come before its boxes.
+bool FindEntry(const Bytes& moov, const char* handler, const char* entryType, size_t entryFields, EntryPath* path)
 {
     const Box root{0, moov.size(), 8};
     size_t skip = 0;
@@ -75,7 +77,7 @@ bool FindVideoEntry(const Bytes& moov, const char* entryType, VideoEntryPath* pa
         skip = trak.at + trak.size - root.body;
         Box mdia, hdlr, minf, stbl, stsd, entry;
         if (!FindChild(moov, trak, "mdia", &mdia) || !FindChild(moov, mdia, "hdlr", &hdlr) || hdlr.size < 20 ||
-            std::memcmp(&moov[hdlr.at + 16], "vide", 4) != 0)
+            std::memcmp(&moov[hdlr.at + 16], handler, 4) != 0)
             continue;
         if (!FindChild(moov, mdia, "minf", &minf) || !FindChild(moov, minf, "stbl", &stbl) ||
             !FindChild(moov, stbl, "stsd", &stsd))
@@ -83,17 +85,23 @@ bool FindVideoEntry(const Bytes& moov, const char* entryType, VideoEntryPath* pa
         stsd.body = 16;  // version, flags and the entry count come before the entries
         if (!FindChild(moov, stsd, entryType, &entry))
             continue;
-        entry.body = 86;  // the visual sample entry's fixed fields come before its boxes
-        *path = VideoEntryPath{{trak, mdia, minf, stbl, stsd, entry}};
+        entry.body = entryFields;
+        *path = EntryPath{{trak, mdia, minf, stbl, stsd, entry}};
         return entry.size >= entry.body;
     }
     return false;
 }
 
+// The visual sample entry's fixed fields take 86 bytes with its header, the audio one's 36.
+bool FindVideoEntry(const Bytes& moov, const char* entryType, EntryPath* path)
+{
+    return FindEntry(moov, "vide", entryType, 86, path);
+}
+
 // H.263: the level and profile in `d263`, and a `bitr` box inside it after its fields, where
 // 3GPP TS 26.244 places the BitrateBox (added when the muxer left none). Returns the bytes
 // added to the movie box, or -1.
-int LabelH263(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
+int LabelH263(Bytes& moov, const EntryPath& path, const PhoneLabel& label)
 {
     const Box& entry = path.chain[5];
     Box d263, bitr;
@@ -138,7 +146,7 @@ bool ReadDescriptor(const Bytes& moov, size_t& at, size_t end, uint8_t* tag, siz
 
 // MPEG-4: buffer size and rates of the decoder configuration, and the indication in the
 // visual object sequence header it carries. Sizes do not change.
-int LabelMpeg4(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
+int LabelMpeg4(Bytes& moov, const EntryPath& path, const PhoneLabel& label)
 {
     Box esds;
     if (!FindChild(moov, path.chain[5], "esds", &esds) || esds.size < 12)
@@ -180,7 +188,7 @@ int LastError() { return AVERROR(errno ? errno : EIO); }
 // H.264: the profile, constraint flags and level of the `avcC` record and of the sequence
 // parameter sets it carries, which the decoder reads, both set to the level met. Sizes do not
 // change: the three bytes follow the NAL header unescaped.
-int LabelH264(Bytes& moov, const VideoEntryPath& path, const PhoneLabel& label)
+int LabelH264(Bytes& moov, const EntryPath& path, const PhoneLabel& label)
 {
     Box avcC;
     if (!FindChild(moov, path.chain[5], "avcC", &avcC) || avcC.size < 8 + 7)
@@ -268,38 +276,13 @@ int EditMovieBox(const std::string& path, const std::function<int(Bytes&)>& edit
     return 0;
 }
 
-// The sound track's sample entry and the boxes above it, outermost first.
-bool FindSoundEntry(const Bytes& moov, const char* entryType, VideoEntryPath* path)
-{
-    const Box root{0, moov.size(), 8};
-    size_t skip = 0;
-    Box trak;
-    while (FindChild(moov, root, "trak", &trak, skip)) {
-        skip = trak.at + trak.size - root.body;
-        Box mdia, hdlr, minf, stbl, stsd, entry;
-        if (!FindChild(moov, trak, "mdia", &mdia) || !FindChild(moov, mdia, "hdlr", &hdlr) || hdlr.size < 20 ||
-            std::memcmp(&moov[hdlr.at + 16], "soun", 4) != 0)
-            continue;
-        if (!FindChild(moov, mdia, "minf", &minf) || !FindChild(moov, minf, "stbl", &stbl) ||
-            !FindChild(moov, stbl, "stsd", &stsd))
-            continue;
-        stsd.body = 16;
-        if (!FindChild(moov, stsd, entryType, &entry))
-            continue;
-        entry.body = 36;  // the audio sample entry's fixed fields come before its boxes
-        *path = VideoEntryPath{{trak, mdia, minf, stbl, stsd, entry}};
-        return entry.size >= entry.body;
-    }
-    return false;
-}
-
 // AMR wide band: TS 26.244 gives its `sawb` entry the same AMRSpecificBox as AMR-NB's `samr`
 // (vendor, decoder version, the modes used, mode change period, frames per sample), which the
 // muxer writes for AMR-NB only. Returns the bytes added, or -1.
 int AddAmrWidebandBox(Bytes& moov)
 {
-    VideoEntryPath path;
-    if (!FindSoundEntry(moov, "sawb", &path))
+    EntryPath path;
+    if (!FindEntry(moov, "soun", "sawb", 36, &path))
         return 0;  // no AMR wide band here
     const Box& entry = path.chain[5];
     Box damr;
@@ -329,7 +312,7 @@ int WritePhoneLabel(const std::string& path, const PhoneLabel& label)
     if (!label.level.found)
         return AVERROR(EINVAL);
     return EditMovieBox(path, [&label](Bytes& moov) {
-        VideoEntryPath entry;
+        EntryPath entry;
         if (label.level.codec == PhoneCodec::H263 && FindVideoEntry(moov, "s263", &entry))
             return LabelH263(moov, entry, label);
         if (label.level.codec == PhoneCodec::Mpeg4 && FindVideoEntry(moov, "mp4v", &entry))

@@ -20,7 +20,7 @@ const std::vector<VideoCodecRow>& VideoCodecs()
 const std::vector<SoundCodecRow>& SoundCodecs()
 {
     static const std::vector<SoundCodecRow> rows = {
-        // The spec's sound: the quality box keeps its list (the encoder takes the nearest
+        // The program's first sound: the quality box keeps its list (the encoder takes the nearest
         // mode). Whole kbit/s figures the encoder snaps onto each mode; 7.4 kbit/s has no whole
         // figure of its own and is left out.
         {SoundCodecId::AmrNb, "amr_nb", "libopencore_amrnb", "AMR-NB", "AMR narrow band",

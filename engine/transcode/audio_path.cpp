@@ -367,6 +367,8 @@ void EmitAudio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist,
     EncodeQueuedSound(run, ost);
 }
 
+bool ShaperTakesSoundOf(const AVCodecContext* enc) { return isS16Interleaved(enc) || isFloat(enc->sample_fmt); }
+
 void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost)
 {
     if (!ost.sound.loudness || !ost.sound.sample_fifo)

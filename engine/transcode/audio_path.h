@@ -32,4 +32,8 @@ void EncodeQueuedSound(TranscodeRun& run, OutputStreamState& ost);
 // At the end of the sound: the frames the loudness shaper still holds, queued and encoded.
 void FinishShapedAudio(TranscodeRun& run, OutputStreamState& ost);
 
+// Whether the sound path can put the loudness shaper before `enc`: its 16-bit sound as it is, or
+// float sound crossing to 16 bits and back.
+bool ShaperTakesSoundOf(const AVCodecContext* enc);
+
 }  // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "base/file_handle.h"
 #include "engine/conversion.h"
+#include "engine/transcode/audio_path.h"
 #include "base/c_locale_numbers.h"
 #include "engine/transcode/loudness_meter.h"
 #include "engine/transcode/loudness_reading.h"
@@ -82,12 +83,9 @@ void SetUpLoudness(TranscodeRun& run)
     for (OutputStreamState& ost : run.outputs) {
         if (!ost.needs_encoding || !ost.enc || ost.enc->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
-        const AVSampleFormat format = ost.enc->sample_fmt;
-        const bool shapeable = format == AV_SAMPLE_FMT_S16 || format == AV_SAMPLE_FMT_FLT ||
-            format == AV_SAMPLE_FMT_FLTP || (format == AV_SAMPLE_FMT_S16P && ost.enc->ch_layout.nb_channels == 1);
-        if (!shapeable) {
+        if (!ShaperTakesSoundOf(ost.enc)) {
             run.conv.log.Log(nullptr, kLogInfo, "Loudness not set: the %s encoder takes %s sound\n",
-                ost.enc->codec->name, av_get_sample_fmt_name(format));
+                ost.enc->codec->name, av_get_sample_fmt_name(ost.enc->sample_fmt));
             continue;
         }
         const InputStreamState& ist = run.inputs[static_cast<size_t>(ost.source_no)];
